@@ -1,0 +1,3 @@
+#include "core/settings.h"
+
+char projectname[PROJECTNAME_MAX + 1];

@@ -1,0 +1,11 @@
+// Media: screen, colour depth, clock and keyboard; mouse ranges; picture and
+// sound loaders; lighting; the text console; sound.
+#pragma once
+
+#include <allegro.h>
+
+// Colour depth of the screen and of every picture, in bits (8, 15, 16, 24, 32).
+extern int zar_bpp;
+
+// The see-through pixel value of pictures at zar_bpp.
+extern int zar_transparent;
