@@ -9,3 +9,8 @@ extern int zar_bpp;
 
 // The see-through pixel value of pictures at zar_bpp.
 extern int zar_transparent;
+
+// The picture and sound file loaders have their own header.
+#if __has_include("media/loaders.h")
+#include "media/loaders.h"
+#endif
