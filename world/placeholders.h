@@ -1,0 +1,64 @@
+// Stand-ins for names that other subsystems own and that have not landed yet.
+// Each block goes away once the real declaration is in its owner's header.
+#pragma once
+
+#include <cstdint>
+
+// ---- resource records (resource reader) ----
+struct SPRITE_PH {
+  char *name;
+  char *file;
+  void *image;
+  int keycol;
+  int w, h, area;
+};
+struct SEQ_PH {
+  char *name;
+  SPRITE_PH **frame;
+  int frames;
+  int flags;
+  int x, y;
+};
+struct TILE_PH {
+  char *name;
+  int flags;
+  SEQ_PH *form;
+  int cost;
+};
+struct PE_PH {
+  char *name;
+  char *file;
+  unsigned char *code;
+  int size;
+  int totalsize;
+  char local;
+  char kind;
+};
+extern SPRITE_PH *SPlist;
+extern int SPtot;
+extern SEQ_PH *SQlist;
+extern int SQtot;
+extern TILE_PH *TIlist;
+extern int TItot;
+extern PE_PH *PElist;
+extern int PEtot;
+int getnum4sequence(const char *name);
+
+// ---- option globals (start-up) ----
+extern int skip_unk;
+extern int EggDistance;
+extern char editarea[256];
+extern unsigned char in_editor;
+extern int destroyhp;
+extern int VSW, VSH;
+extern unsigned char debug_act;
+extern unsigned char probeInvalidObject;
+extern int map_W, map_H;
+
+// ---- script machine entry points (compiler) ----
+struct OBJECT;
+void CallVMnum(int number);
+void ResumeSchedule(OBJECT *object);
+void VM_SaveRegs(void *block);
+void VM_RestoreRegs(void *block);
+void wipe_refs();
