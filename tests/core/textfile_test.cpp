@@ -1,7 +1,9 @@
 #include "core/quillib.h"
-#include "core/tempdir.h"
+#include "core/workdir.h"
 
 #include <gtest/gtest.h>
+
+#include "support/testutil.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ struct LineCase {
 class TfLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(TfLines, SplitsAtNewlinesAndDropsCarriageReturns) {
-  TempDir dir;
+  WorkDir dir;
   dir.write("t.txt", GetParam().bytes);
   TEXTFILE tf;
   TF_init(&tf);
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LineCase> &i) { return "case" + std::to_string(i.index); });
 
 TEST(TfLoad, NameIsCaseBlindAndPrefersTheProjectCopy) {
-  TempDir dir;
+  WorkDir dir;
   dir.write("demo/scripts/main.pe", "project\n");
   dir.write("scripts/main.pe", "local\n");
   ifile_prefix = const_cast<char *>("demo/");
@@ -68,10 +70,10 @@ TEST(TfLoad, NameIsCaseBlindAndPrefersTheProjectCopy) {
 }
 
 TEST(TfLoadDeathTest, MissingFileIsFatal) {
-  TempDir dir;
+  WorkDir dir;
   TEXTFILE tf;
   TF_init(&tf);
-  EXPECT_EXIT(TF_load(&tf, "nothere.txt"), testing::ExitedWithCode(1),
+  EXPECT_EXIT((testutil::stdout_to_stderr(), TF_load(&tf, "nothere.txt")), testing::ExitedWithCode(1),
               "Could not open text file:[^\n]*\n[^\n]*nothere.txt");
 }
 
@@ -81,7 +83,7 @@ TEST(TfInit, NullRecordIsIgnored) {
 }
 
 TEST(TfSplitwords, QuotesCommentsAndEmptyLines) {
-  TempDir dir;
+  WorkDir dir;
   dir.write("s.pe",
             "print \"a  b\" now\n"       // quoted text with two spaces is one word
             "x = 1 # trailing comment\n"  // cut at the comment character
@@ -112,7 +114,7 @@ TEST(TfSplitwords, QuotesCommentsAndEmptyLines) {
 }
 
 TEST(TfSplitwords, ManyWordsAndOtherBlanksAllGetSlots) {
-  TempDir dir;
+  WorkDir dir;
   std::string line;
   for (int i = 0; i < 40; i++) line += "w" + std::to_string(i) + " ";
   // A tab standing alone between spaces is a word to the space-only cut.

@@ -1,4 +1,4 @@
-#include "core/tempdir.h"
+#include "core/workdir.h"
 
 #include "core/quillib.h"
 
@@ -26,7 +26,7 @@ void reset_file_layer() {
 
 }  // namespace
 
-TempDir::TempDir() {
+WorkDir::WorkDir() {
   char buf[4096];
   if (!getcwd(buf, sizeof buf)) throw std::runtime_error("getcwd");
   oldcwd_ = buf;
@@ -38,20 +38,20 @@ TempDir::TempDir() {
   reset_file_layer();
 }
 
-TempDir::~TempDir() {
+WorkDir::~WorkDir() {
   reset_file_layer();
   if (chdir(oldcwd_.c_str()) != 0) perror("chdir");
   nftw(path_.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void TempDir::write(const std::string &rel, const std::string &bytes) const {
+void WorkDir::write(const std::string &rel, const std::string &bytes) const {
   std::string full = path_ + "/" + rel;
   makepath(full.c_str());
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
-void TempDir::touch(const std::string &rel, long when) const {
+void WorkDir::touch(const std::string &rel, long when) const {
   std::string full = path_ + "/" + rel;
   struct timeval tv[2] = {{when, 0}, {when, 0}};
   utimes(full.c_str(), tv);

@@ -1,16 +1,16 @@
-// A real temporary directory for file-layer tests. The test runs inside it
+// A real temporary directory that file-layer tests run inside. The test runs inside it
 // (the current directory is switched and restored) and the file layer's
 // global state is reset on both sides, so tests do not see each other.
 #pragma once
 
 #include <string>
 
-class TempDir {
+class WorkDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir &) = delete;
+  WorkDir &operator=(const WorkDir &) = delete;
 
   const std::string &path() const { return path_; }
   // Writes bytes to a file relative to the directory, creating parents.
