@@ -19,11 +19,6 @@ bool onmap(int x, int y) {
 
 OBJECT **sqhead(int x, int y) { return &curmap->matrix[ytab[y] + x]; }
 
-bool chain_has(OBJECT *first, OBJECT *o) {
-  for (; first; first = first->next)
-    if (first == o) return true;
-  return false;
-}
 
 bool chain_unlink(OBJECT **head, OBJECT *o) {
   for (OBJECT **p = head; *p; p = &(*p)->next)

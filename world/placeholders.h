@@ -62,3 +62,6 @@ void ResumeSchedule(OBJECT *object);
 void VM_SaveRegs(void *block);
 void VM_RestoreRegs(void *block);
 void wipe_refs();
+
+// ---- progress dots (media) ----
+void Plot(int n);

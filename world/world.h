@@ -453,7 +453,23 @@ int OB_Init(OBJECT *object, const char *name);
 OBJECT *OB_Copy(OBJECT *source);
 
 // Points each back-reference of object's FUNCS at its own name buffer.
-void OB_Funcs(OBJECT *object);
+inline void OB_Funcs(OBJECT *object) {
+  FUNCS *f = object ? object->funcs : nullptr;
+  if (!f) return;
+  f->suse = f->use;
+  f->stalk = f->talk;
+  f->skill = f->kill;
+  f->slook = f->look;
+  f->sstand = f->stand;
+  f->shurt = f->hurt;
+  f->sinit = f->init;
+  f->sresurrect = f->resurrect;
+  f->swield = f->wield;
+  f->sattack = f->attack;
+  f->suser1 = f->user1;
+  f->suser2 = f->user2;
+  f->shorror = f->horror;
+}
 
 // Unlinks object from the anchor chain, frees its contents and itself.
 void OB_Free(OBJECT *object);
