@@ -213,6 +213,7 @@ void WorldTest::SetUp() {
   ClearBugs();
   in_editor = 1;
   BuildSequences();
+  BuildTiles();
   LoadCharacters(kTemplates);
   Map(32, 32);
   party = (OBJECT **)M_get(MAX_PARTY, sizeof(OBJECT *));
@@ -248,3 +249,28 @@ std::string ChainNames(OBJECT *first) {
   }
   return s;
 }
+
+namespace {
+TILE_PH tiles[TILE_COUNT + 1];
+}
+
+void BuildTiles() {
+  static const struct {
+    const char *name;
+    uint32_t flags;
+    int cost;
+  } t[TILE_COUNT] = {{"grass", 0, 1},
+                     {"wall", IS_SOLID, 1},
+                     {"water", IS_WATER, 4},
+                     {"deep", IS_WATER | IS_SOLID, 9},
+                     {"dark", DOES_BLOCKLIGHT, 2}};
+  for (int k = 0; k < TILE_COUNT; k++) {
+    tiles[k].name = (char *)t[k].name;
+    tiles[k].flags = (int)t[k].flags;
+    tiles[k].cost = t[k].cost;
+  }
+  TIlist = tiles;
+  TItot = TILE_COUNT;
+}
+
+void SetTile(int x, int y, int tile) { curmap->tiles[ytab[y] + x] = (uint16_t)tile; }

@@ -53,3 +53,8 @@ void StdoutToStderr();
 
 // Names of a chain in order, e.g. "a b c".
 std::string ChainNames(OBJECT *first);
+
+// Tile numbers the fixture's tile table defines.
+enum { TILE_GRASS, TILE_WALL, TILE_WATER, TILE_DEEP, TILE_DARK, TILE_COUNT };
+void BuildTiles();
+void SetTile(int x, int y, int tile);
