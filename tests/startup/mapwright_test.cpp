@@ -209,6 +209,14 @@ TEST_F(Editor, CommandLineProjectIsUsedWhenTheIniNamesNone) {
   EXPECT_EQ(run.output.substr(0, sizeof kBanner - 1), kBanner) << run.output;
 }
 
+TEST_F(Editor, TheCurrentDirectorysEditorIniIsAppliedTwice) {
+  // Once found by the search, once more on its own; each -list says "list".
+  write_file(game_.file("editor.ini"), "-project demo\n-list absent.ini\n");
+  write_file(zar("editor.ini"), "-list absent.ini\n");
+  auto run = run_mapwright(game_.path(), home_.path());
+  EXPECT_EQ(run.output.substr(0, 8 + sizeof kBanner - 1), std::string("listlist") + kBanner) << run.output;
+}
+
 TEST_F(Editor, UsageErrorOnTheCommandLineStopsBeforeTheLog) {
   write_file(game_.file("editor.ini"), "-project demo\n");
   auto run = run_mapwright(game_.path(), home_.path(), "-console_w 81");
