@@ -360,6 +360,12 @@ int INI_splitline(char *line, char **words) {
 int INI_file(const char *path) {
   FILE *f = fopen(path, "r");
   if (!f) return 0;
+  // A directory opens for reading but holds no lines; it is not an INI file.
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    fclose(f);
+    return 0;
+  }
   if (ini_depth >= INI_MAX_DEPTH) {
     fclose(f);
     quil_panic("INI files nested too deeply: does a list or game file name itself?", path);

@@ -71,8 +71,10 @@ class IniFiles : public testing::Test {
   char oldcwd_[4096];
 };
 
-TEST_F(IniFiles, MissingFileGivesZero) {
+TEST_F(IniFiles, MissingFileOrDirectoryGivesZero) {
   EXPECT_EQ(INI_file("absent.ini"), 0);
+  std::filesystem::create_directory(dir_.file("editor.ini"));
+  EXPECT_EQ(INI_file("editor.ini"), 0);
 }
 
 TEST_F(IniFiles, EachLineIsACommandLine) {
