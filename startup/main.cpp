@@ -127,8 +127,8 @@ int main(int argc, char **argv) {
   placeholder_darken_init(bpp);
 
   // 22
-  BITMAP *eyesore = startup_load_picture("eyesore.cel");
-  BITMAP *warning = startup_load_picture("warning.cel");
+  BITMAP *eyesore = startup_load_picture("eyesore.cel", placeholder_iload_bitmap);
+  BITMAP *warning = startup_load_picture("warning.cel", placeholder_iload_bitmap);
   placeholder_keep_editor_pictures(eyesore, warning);
 
   // 23

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/quillib.h"
-#include "startup/placeholders.h"
 #include "startup/startup.h"
 
 const char *const startup_kernel_version = "0.81";
@@ -29,10 +28,10 @@ BITMAP *startup_require_bitmap(BITMAP *bitmap, const char *message) {
   return bitmap;
 }
 
-BITMAP *startup_load_picture(const char *name) {
+BITMAP *startup_load_picture(const char *name, BITMAP *(*loader)(const char *path)) {
   char path[STARTUP_PATH_MAX + 1];
   if (!loadfile(name, path)) quil_panic("Could not find file", name);
-  BITMAP *picture = placeholder_iload_bitmap(path);
+  BITMAP *picture = loader(path);
   if (!picture) quil_panic("Could not load file", name);
   return picture;
 }

@@ -68,10 +68,10 @@ char *startup_makepath(char *out, bool logged, const char *what, const char *fmt
 // Returns bitmap, or stops with quil_panic(message) when it is null.
 BITMAP *startup_require_bitmap(BITMAP *bitmap, const char *message);
 
-// Resolves an editor picture through loadfile and loads it. A name that does
-// not exist is fatal ("Could not find file"), and so is one that does not
-// load ("Could not load file").
-BITMAP *startup_load_picture(const char *name);
+// Resolves an editor picture through loadfile and loads it with loader. A
+// name that does not exist is fatal ("Could not find file"), and so is one
+// that the loader cannot load ("Could not load file").
+BITMAP *startup_load_picture(const char *name, BITMAP *(*loader)(const char *path));
 
 // Stops with the resource-file report unless "resource.txt" exists.
 void startup_check_resource_file();

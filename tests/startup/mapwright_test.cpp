@@ -45,13 +45,38 @@ class InTempDir : public testing::Test {
   char oldcwd_[4096];
 };
 
+BITMAP *loads_nothing(const char *) { return nullptr; }
+
+BITMAP *the_picture = reinterpret_cast<BITMAP *>(&the_picture);
+std::string loaded_path;
+BITMAP *loads_anything(const char *path) {
+  loaded_path = path;
+  return the_picture;
+}
+
 TEST_F(InTempDir, MissingEditorPictureStops) {
   EXPECT_EXIT(
       {
         stdout_to_stderr();
-        startup_load_picture("eyesore.cel");
+        startup_load_picture("eyesore.cel", loads_anything);
       },
       testing::ExitedWithCode(1), "\\* Could not find file\n.*\\* eyesore\\.cel\n\\*{79}\n");
+}
+
+TEST_F(InTempDir, EditorPictureThatDoesNotLoadStops) {
+  write_file(dir_.file("warning.cel"), "not a picture");
+  EXPECT_EXIT(
+      {
+        stdout_to_stderr();
+        startup_load_picture("warning.cel", loads_nothing);
+      },
+      testing::ExitedWithCode(1), "\\* Could not load file\n.*\\* warning\\.cel\n\\*{79}\n");
+}
+
+TEST_F(InTempDir, EditorPictureIsResolvedThenLoaded) {
+  write_file(dir_.file("eyesore.cel"), "picture");
+  EXPECT_EQ(startup_load_picture("EYESORE.CEL", loads_anything), the_picture);  // names are case-blind
+  EXPECT_EQ(loaded_path, "eyesore.cel");
 }
 
 TEST_F(InTempDir, MissingResourceScriptStops) {
