@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/quillib.h"
-#include "media/loaders_placeholders.h"
 #include "media/media.h"
 
 extern "C" {

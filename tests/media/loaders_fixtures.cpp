@@ -14,7 +14,9 @@ extern "C" {
 #include "media/media.h"
 
 void loaders_use_depth(int bpp) {
-  if (!system_driver) ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+  if (!system_driver) {
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+  }
   // Allegro may run threads of its own; keep death tests safe with them.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   set_color_depth(bpp);
