@@ -347,6 +347,9 @@ BITMAP *iload_bitmap(const char *path) {
       {".cel", load_cel}, {".pcx", load_pcx}, {".jpg", load_jpeg},
       {".CEL", load_cel}, {".PCX", load_pcx}, {".JPG", load_jpeg},
   };
+  // A name that did not resolve (loadfile gives null) is "nothing loaded",
+  // so callers can report it in their own words.
+  if (!path) return nullptr;
   for (const Format &f : formats)
     if (std::strstr(path, f.ext)) return f.load(path);
   return nullptr;

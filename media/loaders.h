@@ -33,7 +33,8 @@ constexpr int ZAR_MAX_PICTURE_SIDE = 8192;
 
 // New bitmap at zar_bpp (the caller frees it), or null when the path holds
 // none of ".cel", ".pcx", ".jpg", ".CEL", ".PCX", ".JPG" (first found in that
-// order picks the format, anywhere in the path). Every other failure is fatal.
+// order picks the format, anywhere in the path) or is null. Every other
+// failure is fatal.
 BITMAP *iload_bitmap(const char *path);
 
 // New 8-bit bitmap whose pixels are the CEL file's pixel bytes. Fatal on a

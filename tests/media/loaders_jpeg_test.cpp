@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "loaders_fixtures.h"
+#include "core/quillib.h"
 #include "media/media.h"
 
 namespace {
@@ -88,6 +89,59 @@ TEST(LoaderJpegFatal, DecodingErrorsAndHugeFramesStopNamingTheFile) {
   Bytes huge = with_frame_size(make_jpeg(16, 8, 1, grey_blocks(0, 200)), 30000, 30000);
   LOADER_EXPECT_PANIC(iload_bitmap(dir.write("huge.jpg", huge).c_str()),
                       "Picture size out of range in file:\n.*30000 x 30000 in file .*huge.jpg");
+}
+
+}  // namespace
+
+namespace {
+
+// A member of a data archive is read between its own bounds: bytes before
+// and after it in the container must not reach the decoders.
+TEST(LoaderArchiveMember, PicturesAndSoundsAreReadWithinTheMember) {
+  loaders_use_depth(32);
+  ScratchDir dir;
+  struct Member {
+    const char *name;
+    Bytes data;
+  };
+  const Member members[] = {
+      {"arcmember/in.jpg", make_jpeg(16, 8, 1, grey_blocks(0, 200))},
+      {"arcmember/in.cel", make_cel(2, 1, {{0, 0, 0}, {63, 0, 0}}, {1, 0})},
+      {"arcmember/in.wav", make_wave({riff_chunk("data", {9, 8, 7})})},
+  };
+  Bytes container(77, 0xEE);
+  std::vector<std::pair<int, int>> spans;
+  for (const Member &m : members) {
+    spans.push_back({static_cast<int>(container.size()), static_cast<int>(m.data.size())});
+    container.insert(container.end(), m.data.begin(), m.data.end());
+    // What follows a member in the container would be read as more of it by
+    // a loader that ran past the member's end: a WAVE chunk that would
+    // replace the sample's data.
+    Bytes after = riff_chunk("data", {1, 2, 3, 4, 5});
+    container.insert(container.end(), after.begin(), after.end());
+  }
+  std::string arc = dir.write("pack.rar", container);
+  for (size_t i = 0; i < spans.size(); i++)
+    ASSERT_EQ(ifile_attach(members[i].name, arc.c_str(), spans[i].second, spans[i].first), 1);
+  ifile_hash();
+
+  Picture jpg(iload_bitmap("arcmember/in.jpg"));
+  ASSERT_NE(jpg, nullptr);
+  EXPECT_EQ(getpixel(jpg.get(), 0, 0), zar_transparent);
+  EXPECT_EQ(getpixel(jpg.get(), 15, 7), makecol32(200, 200, 200));
+  Picture cel(iload_bitmap("arcmember/in.cel"));
+  ASSERT_NE(cel, nullptr);
+  EXPECT_EQ(getpixel(cel.get(), 0, 0), makecol32(255, 0, 0));
+  EXPECT_EQ(getpixel(cel.get(), 1, 0), zar_transparent);
+  SAMPLE *wav = iload_wav("arcmember/in.wav");
+  ASSERT_NE(wav, nullptr);
+  EXPECT_EQ(wav->len, 3u);
+  destroy_sample(wav);
+}
+
+TEST(LoaderNamesNull, AnUnresolvedNameLoadsNothing) {
+  loaders_use_depth(32);
+  EXPECT_EQ(iload_bitmap(nullptr), nullptr);
 }
 
 }  // namespace
