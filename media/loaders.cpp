@@ -97,12 +97,15 @@ BITMAP *load_cel(const char *path) {
   int w, h;
   check_cel_header(file, path, &w, &h);
 
+  // Components above 63 are not colours on this scale, and Allegro indexes
+  // its 64-entry scaling table with them: they are read as 63.
+  auto component = [](uint8_t v) -> unsigned char { return v > 63 ? 63 : v; };
   PALETTE pal;
   for (int i = 0; i < PAL_SIZE; i++) {
     const uint8_t *e = &file[kCelPaletteAt + 3 * i];
-    pal[i].r = e[0];
-    pal[i].g = e[1];
-    pal[i].b = e[2];
+    pal[i].r = component(e[0]);
+    pal[i].g = component(e[1]);
+    pal[i].b = component(e[2]);
     pal[i].filler = 0;
   }
   // Allegro converts 8-bit sources through the selected palette when it

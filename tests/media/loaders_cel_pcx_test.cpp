@@ -51,6 +51,15 @@ TEST_P(LoaderCelTrueColour, IndexZeroIsSeeThroughAndOthersKeepTheirColour) {
     for (int x = 0; x < 4; x++) EXPECT_EQ(getpixel(pic.get(), x, y), expected[y][x]) << x << "," << y;
 }
 
+TEST_P(LoaderCelTrueColour, PaletteComponentsAbove63AreReadAs63) {
+  const int bpp = GetParam();
+  const std::vector<Rgb> pal = {{0, 0, 0}, {255, 64, 0}, {200, 0, 63}};
+  Picture pic(iload_bitmap(dir.write("over.cel", make_cel(2, 1, pal, {1, 2})).c_str()));
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(getpixel(pic.get(), 0, 0), makecol_depth(bpp, 255, 255, 0));
+  EXPECT_EQ(getpixel(pic.get(), 1, 0), makecol_depth(bpp, 255, 0, 255));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDepth, LoaderCelTrueColour, testing::Values(15, 16, 24, 32));
 
 TEST(LoaderCelEightBit, RemapsIntoTheMediaPaletteAndNeverOntoIndexZero) {
