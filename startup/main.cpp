@@ -16,6 +16,7 @@
 
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "media/media.h"
 #include "startup/placeholders.h"
 #include "startup/startup.h"
 
@@ -113,22 +114,21 @@ int main(int argc, char **argv) {
 
   // 19: one sprite cache per project and colour depth.
   char cachedir[STARTUP_PATH_MAX + 1];
-  int bpp = placeholder_screen_depth();
-  startup_makepath(cachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, bpp);
+  startup_makepath(cachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
   placeholder_set_imgcachedir(cachedir);
 
   // 20
-  BITMAP *gamewin = startup_require_bitmap(create_bitmap_ex(bpp, 256, 256), "Could not create game window");
-  BITMAP *lightsmap = startup_require_bitmap(create_bitmap_ex(bpp, 256, 256), "Could not create light window");
+  BITMAP *gamewin = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create game window");
+  BITMAP *lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
   BITMAP *darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
   placeholder_keep_work_bitmaps(gamewin, lightsmap, darkmap);
 
   // 21
-  placeholder_darken_init(bpp);
+  placeholder_darken_init(zar_bpp);
 
   // 22
-  BITMAP *eyesore = startup_load_picture("eyesore.cel", placeholder_iload_bitmap);
-  BITMAP *warning = startup_load_picture("warning.cel", placeholder_iload_bitmap);
+  BITMAP *eyesore = startup_load_picture("eyesore.cel", iload_bitmap);
+  BITMAP *warning = startup_load_picture("warning.cel", iload_bitmap);
   placeholder_keep_editor_pictures(eyesore, warning);
 
   // 23

@@ -16,11 +16,9 @@
 //   placeholder_allocate_party          party = M_get(128, sizeof(OBJECT *)); partyname likewise
 //   placeholder_register_object_lists   LLcache_register(&MasterList); LLcache_register(&ActiveList);
 //   placeholder_init_media              init_media(0);
-//   placeholder_screen_depth            zar_bpp
 //   placeholder_set_imgcachedir         copy the built path into imgcachedir
 //   placeholder_keep_work_bitmaps       gamewin = ..., lightsmap = ..., darkmap = ...
 //   placeholder_darken_init             darken_init(zar_bpp);
-//   placeholder_iload_bitmap            iload_bitmap(path)
 //   placeholder_keep_editor_pictures    eyesore = ..., warning = ...
 //   placeholder_LoadResources           LoadResources("resource.txt");
 //   placeholder_EditArea                EditArea(editarea);
@@ -59,13 +57,11 @@ void placeholder_log_object_size() { not_built("the object record (objsize)"); }
 void placeholder_allocate_party() { not_built("the party tables (party, partyname)"); }
 void placeholder_register_object_lists() { not_built("the object lists (LLcache_register)"); }
 void placeholder_init_media() { not_built("media start-up (init_media)"); }
-int placeholder_screen_depth() { not_built("the screen colour depth (zar_bpp)"); }
 void placeholder_set_imgcachedir(const char *path) { not_built("the sprite cache (imgcachedir)"); }
 void placeholder_keep_work_bitmaps(BITMAP *, BITMAP *, BITMAP *) {
   not_built("the work bitmaps (gamewin, lightsmap, darkmap)");
 }
 void placeholder_darken_init(int bpp) { not_built("lighting (darken_init)"); }
-BITMAP *placeholder_iload_bitmap(const char *path) { not_built("the picture loader (iload_bitmap)"); }
 void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {
   not_built("the editor pictures (eyesore, warning)");
 }
