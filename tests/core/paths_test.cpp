@@ -123,6 +123,8 @@ struct CleanCase {
   const char *expect;  // null: not found, path unchanged
 };
 
+void PrintTo(const CleanCase &c, std::ostream *os) { *os << c.project << " " << c.path; }
+
 class PathsClean : public testing::TestWithParam<CleanCase> {};
 
 TEST_P(PathsClean, StripsEverythingUpToTheProjectDirectory) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct CheckCase {
   std::string bytes;  // empty: the file is not there at all
   int expect;
 };
+
+void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.what; }
 
 std::vector<CheckCase> check_cases() {
   using namespace rartest;
@@ -208,6 +211,8 @@ struct LooseCase {
   const char *expect;
 };
 
+void PrintTo(const LooseCase &c, std::ostream *os) { *os << "devmode " << c.devmode << " loose time " << c.loose_time; }
+
 class RarDevmode : public testing::TestWithParam<LooseCase> {};
 
 TEST_P(RarDevmode, NewerLooseFileReplacesTheMember) {
@@ -297,6 +302,47 @@ TEST(RarDeathTest, ThirtyThirdDatafileEndsTheProcess) {
         for (int i = 0; i < 33; i++) adddatafile("x.rar");
       },
       testing::ExitedWithCode(1), "^\n\nToo many datafiles! \\(maximum 32\\)\n$");
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged archives of every kind: flipped bytes and truncations of a good
+// one. Whatever the damage, checking and scanning finish, agree with each
+// other, and a refused archive adds nothing. The member name sizes are kept
+// below the fatal limit so the refusal paths, not the panic, are exercised.
+TEST(RarDamage, RandomDamageIsRefusedOrReadNeverFollowedBlindly) {
+  WorkDir dir;
+  const std::vector<Member> members = {{"a.txt", "alpha"}, {"sub\\b.bin", std::string(300, 'b')}, {"c", ""}};
+  const std::string good = rartest::archive(members);
+  std::vector<size_t> namesize_high;  // high byte of each member's name size field
+  size_t block = rartest::marker().size() + rartest::archive_header().size();
+  for (const Member &m : members) {
+    namesize_high.push_back(block + 27);
+    block += rartest::file_block(m).size();
+  }
+  std::mt19937 rng(20030112);
+  for (int round = 0; round < 1500; round++) {
+    std::string bad = good;
+    int flips = 1 + static_cast<int>(rng() % 4);
+    for (int f = 0; f < flips; f++) bad[rng() % bad.size()] = static_cast<char>(rng() & 0xFF);
+    if (rng() % 3 == 0) bad.resize(rng() % bad.size());
+    for (size_t p : namesize_high)
+      if (p < bad.size()) bad[p] = static_cast<char>(bad[p] & 0x07);
+    dir.write("d.rar", bad);
+    int code = check_rar_file("d.rar");
+    ASSERT_TRUE(code == 0 || code == -2 || code == -3) << "round " << round << " code " << code;
+    ifile_clear_index();
+    int rc = scan_rar_file("d.rar");
+    if (code == -2 && bad.compare(0, 4, "Rar!") == 0) {
+      EXPECT_NE(rc, 0) << "round " << round;
+      EXPECT_EQ(ifile_count(), 0) << "round " << round;
+    }
+    if (code == 0) {
+      EXPECT_EQ(rc, 0) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

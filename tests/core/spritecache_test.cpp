@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -102,6 +103,8 @@ struct BadCache {
   std::string bytes;
 };
 
+void PrintTo(const BadCache &c, std::ostream *os) { *os << c.what; }
+
 class SpriteCacheBad : public testing::TestWithParam<BadCache> {
  protected:
   void SetUp() override { allegro_headless(); }
@@ -127,6 +130,45 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCache{"row never ends", le32(4) + le32(8) + le32(2) + le32(2) + kRow + le32(0)},
                     BadCache{"run wider than the sprite", le32(4) + le32(8) + le32(1) + le32(1) + kRow + le32(0)},
                     BadCache{"negative height", le32(4) + le32(8) + le32(2) + le32(-1) + kRow + le32(0)}));
+
+// Flipped bytes in the run-length data: a damaged cache either loads as a
+// sprite that draws only inside its own rectangle, or is refused.
+TEST_P(SpriteCache, DamagedDataNeverDrawsOutsideTheSprite) {
+  WorkDir dir;
+  const int depth = GetParam();
+  BITMAP *src = sample_bitmap(depth);
+  RLE_SPRITE *rle = get_rle_sprite(src);
+  ASSERT_EQ(save_rle_sprite(rle, "full.spr", 0), 1);
+  const std::string whole = slurp(dir.path() + "/full.spr");
+  BITMAP *canvas = create_bitmap_ex(depth, 7 + 16, 4 + 16);
+  const int sentinel = makecol_depth(depth, 1, 2, 3);
+  std::mt19937 rng(static_cast<unsigned>(depth));
+  int refused = 0;
+  for (int round = 0; round < 400; round++) {
+    std::string bad = whole;
+    for (int f = 0; f < 3; f++) bad[16 + rng() % static_cast<size_t>(rle->size)] = static_cast<char>(rng() & 0xFF);
+    dir.write("bad.spr", bad);
+    RLE_SPRITE *s = load_rle_sprite("bad.spr", nullptr);
+    if (!s) {
+      refused++;
+      continue;
+    }
+    clear_to_color(canvas, sentinel);
+    draw_rle_sprite(canvas, s, 8, 8);
+    for (int y = 0; y < canvas->h; y++)
+      for (int x = 0; x < canvas->w; x++) {
+        bool inside = x >= 8 && x < 15 && y >= 8 && y < 12;
+        if (!inside) {
+          ASSERT_EQ(getpixel(canvas, x, y), sentinel) << "round " << round << " at " << x << "," << y;
+        }
+      }
+    destroy_rle_sprite(s);
+  }
+  EXPECT_GT(refused, 0);
+  destroy_bitmap(canvas);
+  destroy_rle_sprite(rle);
+  destroy_bitmap(src);
+}
 
 TEST(SpriteCacheFile, MissingFileAndUnwritablePath) {
   allegro_headless();

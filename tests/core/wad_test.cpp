@@ -82,6 +82,8 @@ struct Damage {
   std::string bytes;
 };
 
+void PrintTo(const Damage &c, std::ostream *os) { *os << c.what; }
+
 class WadDamaged : public testing::TestWithParam<Damage> {};
 
 TEST_P(WadDamaged, FindsNothing) {
