@@ -19,6 +19,7 @@
 #include "media/media.h"
 #include "startup/placeholders.h"
 #include "startup/startup.h"
+#include "world/world.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main(int argc, char **argv) {
   // 2
   quil_devmode = 1;
   in_editor = 1;
-  placeholder_point_curmap_at_worldcache();
+  curmap = &worldcache;
   projectname[0] = 0;
 
   // 3
@@ -101,13 +102,15 @@ int main(int argc, char **argv) {
   if (editarea[0] == 0) sleep(1);
 
   // 15
-  placeholder_log_object_size();
+  ilog_quiet("objsize = %d bytes\n", static_cast<int>(sizeof(OBJECT)));
 
-  // 16
-  placeholder_allocate_party();
+  // 16: pointer-sized slots (a 4-byte slot cannot hold an address here).
+  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
+  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
 
   // 17
-  placeholder_register_object_lists();
+  LLcache_register(&MasterList);
+  LLcache_register(&ActiveList);
 
   // 18: no sound in the editor.
   placeholder_init_media();
@@ -149,16 +152,18 @@ int main(int argc, char **argv) {
 
   // 28
   ilog_printf("VRM fixups\n");
-  placeholder_Init_Funcs();
+  Init_Funcs();
 
   // 29
-  placeholder_give_partynames_buffers();
+  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
 
   // 30
   ilog_printf("Load Map\n");
   placeholder_LoadMap(default_mapnumber != 0 ? default_mapnumber : 1);
 
   // 31
+  limbo.flags |= IS_ON;
+  limbo.name = const_cast<char *>("Cut and Paste buffer");
   placeholder_prepare_cut_buffer();
 
   // 32

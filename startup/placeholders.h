@@ -6,11 +6,7 @@
 
 struct BITMAP;
 
-void placeholder_point_curmap_at_worldcache();
 void placeholder_register_console_font(int number, const char *file);
-void placeholder_log_object_size();
-void placeholder_allocate_party();
-void placeholder_register_object_lists();
 void placeholder_init_media();
 void placeholder_set_imgcachedir(const char *path);
 void placeholder_keep_work_bitmaps(BITMAP *gamewin, BITMAP *lightsmap, BITMAP *darkmap);
@@ -19,8 +15,6 @@ void placeholder_keep_editor_pictures(BITMAP *eyesore, BITMAP *warning);
 void placeholder_LoadResources(const char *name);
 [[noreturn]] void placeholder_EditArea(const char *name);
 int placeholder_tile_count();
-void placeholder_Init_Funcs();
-void placeholder_give_partynames_buffers();
 void placeholder_LoadMap(int mapnumber);
 void placeholder_prepare_cut_buffer();
 void placeholder_zarcon_term();

@@ -21,17 +21,6 @@ int getnum4sequence(const char *name) {
   return -1;
 }
 
-// option globals (start-up)
-int skip_unk;
-int EggDistance = 11;
-char editarea[256];
-unsigned char in_editor;
-int destroyhp = -100;
-int VSW = 8, VSH = 8;
-unsigned char debug_act;
-unsigned char probeInvalidObject;
-int map_W = 512, map_H = 512;
-
 // progress dots (media)
 void Plot(int) {}
 

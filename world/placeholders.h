@@ -44,17 +44,6 @@ extern PE_PH *PElist;
 extern int PEtot;
 int getnum4sequence(const char *name);
 
-// ---- option globals (start-up) ----
-extern int skip_unk;
-extern int EggDistance;
-extern char editarea[256];
-extern unsigned char in_editor;
-extern int destroyhp;
-extern int VSW, VSH;
-extern unsigned char debug_act;
-extern unsigned char probeInvalidObject;
-extern int map_W, map_H;
-
 // ---- script machine entry points (compiler) ----
 struct OBJECT;
 void CallVMnum(int number);

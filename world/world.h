@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "core/quillib.h"
+#include "core/settings.h"
 #include "resources/resources.h"
 #include "world/placeholders.h"
 
