@@ -3,6 +3,7 @@
 // diagnostics that look for foreign object references.
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "world/world.h"
 
@@ -36,6 +37,25 @@ LLCACHE *llcache_find(OBJLIST **list) {
 }
 
 const char *nameof(OBJECT *o) { return o ? o->name : nullptr; }
+
+// Nodes per object in each list, kept by ML_Add and the deletions, so that
+// releasing an object knows in constant time whether a second node (from an
+// object added twice) remains to be removed.
+std::unordered_map<OBJLIST **, std::unordered_map<const OBJECT *, int>> nodecount;
+
+void count_node(OBJLIST **list, const OBJECT *o, int delta) {
+  auto &m = nodecount[list];
+  int &c = m[o];
+  c += delta;
+  if (c <= 0) m.erase(o);
+}
+
+// Removes the object's first node, and the others only when there are some.
+void remove_all_nodes(OBJLIST **list, OBJECT *o) {
+  ML_Del(list, o);
+  auto it = nodecount.find(list);
+  if (it != nodecount.end() && it->second.count(o)) ML_DelAll(list, o);
+}
 
 bool needs_attention(OBJECT *o) {
   if (o->activity > 0) return true;
@@ -149,7 +169,7 @@ void LL_Kill(OBJECT *object) {
 
   // Every node, not only the first: an object added twice must not leave a
   // node pointing at freed memory.
-  while (ML_InList(&ActiveList, object)) ML_Del(&ActiveList, object);
+  remove_all_nodes(&ActiveList, object);
 
   if (curmap && curmap->matrix && object->x >= 0 && object->y >= 0 &&
       object->x < curmap->width && object->y < curmap->height) {
@@ -172,7 +192,7 @@ void LL_Kill(OBJECT *object) {
 
   if (!NoDeps) CheckDepend(object);
 
-  while (ML_InList(&MasterList, object)) ML_Del(&MasterList, object);
+  remove_all_nodes(&MasterList, object);
   if (current_object == object) current_object = nullptr;
   if (victim == object) victim = nullptr;
   if (person == object) person = nullptr;
@@ -193,6 +213,7 @@ void ML_Add(OBJLIST **list, OBJECT *object) {
   OBJLIST *node = (OBJLIST *)M_get(1, sizeof(OBJLIST));
   node->ptr = object;
   node->next = nullptr;
+  count_node(list, object, 1);
   if (!*list) {
     *list = node;
     LLcache_update(list, node);
@@ -226,10 +247,32 @@ void ML_Del(OBJLIST **list, OBJECT *object) {
       OBJLIST *dead = *p;
       *p = dead->next;
       M_free(dead);
+      count_node(list, object, -1);
       AL_dirty = 1;
       LLcache_update(list, nullptr);
       return;
     }
+  }
+}
+
+void ML_DelAll(OBJLIST **list, OBJECT *object) {
+  if (!object || !*list) return;
+  bool removed = false;
+  for (OBJLIST **p = list; *p;) {
+    if ((*p)->ptr == object) {
+      OBJLIST *dead = *p;
+      *p = dead->next;
+      M_free(dead);
+      removed = true;
+    } else {
+      p = &(*p)->next;
+    }
+  }
+  auto it = nodecount.find(list);
+  if (it != nodecount.end()) it->second.erase(object);
+  if (removed) {
+    AL_dirty = 1;
+    LLcache_update(list, nullptr);
   }
 }
 

@@ -411,6 +411,10 @@ void ML_Add(OBJLIST **list, OBJECT *object);
 // Removes the first node referring to object; absent is no error.
 void ML_Del(OBJLIST **list, OBJECT *object);
 
+// Removes every node referring to object in one walk (an object added twice
+// must not leave a node behind when it is released).
+void ML_DelAll(OBJLIST **list, OBJECT *object);
+
 // 1 if object has a node in the list.
 int ML_InList(OBJLIST **list, OBJECT *object);
 

@@ -471,7 +471,8 @@ int DeleteObject(OBJECT *o) {
         LL_Add(anchorhead(), c);  // no square to drop on: they become loose objects
     }
   }
-  while (ML_InList(&ActiveList, o)) ML_Del(&ActiveList, o);
+  ML_Del(&ActiveList, o);
+  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
   o->flags &= ~IS_ON;
   pending_delete = 1;
   return 1;
@@ -507,7 +508,8 @@ void DeletePendingProgress(void (*progress)(int done, int total)) {
 void CheckDepend(OBJECT *o) {
   if (!o) return;
   o->flags &= ~IS_ON;
-  while (ML_InList(&ActiveList, o)) ML_Del(&ActiveList, o);
+  ML_Del(&ActiveList, o);
+  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
   MassCheckDepend();
 }
 
@@ -571,7 +573,8 @@ void CheckRefs(OBJECT *o) {
     if (chain_unlink(&p->pocket, o)) {
       ForceDropObject(0, 0, o);
       o->flags &= ~IS_ON;
-      while (ML_InList(&ActiveList, o)) ML_Del(&ActiveList, o);
+      ML_Del(&ActiveList, o);
+  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
     }
   }
 }
