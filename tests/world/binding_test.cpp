@@ -104,6 +104,9 @@ TEST_F(BindingTest, TemplatesAndObjectsBindTheirBehaviours) {
   EXPECT_FALSE(key->flags & IS_TRIGGER);  // the template loses its trigger
   // The optional ones are only logged.
   EXPECT_EQ(Sysfunc_splash, -1);
+  std::string log = LogText();
+  EXPECT_NE(log.find("Did not find system function 'scheduler', continuing anyway\n"), std::string::npos);
+  EXPECT_NE(log.find("Did not find system function 'splash', continuing anyway\n"), std::string::npos);
 
   // A world object whose saved function no longer exists falls back to its
   // template's behaviour.

@@ -274,3 +274,14 @@ void BuildTiles() {
 }
 
 void SetTile(int x, int y, int tile) { curmap->tiles[ytab[y] + x] = (uint16_t)tile; }
+
+std::string LogText() {
+  std::string s;
+  FILE *f = fopen(ilog_path(), "rb");
+  if (!f) return s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}

@@ -58,3 +58,6 @@ std::string ChainNames(OBJECT *first);
 enum { TILE_GRASS, TILE_WALL, TILE_WATER, TILE_DEEP, TILE_DARK, TILE_COUNT };
 void BuildTiles();
 void SetTile(int x, int y, int tile);
+
+// The boot log written so far.
+std::string LogText();

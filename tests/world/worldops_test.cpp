@@ -270,6 +270,24 @@ TEST_F(OpsTest, DestroyMisuseIsFatal) {
       testing::ExitedWithCode(1), "FindEmptySquare failed(.|\n)*Map probably corrupted");
 }
 
+TEST_F(OpsTest, AnObjectInNoChainCannotBeMoved) {
+  OBJECT *k = Make("key", 3, 4);
+  LL_Remove(&curmap->matrix[ytab[4] + 3], k);
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        TransferObject(k, 5, 5);
+      },
+      testing::ExitedWithCode(1), "move_object\\(key,3,4\\) Object moved without using move_object");
+  WhereIs(k);
+  std::string log = LogText();
+  EXPECT_NE(log.find("Looking for object key\nObject has no parent\nObject could not be found\n"),
+            std::string::npos);
+  LL_Add(&curmap->anchor->next, k);
+  WhereIs(k);
+  EXPECT_NE(LogText().find("Object is in the LLB\n"), std::string::npos);
+}
+
 TEST_F(OpsTest, LooseObjectsAreDestroyedFromTheAnchorChain) {
   OBJECT *k = Make("key");
   DestroyObject(k);
