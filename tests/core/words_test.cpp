@@ -114,11 +114,14 @@ TEST(Words, DeckAndBlanks) {
   char t[] = "a,b,,c";
   strdeck(t, ',');
   EXPECT_STREQ(t, "a b  c");
-  EXPECT_EQ(isxspace(' '), 1);
-  EXPECT_EQ(isxspace(1), 1);
-  EXPECT_EQ(isxspace(0), 0);
-  EXPECT_EQ(isxspace(33), 0);
-  EXPECT_EQ(iisxspace(static_cast<char>(200)), 0);
+  struct {
+    int ch, blank;
+  } blanks[] = {{' ', 1}, {1, 1}, {'\t', 1}, {0, 0}, {33, 0}, {static_cast<char>(200), 0},
+                {200, 0}, {256 + 32, 0}, {256 + 1, 0}, {-224, 0}, {-1, 0}};
+  for (const auto &c : blanks) {
+    EXPECT_EQ(isxspace(c.ch), c.blank) << c.ch;
+    EXPECT_EQ(iisxspace(c.ch), c.blank) << c.ch;
+  }
 }
 
 TEST(Numbers, IsNumberAndGetNumber) {
