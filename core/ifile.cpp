@@ -177,11 +177,11 @@ int iread(void *buffer, int count, IHANDLE *h) {
   if (!h || count <= 0) return 0;
   size_t want = static_cast<size_t>(count);
   if (!h->writing) {
-    // Never hand out bytes beyond the file: inside an archive they belong
-    // to the next member.
+    // Never hand out bytes outside the file: inside an archive those before
+    // and after it belong to its neighbours.
     long pos = ftell(h->stream) - h->base;
     long left = static_cast<long>(h->length) - pos;
-    if (left <= 0) return 0;
+    if (pos < 0 || left <= 0) return 0;
     if (static_cast<long>(want) > left) want = static_cast<size_t>(left);
   }
   return static_cast<int>(fread(buffer, 1, want, h->stream));

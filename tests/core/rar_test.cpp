@@ -132,6 +132,14 @@ TEST(RarScan, MembersAreReadInPlaceWithPositionsOfTheirOwn) {
   EXPECT_EQ(read_all(h), "HEROHEROHERO");
   iclose(h);
   EXPECT_EQ(read_named("readme.txt"), "second member");
+
+  // Seeking before a member's start does not reach the member in front of it.
+  h = iopen("readme.txt");
+  iseek(h, -4, 0);
+  EXPECT_EQ(itell(h), -4);
+  EXPECT_EQ(read_all(h), "");
+  EXPECT_EQ(igetc(h), -1);
+  iclose(h);
 }
 
 TEST(RarScan, ProjectPrefixedMembersResolveLikeProjectFiles) {
