@@ -130,18 +130,34 @@ TEST_F(LogTest, PanicInsideUserExitGivesShortForm) {
       testing::ExitedWithCode(1), "^Panic Panic\ninner\nwhy\n$");
 }
 
-TEST_F(LogTest, BugLogsAndSetsFlag) {
+TEST_F(LogTest, BugGoesToTheLogAndTheConsoleNeverToStandardOutput) {
+  static std::string shown;
+  struct {
+    void (*console)(const char *);
+    const char *shown;
+  } cases[] = {
+      {[](const char *m) { shown = m; }, "table 7 is short\n"},
+      {nullptr, ""},  // no console yet: the log alone
+  };
   ilog_start(txt().c_str(), prv().c_str());
-  std::string shown;
-  static std::string *sink;
-  sink = &shown;
-  quil_bugconsole = [](const char *m) { *sink = m; };
-  buggy = 0;
-  Bug("table %d is short\n", 7);
-  quil_bugconsole = nullptr;
-  EXPECT_EQ(buggy, 1);
-  EXPECT_EQ(shown, "table 7 is short\n");
-  EXPECT_EQ(read_file(txt()), "BUG: table 7 is short\n");
+  for (const auto &c : cases) {
+    remove(txt().c_str());
+    shown.clear();
+    quil_bugconsole = c.console;
+    buggy = 0;
+    fflush(stdout);
+    int saved = dup(1);
+    freopen(dir.file("out.txt").c_str(), "w", stdout);
+    Bug("table %d is short\n", 7);
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    quil_bugconsole = nullptr;
+    EXPECT_EQ(buggy, 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(read_file(txt()), "BUG: table 7 is short\n");
+    EXPECT_EQ(read_file(dir.file("out.txt")), "");
+  }
 }
 
 TEST(Version, NamesTheBuild) {
