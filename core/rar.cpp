@@ -117,6 +117,18 @@ Walk rar_walk(FILE *fp, const char *path, Visit visit) {
   return Walk::Done;
 }
 
+// Opens an archive for reading. A directory opens on this system but is no
+// readable file, so it counts as unreadable rather than as a foreign file.
+FILE *open_archive(const char *path) {
+  FILE *fp = path ? fopen(path, "rb") : nullptr;
+  struct stat st {};
+  if (fp && (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode))) {
+    fclose(fp);
+    fp = nullptr;
+  }
+  return fp;
+}
+
 int logf(const char *fmt, const char *path, int code = 0) {
   if (ilog_printf) ilog_printf(fmt, path, code);
   return 0;
@@ -134,7 +146,7 @@ void adddatafile(const char *path) {
 }
 
 int check_rar_file(const char *path) {
-  FILE *fp = path ? fopen(path, "rb") : nullptr;
+  FILE *fp = open_archive(path);
   if (!fp) return -1;
   bool compressed = false;
   Walk w = rar_walk(fp, path, [&](const RarMember &m) {
@@ -178,7 +190,7 @@ void checkdatafiles() {
 }
 
 int scan_rar_file(const char *path) {
-  FILE *fp = path ? fopen(path, "rb") : nullptr;
+  FILE *fp = open_archive(path);
   if (!fp) return 1;
   std::vector<RarMember> found;
   Walk w = rar_walk(fp, path, [&](const RarMember &m) {
