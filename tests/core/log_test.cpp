@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -158,6 +160,29 @@ TEST_F(LogTest, BugGoesToTheLogAndTheConsoleNeverToStandardOutput) {
     EXPECT_EQ(read_file(txt()), "BUG: table 7 is short\n");
     EXPECT_EQ(read_file(dir.file("out.txt")), "");
   }
+}
+
+TEST_F(LogTest, LoggingAllocatorWritesOneLinePerCall) {
+  ilog_start(txt().c_str(), prv().c_str());
+  void *p = M_get_log(3, 4, 42, "table.cpp");
+  char expect[160];
+  snprintf(expect, sizeof expect, "Alloc 12 [%lx] at line 42 in table.cpp\nFree [%lx] at line 43 in table.cpp\n",
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)),
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  M_free_log(p, 43, "table.cpp");
+  EXPECT_EQ(read_file(txt()), expect);
+}
+
+TEST_F(LogTest, SuperpanicTrapsAfterTheReportIsLogged) {
+  ilog_start(txt().c_str(), prv().c_str());
+  EXPECT_EXIT(
+      {
+        stdout_to_stderr();
+        setenv("SUPERPANIC", "", 1);
+        quil_panic("trap me", nullptr);
+      },
+      testing::KilledBySignal(SIGTRAP), "\\* trap me\n(.|\n)*Causing an exception...\n");
+  EXPECT_EQ(read_file(txt()), "PANIC:\n\ntrap me\n\n");
 }
 
 TEST(Version, NamesTheBuild) {
