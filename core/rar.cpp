@@ -20,7 +20,9 @@
 // reads outside the file.
 #include "core/quillib.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -129,10 +131,17 @@ FILE *open_archive(const char *path) {
   return fp;
 }
 
-int logf(const char *fmt, const char *path, int code = 0) {
-  if (ilog_printf) ilog_printf(fmt, path, code);
-  return 0;
-}
+// What checkdatafiles logs for each result of check_rar_file; every line but
+// "Ok" sets datafile_warning.
+constexpr struct {
+  int code;
+  const char *line;
+} CHECK_LINES[] = {
+    {0, "  %s - Ok\n"},
+    {-1, "  %s - Warning: could not find datafile\n"},
+    {-2, "  %s - Warning: Not a proper RAR file\n"},
+    {-3, "  %s - Warning: RAR file must be uncompressed (use STORE method)\n"},
+};
 
 }  // namespace
 
@@ -160,32 +169,21 @@ int check_rar_file(const char *path) {
 }
 
 void checkdatafiles() {
-  if (ilog_printf) ilog_printf("Checking datafiles:\n");
+  ilog_printf("Checking datafiles:\n");
   if (g_datafiles.empty()) {
-    if (ilog_printf) ilog_printf("  No datafiles, loading straight from disk\n");
+    ilog_printf("  No datafiles, loading straight from disk\n");
     return;
   }
   for (size_t i = g_datafiles.size(); i-- > 0;) {
     const char *path = g_datafiles[i].c_str();
-    int code = check_rar_file(path);
-    switch (code) {
-      case 0:
-        logf("  %s - Ok\n", path);
-        continue;
-      case -1:
-        logf("  %s - Warning: could not find datafile\n", path);
-        break;
-      case -2:
-        logf("  %s - Warning: Not a proper RAR file\n", path);
-        break;
-      case -3:
-        logf("  %s - Warning: RAR file must be uncompressed (use STORE method)\n", path);
-        break;
-      default:
-        logf("  %s - Warning: Uck.. don't understand error code %d\n", path, code);
-        break;
-    }
-    datafile_warning = 1;
+    const int code = check_rar_file(path);
+    const auto *row = std::find_if(std::begin(CHECK_LINES), std::end(CHECK_LINES),
+                                   [code](const auto &r) { return r.code == code; });
+    if (row != std::end(CHECK_LINES))
+      ilog_printf(row->line, path);
+    else
+      ilog_printf("  %s - Warning: Uck.. don't understand error code %d\n", path, code);
+    if (code != 0) datafile_warning = 1;
   }
 }
 
@@ -212,11 +210,11 @@ int scan_rar_file(const char *path) {
 
 void mountdatafiles() {
   if (g_datafiles.empty()) return;
-  if (ilog_printf) ilog_printf("Mounting datafiles:\n");
+  ilog_printf("Mounting datafiles:\n");
   // Last to first: a later attachment replaces an earlier one, so the first
   // registered archive wins.
   for (size_t i = g_datafiles.size(); i-- > 0;) {
-    if (ilog_printf) ilog_printf("  %s\n", g_datafiles[i].c_str());
+    ilog_printf("  %s\n", g_datafiles[i].c_str());
     scan_rar_file(g_datafiles[i].c_str());
   }
   ifile_hash();
