@@ -307,31 +307,39 @@ void iputll_reverse(int64_t value, IHANDLE *h) { putbe(static_cast<uint64_t>(val
 
 // ---------------------------------------------------------------- names
 
-int iexist(const char *name) {
+namespace {
+
+// Where a name resolves for iexist and igettime, in their order: 3 in the
+// index (*entry set), 2 as written, 1 under ifile_prefix (*st filled for
+// both), 0 nowhere.
+int locate(const char *name, const char *who, const IndexEntry **entry, struct stat *st) {
   if (!name) return 0;
-  if (index_lookup(name, __func__)) return 3;
-  struct stat st {};
-  if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, &st)) return 2;
+  if ((*entry = index_lookup(name, who))) return 3;
+  if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, st)) return 2;
   if (ifile_prefix) {
     char path[IFILE_PATHMAX];
-    joinpath(path, ifile_prefix, name, "iexist");
-    if (statpath(path, &st)) return 1;
+    joinpath(path, ifile_prefix, name, who);
+    if (statpath(path, st)) return 1;
   }
   return 0;
 }
 
-long igettime(const char *name) {
-  if (!name) return 0;
-  if (const IndexEntry *e = index_lookup(name, __func__)) return e->time;
+}  // namespace
+
+int iexist(const char *name) {
+  const IndexEntry *e = nullptr;
   struct stat st {};
-  if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, &st))
-    return static_cast<long>(st.st_mtime);
-  if (ifile_prefix) {
-    char path[IFILE_PATHMAX];
-    joinpath(path, ifile_prefix, name, "igettime");
-    if (statpath(path, &st)) return static_cast<long>(st.st_mtime);
+  return locate(name, __func__, &e, &st);
+}
+
+long igettime(const char *name) {
+  const IndexEntry *e = nullptr;
+  struct stat st {};
+  switch (locate(name, __func__, &e, &st)) {
+    case 3: return e->time;
+    case 0: return 0;
+    default: return static_cast<long>(st.st_mtime);
   }
-  return 0;
 }
 
 char *loadfile(const char *name, char *buffer) {
