@@ -156,10 +156,13 @@ int makesavegamedir(int slot) {
   base += tail;
   mkdir(base.c_str(), 0700);
 
+  // Every entry but a directory goes, links included: a link left in the
+  // slot would make the next save write through it to wherever it points.
   if (DIR *d = opendir(base.c_str())) {
     while (struct dirent *e = readdir(d)) {
       std::string f = base + "/" + e->d_name;
-      if (is_regular(f)) unlink(f.c_str());
+      struct stat st {};
+      if (lstat(f.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(f.c_str());
     }
     closedir(d);
   }
