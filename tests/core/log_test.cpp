@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "support/testutil.h"
@@ -186,9 +187,10 @@ TEST_F(LogTest, SuperpanicTrapsAfterTheReportIsLogged) {
 }
 
 TEST(Version, NamesTheBuild) {
-  std::string v = quil_get_version();
-  EXPECT_EQ(v.rfind("V1.21 (built ", 0), 0u);
-  EXPECT_NE(v.find(" at "), std::string::npos);
+  // "V1.21 (built Jan 12 2003 at 11:29:15)" with this build's date and time.
+  EXPECT_TRUE(std::regex_match(quil_get_version(),
+                               std::regex("V1\\.21 \\(built [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}\\)")))
+      << quil_get_version();
 }
 
 }  // namespace
