@@ -10,7 +10,6 @@
 #include "core/settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -40,7 +39,7 @@ bool g_sorted = true;
 
 std::string fold(const char *s) {
   std::string out(s);
-  for (char &c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  strlwr(out.data());
   return out;
 }
 
@@ -347,11 +346,8 @@ char *loadfile(const char *name, char *buffer) {
   size_t n = strlen(name);
   if (n >= static_cast<size_t>(IFILE_PATHMAX))
     quil_panic("loadfile: file name too long (over 1023 characters):", name);
-  for (size_t i = 0; i <= n; i++) {
-    char c = name[i];
-    if (c == '\\') c = '/';
-    buffer[i] = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  }
+  memcpy(buffer, name, n + 1);
+  strslash(strlwr(buffer));
   return iexist(buffer) ? buffer : nullptr;
 }
 

@@ -6,7 +6,6 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,10 +112,7 @@ void makepath(const char *path) {
 char *clean_path(char *path) {
   if (!path || !projectname[0]) return nullptr;
   auto norm = [](std::string s) {
-    for (char &c : s) {
-      if (c == '\\') c = '/';
-      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    strslash(strlwr(s.data()));
     return s;
   };
   std::string hay = norm(std::string("/") + path);

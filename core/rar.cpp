@@ -21,7 +21,6 @@
 #include "core/quillib.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <climits>
 #include <cstdlib>
@@ -199,10 +198,7 @@ int scan_rar_file(const char *path) {
   if (w == Walk::NotRar) return 0;
   if (w != Walk::Done) return 2;  // a damaged archive adds nothing
   for (RarMember &m : found) {
-    for (char &c : m.name) {
-      if (c == '\\') c = '/';
-      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    strslash(strlwr(m.name.data()));
     ifile_attach(m.name.c_str(), path, static_cast<int>(m.unpacked), static_cast<int>(m.datastart));
   }
   return 0;
