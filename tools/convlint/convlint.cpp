@@ -22,12 +22,10 @@
 #include <string_view>
 
 #include "tools/convlint/pageindex.h"
-#include "tools/convlint/piecereader.h"
+#include "tools/convlint/blockreader.h"
+#include "tools/convlint/linescan.h"
 
 namespace {
-
-// Index entries hold 128 bytes with the terminator, so longer names are cut.
-constexpr std::size_t kNameMax = 127;
 
 // ---------------------------------------------------------------- output
 
@@ -52,104 +50,7 @@ void say(const Parts&... parts) {
   std::exit(1);
 }
 
-// ---------------------------------------------------------------- markers
-
-// The tags the checker recognises, each written as it must stand in the
-// line. All but "[endpage]" end with the double quote that opens the name.
-constexpr std::string_view kPageTag = "[page=\"";
-constexpr std::string_view kEndTag = "[endpage]";
-
-enum Marker { kPage, kLeft, kRight, kGoto, kLinkto, kNextpage, kAppend, kRandom, kMarkers };
-
-constexpr std::string_view kMarkerText[kMarkers] = {
-    "[page=\"",     "[left=\"",   "[right=\"",  "[goto=\"",
-    "[linkto=\"",   "[nextpage=\"", "[append=\"", "random_page=\"",
-};
-
-// Tags that make a link whose target is checked, in the order they are
-// looked for: a line with several counts only the first found in this order.
-constexpr Marker kLinkOrder[] = {kGoto, kLinkto, kNextpage, kAppend, kLeft, kRight};
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-// Where the double quotes of one line piece stand, and the quote that ends
-// the first occurrence of each marker (kNone when absent). One scan of the
-// quotes finds every marker, since each marker ends in a quote.
-struct LineScan {
-  std::size_t first = kNone;
-  std::size_t second = kNone;
-  std::size_t last = kNone;
-  std::size_t marker[kMarkers] = {};
-};
-
-bool ends_at(std::string_view line, std::size_t quote, std::string_view text) {
-  std::size_t n = text.size();
-  return quote + 1 >= n && line.compare(quote + 1 - n, n, text) == 0;
-}
-
-void clear_scan(LineScan& s) {
-  s.first = s.second = s.last = kNone;
-  for (auto& m : s.marker) m = kNone;
-}
-
-void scan_line(std::string_view line, LineScan& s) {
-  clear_scan(s);
-  const char* base = line.data();
-  const char* end = base + line.size();
-  const char* p = static_cast<const char*>(std::memchr(base, '"', line.size()));
-  while (p) {
-    std::size_t q = static_cast<std::size_t>(p - base);
-    if (s.first == kNone) {
-      s.first = q;
-    } else if (s.second == kNone) {
-      s.second = q;
-    }
-    s.last = q;
-    if (q > 0 && line[q - 1] == '=') {
-      for (int m = 0; m < kMarkers; ++m) {
-        if (s.marker[m] == kNone && ends_at(line, q, kMarkerText[m])) {
-          s.marker[m] = q;
-          break;  // no marker is the tail of another
-        }
-      }
-    }
-    ++p;
-    p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-  }
-}
-
-// Only "[page=" before a quote matters to the indexing pass.
-bool has_page_tag(std::string_view line, std::size_t& first, std::size_t& last) {
-  const char* base = line.data();
-  const char* end = base + line.size();
-  const char* p = static_cast<const char*>(std::memchr(base, '"', line.size()));
-  bool page = false;
-  first = last = kNone;
-  while (p) {
-    std::size_t q = static_cast<std::size_t>(p - base);
-    if (first == kNone) first = q;
-    last = q;
-    if (!page && ends_at(line, q, kPageTag)) page = true;
-    ++p;
-    p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-  }
-  return page;
-}
-
-bool has_end_tag(std::string_view line) {
-  const char* base = line.data();
-  const char* end = base + line.size();
-  const char* p = static_cast<const char*>(std::memchr(base, '[', line.size()));
-  while (p) {
-    if (static_cast<std::size_t>(end - p) >= kEndTag.size() &&
-        std::memcmp(p, kEndTag.data(), kEndTag.size()) == 0) {
-      return true;
-    }
-    ++p;
-    p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p)));
-  }
-  return false;
-}
+// ---------------------------------------------------------------- passes
 
 std::string_view without_line_end(std::string_view s) {
   if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
@@ -157,22 +58,12 @@ std::string_view without_line_end(std::string_view s) {
   return s;
 }
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------- passes
+// Tags that make a link whose target is checked, in the order they are
+// looked for: a line with several counts only the first found in this order.
+constexpr Marker kLinkOrder[] = {kGoto, kLinkto, kNextpage, kAppend, kLeft, kRight};
 
 struct FileCheck {
-  PieceReader& in;
+  BlockReader& in;
   PageIndex index;
   std::int64_t errors = 0;
 };
@@ -182,41 +73,93 @@ std::int64_t index_pages(FileCheck& f) {
   std::int64_t pages = 0;
   std::int64_t named = 0;
   std::int64_t line = 0;
-  bool allocated = false;
-  std::string_view piece;
-  while (f.in.next(piece)) {
-    ++line;
-    std::size_t first, last;
-    if (!has_page_tag(piece, first, last)) continue;
-    ++pages;
-    if (first == last) {
-      say("No ending quote in page declaration at line ", line, "\n");
-      ++f.errors;
-      continue;
-    }
-    std::string_view name = piece.substr(first + 1, last - first - 1);
-    if (name.size() > kNameMax) {
-      name = name.substr(0, kNameMax);
-      say("Warning: Page name at line ", line, " cut to ", static_cast<std::int64_t>(kNameMax),
-          " characters: '", name, "'\n");
-    }
-    if (!allocated) {
-      try {
-        f.index.insert(name);
-      } catch (const std::bad_alloc&) {
-        quit("Could not allocate page index, quitting\n");
+  Block block;
+  while (f.in.next(block)) {
+    walk_block<false>(block, line, [&](std::string_view piece, const LineScan& s, std::int64_t at) {
+      if (s.marker[kPage] == kNone) return;
+      ++pages;
+      if (s.first == s.last) {
+        say("No ending quote in page declaration at line ", at, "\n");
+        ++f.errors;
+        return;
       }
-      allocated = true;
-    } else {
-      f.index.insert(name);
-    }
-    ++named;
+      std::string_view name = piece.substr(s.first + 1, s.last - s.first - 1);
+      if (name.size() > PageIndex::kMaxName) {
+        name = name.substr(0, PageIndex::kMaxName);
+        say("Warning: Page name at line ", at, " cut to ", static_cast<std::int64_t>(PageIndex::kMaxName),
+            " characters: '", name, "'\n");
+      }
+      f.index.add(name);
+      ++named;
+    });
   }
   // A declaration without its closing quote still took an index entry,
   // which stayed empty and so matches an empty link target.
-  if (named < pages) f.index.insert(std::string_view());
+  if (named < pages) f.index.add(std::string_view());
   return pages;
 }
+
+// Link targets wait in a short queue between being found and being looked
+// up, so that the table is read while the following lines are scanned.
+// Anything else that prints first empties the queue, which keeps every
+// message in line order.
+class TargetQueue {
+ public:
+  TargetQueue(FileCheck& f) : f_(f) {}
+  ~TargetQueue() { flush(); }
+
+  void push(std::string_view target, std::string_view page, std::int64_t line) {
+    if (target.size() > PageIndex::kMaxName) {
+      // Longer than any indexed name: it cannot be found.
+      flush();
+      not_found(target, page, line);
+      return;
+    }
+    if (count_ == kDepth) pop();
+    Item& it = items_[(head_ + count_) % kDepth];
+    it.len = target.size();
+    fold_case(target, it.folded);
+    std::memcpy(it.text, target.data(), target.size());
+    it.page.assign(page);
+    it.line = line;
+    it.hash = PageIndex::hash(std::string_view(it.folded, it.len));
+    f_.index.prefetch(it.hash);
+    ++count_;
+  }
+  void flush() {
+    while (count_ != 0) pop();
+  }
+
+ private:
+  static constexpr std::size_t kDepth = 16;
+  struct Item {
+    char text[PageIndex::kMaxName];
+    char folded[PageIndex::kMaxName];
+    std::size_t len;
+    std::string page;
+    std::int64_t line;
+    std::uint64_t hash;
+  };
+
+  void pop() {
+    Item& it = items_[head_];
+    head_ = (head_ + 1) % kDepth;
+    --count_;
+    std::string_view folded(it.folded, it.len);
+    if (folded != "exit" && !f_.index.contains_folded(folded, it.hash)) {
+      not_found(std::string_view(it.text, it.len), it.page, it.line);
+    }
+  }
+  void not_found(std::string_view target, std::string_view page, std::int64_t line) {
+    say("Page '", target, "' not found in link at line ", line, " in page '", page, "'\n");
+    ++f_.errors;
+  }
+
+  FileCheck& f_;
+  Item items_[kDepth];
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
 
 void check_links(FileCheck& f) {
   constexpr std::string_view kUnknown = "<unknown>";
@@ -225,20 +168,9 @@ void check_links(FileCheck& f) {
   bool left = false;
   bool right = false;
   std::int64_t line = 0;
-  LineScan s;
-  std::string_view piece;
-  while (f.in.next(piece)) {
-    ++line;
-    // Every tag but "[endpage]" needs a quote; most text lines have neither.
-    bool quoted = std::memchr(piece.data(), '"', piece.size()) != nullptr;
-    bool ended = has_end_tag(piece);
-    if (!quoted && !ended) continue;
-    if (quoted) {
-      scan_line(piece, s);
-    } else {
-      clear_scan(s);
-    }
-
+  TargetQueue queue(f);
+  Block block;
+  auto on_piece = [&](std::string_view piece, const LineScan& s, std::int64_t at) {
     if (s.marker[kPage] != kNone) {
       // For messages the name stops at the next quote, unlike the index.
       if (s.second != kNone) {
@@ -250,38 +182,36 @@ void check_links(FileCheck& f) {
     }
     if (s.marker[kLeft] != kNone) left = true;
     if (s.marker[kRight] != kNone) right = true;
-    if (ended) {
+    if (s.ended) {
       if (links == 0) {
-        say("Page '", page, "' has no links at line ", line, "\n");
+        queue.flush();
+        say("Page '", page, "' has no links at line ", at, "\n");
         ++f.errors;
       }
       if (left && !right) {
-        say("Warning: Page '", page, "' has only a left link at line ", line, "\n");
+        queue.flush();
+        say("Warning: Page '", page, "' has only a left link at line ", at, "\n");
       }
       left = right = false;
       page.assign(kUnknown);
     }
-
-    bool linked = false;
     for (Marker m : kLinkOrder) {
       std::size_t q = s.marker[m];
       if (q == kNone) continue;
-      linked = true;
       ++links;
       if (s.last == q) {
-        say("No ending quote in link at line ", line, " in page '", page, "'\n");
+        queue.flush();
+        say("No ending quote in link at line ", at, " in page '", page, "'\n");
         ++f.errors;
       } else {
-        std::string_view target = piece.substr(q + 1, s.last - q - 1);
-        if (!equals_nocase(target, "exit") && !f.index.contains(target)) {
-          say("Page '", target, "' not found in link at line ", line, " in page '", page, "'\n");
-          ++f.errors;
-        }
+        queue.push(piece.substr(q + 1, s.last - q - 1), page, at);
       }
-      break;
+      return;
     }
-    if (!linked && s.marker[kRandom] != kNone) ++links;
-  }
+    if (s.marker[kRandom] != kNone) ++links;
+  };
+  while (f.in.next(block)) walk_block<true>(block, line, on_piece);
+  queue.flush();
 }
 
 // Only regular files can be read three times over; anything else (a
@@ -307,11 +237,16 @@ void check_file(const char* name) {
     say("Cannot open file ", std::string_view(name), "\n");
     return;
   }
-  PieceReader in(fd);
+  BlockReader in(fd);
   FileCheck f{in, {}, 0};
   if (index_pages(f) == 0) {
     say("Warning: No pages defined!\n");
     return;
+  }
+  try {
+    f.index.build();
+  } catch (const std::bad_alloc&) {
+    quit("Could not allocate page index, quitting\n");
   }
   if (in.rewind()) check_links(f);
   if (!f.index.contains("start")) say("Warning: No start page in this file\n");
