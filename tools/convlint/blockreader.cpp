@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = 64 * 1024;
 }
 
 BlockReader::BlockReader(int fd) : fd_(fd), buf_(kChunk + kPieceMax) {}

@@ -76,7 +76,7 @@ std::int64_t index_pages(FileCheck& f) {
   Block block;
   while (f.in.next(block)) {
     walk_block<false>(block, line, [&](std::string_view piece, const LineScan& s, std::int64_t at) {
-      if (s.marker[kPage] == kNone) return;
+      if (!s.has(kPage)) return;
       ++pages;
       if (s.first == s.last) {
         say("No ending quote in page declaration at line ", at, "\n");
@@ -102,27 +102,47 @@ std::int64_t index_pages(FileCheck& f) {
 // Link targets wait in a short queue between being found and being looked
 // up, so that the table is read while the following lines are scanned.
 // Anything else that prints first empties the queue, which keeps every
-// message in line order.
+// message in line order. The queue also keeps the current page's name: a
+// few recent names stay in a ring, so a waiting target need not copy the
+// name of its page.
 class TargetQueue {
  public:
-  TargetQueue(FileCheck& f) : f_(f) {}
+  explicit TargetQueue(FileCheck& f) : f_(f) {}
   ~TargetQueue() { flush(); }
 
-  void push(std::string_view target, std::string_view page, std::int64_t line) {
-    if (target.size() > PageIndex::kMaxName) {
+  // The page that the following lines belong to.
+  void set_page(std::string_view name) {
+    std::size_t next = (page_ + 1) % kPages;
+    // Only the oldest waiting targets can still refer to that slot.
+    while (count_ != 0 && items_[head_].page == next) pop();
+    page_ = next;
+    pages_[page_].assign(name);
+  }
+  std::string_view page() const { return pages_[page_]; }
+
+  void push(std::string_view target, std::int64_t line) {
+    std::size_t n = target.size();
+    if (n > PageIndex::kMaxName) {
       // Longer than any indexed name: it cannot be found.
       flush();
-      not_found(target, page, line);
+      not_found(target, page(), line);
       return;
     }
     if (count_ == kDepth) pop();
     Item& it = items_[(head_ + count_) % kDepth];
-    it.len = target.size();
-    fold_case(target, it.folded);
-    std::memcpy(it.text, target.data(), target.size());
-    it.page.assign(page);
+    std::memcpy(it.text, target.data(), n);
+    // Fold whole words, zero after the name to the end of the next word.
+    std::memset(it.text + n, 0, 16);
+    for (std::size_t w = 0; w < n / 8 + 2; ++w) {
+      std::uint64_t x;
+      std::memcpy(&x, it.text + 8 * w, 8);
+      x = fold_word(x);
+      std::memcpy(it.folded + 8 * w, &x, 8);
+    }
+    it.len = n;
+    it.page = page_;
     it.line = line;
-    it.hash = PageIndex::hash(std::string_view(it.folded, it.len));
+    it.hash = PageIndex::hash_padded(it.folded, n);
     f_.index.prefetch(it.hash);
     ++count_;
   }
@@ -132,11 +152,13 @@ class TargetQueue {
 
  private:
   static constexpr std::size_t kDepth = 16;
+  static constexpr std::size_t kPages = kDepth + 1;
   struct Item {
-    char text[PageIndex::kMaxName];
-    char folded[PageIndex::kMaxName];
+    // Room for the longest name and two words of zeros after it.
+    char text[PageIndex::kMaxName + 17];
+    char folded[PageIndex::kMaxName + 17];
     std::size_t len;
-    std::string page;
+    std::size_t page;
     std::int64_t line;
     std::uint64_t hash;
   };
@@ -146,8 +168,8 @@ class TargetQueue {
     head_ = (head_ + 1) % kDepth;
     --count_;
     std::string_view folded(it.folded, it.len);
-    if (folded != "exit" && !f_.index.contains_folded(folded, it.hash)) {
-      not_found(std::string_view(it.text, it.len), it.page, it.line);
+    if (folded != "exit" && !f_.index.contains_padded(it.folded, it.len, it.hash)) {
+      not_found(std::string_view(it.text, it.len), pages_[it.page], it.line);
     }
   }
   void not_found(std::string_view target, std::string_view page, std::int64_t line) {
@@ -156,59 +178,61 @@ class TargetQueue {
   }
 
   FileCheck& f_;
-  Item items_[kDepth];
+  Item items_[kDepth] = {};
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  std::string pages_[kPages];
+  std::size_t page_ = 0;
 };
 
 void check_links(FileCheck& f) {
   constexpr std::string_view kUnknown = "<unknown>";
-  std::string page(kUnknown);
   std::int64_t links = 0;
   bool left = false;
   bool right = false;
   std::int64_t line = 0;
   TargetQueue queue(f);
+  queue.set_page(kUnknown);
   Block block;
   auto on_piece = [&](std::string_view piece, const LineScan& s, std::int64_t at) {
-    if (s.marker[kPage] != kNone) {
+    if (s.has(kPage)) {
       // For messages the name stops at the next quote, unlike the index.
       if (s.second != kNone) {
-        page.assign(piece.substr(s.first + 1, s.second - s.first - 1));
+        queue.set_page(piece.substr(s.first + 1, s.second - s.first - 1));
       } else {
-        page.assign(without_line_end(piece.substr(s.first + 1)));
+        queue.set_page(without_line_end(piece.substr(s.first + 1)));
       }
       links = 0;
     }
-    if (s.marker[kLeft] != kNone) left = true;
-    if (s.marker[kRight] != kNone) right = true;
+    if (s.has(kLeft)) left = true;
+    if (s.has(kRight)) right = true;
     if (s.ended) {
       if (links == 0) {
         queue.flush();
-        say("Page '", page, "' has no links at line ", at, "\n");
+        say("Page '", queue.page(), "' has no links at line ", at, "\n");
         ++f.errors;
       }
       if (left && !right) {
         queue.flush();
-        say("Warning: Page '", page, "' has only a left link at line ", at, "\n");
+        say("Warning: Page '", queue.page(), "' has only a left link at line ", at, "\n");
       }
       left = right = false;
-      page.assign(kUnknown);
+      queue.set_page(kUnknown);
     }
     for (Marker m : kLinkOrder) {
+      if (!s.has(m)) continue;
       std::size_t q = s.marker[m];
-      if (q == kNone) continue;
       ++links;
       if (s.last == q) {
         queue.flush();
-        say("No ending quote in link at line ", at, " in page '", page, "'\n");
+        say("No ending quote in link at line ", at, " in page '", queue.page(), "'\n");
         ++f.errors;
       } else {
-        queue.push(piece.substr(q + 1, s.last - q - 1), page, at);
+        queue.push(piece.substr(q + 1, s.last - q - 1), at);
       }
       return;
     }
-    if (s.marker[kRandom] != kNone) ++links;
+    if (s.has(kRandom)) ++links;
   };
   while (f.in.next(block)) walk_block<true>(block, line, on_piece);
   queue.flush();

@@ -36,21 +36,24 @@ inline constexpr std::string_view kEndTag = "[endpage]";
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Positions within one piece: its first, second and last double quote, the
-// quote that ends the first occurrence of each marker (kNone when absent),
-// and whether "[endpage]" occurs.
+// quote that ends the first occurrence of each marker, and whether
+// "[endpage]" occurs. Cleared once per line, so it keeps the clearing small:
+// a marker's position counts only while its bit is in `found`.
 struct LineScan {
   std::size_t first;
   std::size_t second;
   std::size_t last;
   std::size_t marker[kMarkers];
+  unsigned found;
   bool ended;
 
   void clear() {
     first = second = last = kNone;
-    for (auto& m : marker) m = kNone;
+    found = 0;
     ended = false;
   }
   bool interesting() const { return first != kNone || ended; }
+  bool has(Marker m) const { return found & (1u << m); }
 
   // Records the double quote at `q` of `piece`.
   void quote(const char* piece, std::size_t q) {
@@ -76,8 +79,13 @@ struct LineScan {
       default: return;
     }
     std::string_view t = kMarkerText[m];
-    if (marker[m] != kNone || q + 1 < t.size()) return;
-    if (std::memcmp(piece + q + 1 - t.size(), t.data(), t.size() - 2) == 0) marker[m] = q;
+    if (has(static_cast<Marker>(m)) || q + 1 < t.size()) return;
+    const char* start = piece + q + 1 - t.size();
+    for (std::size_t i = t.size() - 2; i-- > 0;) {
+      if (start[i] != t[i]) return;
+    }
+    marker[m] = q;
+    found |= 1u << m;
   }
   // Records the '[' at `b` of a piece of `size` bytes.
   void bracket(const char* piece, std::size_t b, std::size_t size) {

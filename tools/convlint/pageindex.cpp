@@ -1,20 +1,53 @@
 #include "tools/convlint/pageindex.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <sys/mman.h>
-#include <functional>
+
+#include <cstring>
 #include <new>
 
+namespace {
+
+std::uint64_t load(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93ull;
+  h ^= h >> 32;
+  return h;
+}
+
+}  // namespace
+
 void fold_case(std::string_view in, char* out) {
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    out[i] = static_cast<char>(static_cast<unsigned>(c - 'A') < 26u ? c + ('a' - 'A') : c);
+  std::size_t i = 0;
+  for (; i + 8 <= in.size(); i += 8) {
+    std::uint64_t w = fold_word(load(in.data() + i, 8));
+    std::memcpy(out + i, &w, 8);
+  }
+  if (i < in.size()) {
+    std::uint64_t w = fold_word(load(in.data() + i, in.size() - i));
+    std::memcpy(out + i, &w, in.size() - i);
   }
 }
 
 std::uint64_t PageIndex::hash(std::string_view folded) {
-  return static_cast<std::uint64_t>(std::hash<std::string_view>{}(folded));
+  std::uint64_t h = folded.size() * 0x9e3779b97f4a7c15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= folded.size(); i += 8) h = (h ^ load(folded.data() + i, 8)) * 0xff51afd7ed558ccdull;
+  if (i < folded.size()) h = (h ^ load(folded.data() + i, folded.size() - i)) * 0xc4ceb9fe1a85ec53ull;
+  return mix(h);
+}
+
+std::uint64_t PageIndex::hash_padded(const char* folded, std::size_t len) {
+  std::uint64_t h = len * 0x9e3779b97f4a7c15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= len; i += 8) h = (h ^ load(folded + i, 8)) * 0xff51afd7ed558ccdull;
+  if (i < len) h = (h ^ load(folded + i, 8)) * 0xc4ceb9fe1a85ec53ull;
+  return mix(h);
 }
 
 std::uint32_t PageIndex::tag_of(std::uint64_t h) {
@@ -32,73 +65,61 @@ void PageIndex::add(std::string_view name) {
 
 bool PageIndex::matches(const Slot& s, std::string_view folded) const {
   if (s.len != folded.size()) return false;
-  const char* text = s.text;
-  if (s.len > kInline) {
-    std::uint64_t off;
-    std::memcpy(&off, s.text, sizeof off);
-    text = arena_.data() + off;
-  }
-  return std::memcmp(text, folded.data(), folded.size()) == 0;
+  if (s.len <= kInline) return std::memcmp(s.text, folded.data(), s.len) == 0;
+  if (std::memcmp(s.text, folded.data(), 3) != 0) return false;
+  std::uint64_t off;
+  std::memcpy(&off, s.text + 3, sizeof off);
+  return std::memcmp(arena_.data() + off, folded.data(), s.len) == 0;
 }
 
-namespace {
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+PageIndex::~PageIndex() {
+  if (slots_) munmap(slots_, (mask_ + 1) * sizeof(Slot));
 }
 
-// A large table is read at random, once per link: on huge pages its lookups
-// do not also miss the address-translation cache. Zero-filled.
-PageIndex::Slot* PageIndex::allocate_slots(std::size_t count) {
+// Fresh anonymous memory comes zero-filled, which is an empty table. A large
+// table is read at random, once per link: on huge pages its lookups do not
+// also miss the address-translation cache.
+void PageIndex::allocate(std::size_t count) {
   std::size_t bytes = count * sizeof(Slot);
-  void* p = nullptr;
-  if (bytes >= kHugePage) {
-    p = std::aligned_alloc(kHugePage, bytes);  // bytes is a power of two
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
 #if defined(MADV_HUGEPAGE)
-    if (p) madvise(p, bytes, MADV_HUGEPAGE);
+  if (bytes >= (2u << 20)) madvise(p, bytes, MADV_HUGEPAGE);
 #endif
-  } else {
-    p = std::malloc(bytes);
-  }
-  if (!p) throw std::bad_alloc();
-  std::memset(p, 0, bytes);
-  return static_cast<Slot*>(p);
+  slots_ = static_cast<Slot*>(p);
+  mask_ = count - 1;
 }
-
-void PageIndex::FreeSlots::operator()(Slot* p) const { std::free(p); }
 
 void PageIndex::build() {
   std::size_t count = len_.size();
-  std::size_t size = 16;
+  std::size_t size = 64;
   while (size - size / 4 < count + 1) {
-    if (size > SIZE_MAX / 2 / sizeof(Slot)) throw std::bad_alloc();
+    if (size > SIZE_MAX / 4 / sizeof(Slot)) throw std::bad_alloc();
     size *= 2;
   }
-  slots_.reset(allocate_slots(size));
-  mask_ = size - 1;
-  std::size_t mask = mask_;
+  allocate(size);
 
-  // Hash a little ahead of inserting, so that the slot is already being
-  // fetched when it is needed.
+  // Hash a few names ahead of inserting them, so that each slot is already
+  // on its way into the cache when it is needed.
   constexpr std::size_t kAhead = 8;
-  std::vector<std::uint64_t> ahead(kAhead);
-  std::vector<std::uint64_t> offset(kAhead);
+  std::uint64_t ahead[kAhead];
+  std::uint64_t offset[kAhead];
   std::uint64_t off = 0;
   std::size_t hashed = 0;
-  auto hash_next = [&]() {
-    std::string_view name(arena_.data() + off, len_[hashed]);
-    std::uint64_t h = hash(name);
-    ahead[hashed % kAhead] = h;
-    offset[hashed % kAhead] = off;
-    prefetch(h);
-    off += len_[hashed];
-    ++hashed;
-  };
   for (std::size_t i = 0; i < count; ++i) {
-    while (hashed < count && hashed < i + kAhead) hash_next();
+    while (hashed < count && hashed < i + kAhead) {
+      std::uint64_t h = hash(std::string_view(arena_.data() + off, len_[hashed]));
+      ahead[hashed % kAhead] = h;
+      offset[hashed % kAhead] = off;
+      prefetch(h);
+      off += len_[hashed];
+      ++hashed;
+    }
     std::uint64_t h = ahead[i % kAhead];
     std::uint64_t at = offset[i % kAhead];
     std::string_view name(arena_.data() + at, len_[i]);
     std::uint32_t tag = tag_of(h);
-    for (std::size_t j = h & mask;; j = (j + 1) & mask) {
+    for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
       Slot& s = slots_[j];
       if (s.tag == 0) {
         s.tag = tag;
@@ -106,7 +127,8 @@ void PageIndex::build() {
         if (name.size() <= kInline) {
           std::memcpy(s.text, name.data(), name.size());
         } else {
-          std::memcpy(s.text, &at, sizeof at);
+          std::memcpy(s.text, name.data(), 3);
+          std::memcpy(s.text + 3, &at, sizeof at);
         }
         break;
       }
@@ -126,12 +148,27 @@ void PageIndex::prefetch(std::uint64_t h) const {
 
 bool PageIndex::contains_folded(std::string_view folded, std::uint64_t h) const {
   if (!slots_ || folded.size() > kMaxName) return false;
-  std::size_t mask = mask_;
   std::uint32_t tag = tag_of(h);
-  for (std::size_t j = h & mask;; j = (j + 1) & mask) {
+  for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
     const Slot& s = slots_[j];
     if (s.tag == 0) return false;
     if (s.tag == tag && matches(s, folded)) return true;
+  }
+}
+
+bool PageIndex::contains_padded(const char* folded, std::size_t len, std::uint64_t h) const {
+  if (!slots_ || len > kMaxName) return false;
+  std::uint32_t tag = tag_of(h);
+  if (len > kInline) return contains_folded(std::string_view(folded, len), h);
+  // Short names: both sides are zero after the name, so whole words compare.
+  std::uint64_t a0 = load(folded, 8);
+  std::uint64_t a1 = load(folded + 8, 3);
+  for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
+    const Slot& s = slots_[j];
+    if (s.tag == 0) return false;
+    if (s.tag == tag && s.len == len && load(s.text, 8) == a0 && load(s.text + 8, 3) == a1) {
+      return true;
+    }
   }
 }
 
