@@ -75,7 +75,7 @@ std::int64_t index_pages(FileCheck& f) {
   std::int64_t line = 0;
   Block block;
   while (f.in.next(block)) {
-    walk_block<false>(block, line, [&](std::string_view piece, const LineScan& s, std::int64_t at) {
+    walk_pages(block, line, [&](std::string_view piece, const LineScan& s, std::int64_t at) {
       if (!s.has(kPage)) return;
       ++pages;
       if (s.first == s.last) {

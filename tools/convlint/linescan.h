@@ -227,3 +227,91 @@ void walk_block(const Block& block, std::int64_t& line, OnPiece&& on_piece) {
   // unterminated end of the file.
   if (line_start < n) slow_line(line_start, n);
 }
+
+// Like walk_block(), for the indexing pass, which needs only the pieces
+// holding "[page=" before a quote: those are found from the window masks
+// alone, and the other lines are merely counted.
+template <typename OnPiece>
+void walk_pages(const Block& block, std::int64_t& line, OnPiece&& on_piece) {
+  const char* b = block.text.data();
+  const std::size_t n = block.text.size();
+  std::size_t line_start = 0;   // start of the current line within the block
+  std::size_t col = block.col;  // bytes of it that came in earlier blocks
+  std::size_t next_nl = 0;      // a line feed at or after the last hit, or n
+  bool have_next_nl = false;
+  std::size_t done_line = kNone;  // start of the last page line handed over
+
+  auto slow_line = [&](std::size_t from, std::size_t to) {
+    while (from < to) {
+      std::size_t len = to - from < kPieceMax ? to - from : kPieceMax;
+      std::string_view piece(b + from, len);
+      ++line;
+      LineScan p;
+      scan_piece(piece, p);
+      if (p.has(kPage)) on_piece(piece, p, line);
+      from += len;
+    }
+  };
+  auto is_page_tag = [&](std::size_t q) {
+    constexpr std::string_view t = kMarkerText[kPage];
+    return q + 1 >= t.size() && std::memcmp(b + q + 1 - t.size(), t.data(), t.size() - 1) == 0;
+  };
+
+  std::uint64_t equals_carry = 0;
+  char tail[64];
+  for (std::size_t w = 0; w < n; w += 64) {
+    WindowMasks m;
+    if (n - w >= 64) {
+      m = window_masks(b + w);
+    } else {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, b + w, n - w);
+      m = window_masks(tail);
+    }
+    std::uint64_t after_equals = (m.equals << 1) | equals_carry;
+    equals_carry = m.equals >> 63;
+    std::uint64_t nl = m.nl;
+
+    // A line that ends in this window after more than one piece.
+    if (nl) {
+      std::size_t first_nl = w + static_cast<unsigned>(std::countr_zero(nl));
+      if (col != 0 || first_nl + 1 - line_start > kPieceMax) {
+        slow_line(line_start, first_nl + 1);
+        line_start = first_nl + 1;
+        col = 0;
+        nl &= nl - 1;
+      }
+    }
+
+    for (std::uint64_t e = m.quote & after_equals; e; e &= e - 1) {
+      unsigned bit = static_cast<unsigned>(std::countr_zero(e));
+      std::size_t q = w + bit;
+      if (q < line_start || !is_page_tag(q)) continue;
+      std::uint64_t lower = nl & ((1ull << bit) - 1);
+      std::size_t begin =
+          lower ? w + 64 - static_cast<unsigned>(std::countl_zero(lower)) : line_start;
+      if (begin == done_line) continue;  // one page count per line
+      if (begin == line_start && col != 0) continue;  // a long line: later
+      if (!have_next_nl || next_nl < q) {
+        const void* p = std::memchr(b + q, '\n', n - q);
+        next_nl = p ? static_cast<std::size_t>(static_cast<const char*>(p) - b) : n;
+        have_next_nl = true;
+      }
+      // Without a line feed it is the block's tail; longer than a piece, a
+      // long line. Both are taken piece by piece further on.
+      if (next_nl == n || next_nl + 1 - begin > kPieceMax) continue;
+      done_line = begin;
+      std::string_view piece(b + begin, next_nl + 1 - begin);
+      LineScan p;
+      scan_piece(piece, p);
+      on_piece(piece, p, line + std::popcount(lower) + 1);
+    }
+
+    if (nl) {
+      line += std::popcount(nl);
+      line_start = w + 64 - static_cast<unsigned>(std::countl_zero(nl));
+      col = 0;
+    }
+  }
+  if (line_start < n) slow_line(line_start, n);
+}

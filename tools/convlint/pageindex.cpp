@@ -160,13 +160,15 @@ bool PageIndex::contains_padded(const char* folded, std::size_t len, std::uint64
   if (!slots_ || len > kMaxName) return false;
   std::uint32_t tag = tag_of(h);
   if (len > kInline) return contains_folded(std::string_view(folded, len), h);
-  // Short names: both sides are zero after the name, so whole words compare.
+  // Short names: both sides are zero after the name, so two overlapping
+  // words cover the eleven bytes.
   std::uint64_t a0 = load(folded, 8);
-  std::uint64_t a1 = load(folded + 8, 3);
+  std::uint64_t a1 = load(folded + kInline - 8, 8);
   for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
     const Slot& s = slots_[j];
     if (s.tag == 0) return false;
-    if (s.tag == tag && s.len == len && load(s.text, 8) == a0 && load(s.text + 8, 3) == a1) {
+    if (s.tag == tag && s.len == len && load(s.text, 8) == a0 &&
+        load(s.text + kInline - 8, 8) == a1) {
       return true;
     }
   }
