@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 }
 
-BlockReader::BlockReader(int fd) : fd_(fd), buf_(kChunk + kPieceMax) {}
+BlockReader::BlockReader(int fd) : fd_(fd), buf_(kChunk + kPieceMax + kBlockSlack) {}
 
 BlockReader::~BlockReader() {
   if (fd_ >= 0) close(fd_);

@@ -11,9 +11,12 @@
 #include <vector>
 
 constexpr std::size_t kPieceMax = 1023;
+// Bytes after the end of every block that may be read (their values are
+// unspecified), so that scanners can load whole words.
+constexpr std::size_t kBlockSlack = 16;
 
 struct Block {
-  std::string_view text;  // whole pieces only
+  std::string_view text;  // whole pieces only, followed by kBlockSlack readable bytes
   std::size_t col;        // bytes of its first line handed out in earlier blocks
 };
 

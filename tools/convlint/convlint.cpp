@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -99,6 +100,15 @@ std::int64_t index_pages(FileCheck& f) {
   return pages;
 }
 
+// Masks keeping the first 0 to 7 bytes of a word in memory order.
+constexpr std::uint64_t keep_bytes(std::size_t bytes) {
+  if (bytes == 0) return 0;
+  return std::endian::native == std::endian::little ? ~0ull >> (8 * (8 - bytes))
+                                                     : ~0ull << (8 * (8 - bytes));
+}
+constexpr std::uint64_t kKeep[8] = {keep_bytes(0), keep_bytes(1), keep_bytes(2), keep_bytes(3),
+                                    keep_bytes(4), keep_bytes(5), keep_bytes(6), keep_bytes(7)};
+
 // Link targets wait in a short queue between being found and being looked
 // up, so that the table is read while the following lines are scanned.
 // Anything else that prints first empties the queue, which keeps every
@@ -131,11 +141,16 @@ class TargetQueue {
     if (count_ == kDepth) pop();
     Item& it = items_[(head_ + count_) % kDepth];
     std::memcpy(it.text, target.data(), n);
-    // Fold whole words, zero after the name to the end of the next word.
-    std::memset(it.text + n, 0, 16);
-    for (std::size_t w = 0; w < n / 8 + 2; ++w) {
-      std::uint64_t x;
-      std::memcpy(&x, it.text + 8 * w, 8);
+    // Fold whole words straight from the block (readable past its end), and
+    // zero the name's last word after it and the word after that.
+    std::size_t words = n / 8 + 2;
+    for (std::size_t w = 0; w < words; ++w) {
+      std::size_t have = n > 8 * w ? n - 8 * w : 0;
+      std::uint64_t x = 0;
+      if (have != 0) {
+        std::memcpy(&x, target.data() + 8 * w, 8);
+        if (have < 8) x &= kKeep[have];
+      }
       x = fold_word(x);
       std::memcpy(it.folded + 8 * w, &x, 8);
     }
@@ -153,6 +168,7 @@ class TargetQueue {
  private:
   static constexpr std::size_t kDepth = 16;
   static constexpr std::size_t kPages = kDepth + 1;
+
   struct Item {
     // Room for the longest name and two words of zeros after it.
     char text[PageIndex::kMaxName + 17];
