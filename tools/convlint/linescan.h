@@ -6,8 +6,7 @@
 // piece finds them all. walk_block() does this for a whole block in one
 // sweep over 64-byte windows, reading each short line through bit masks of
 // its line feeds, quotes, brackets and equals signs rather than byte by
-// byte, and hands over only the pieces that hold a double quote or
-// "[endpage]"; pieces of lines longer than one piece go through
+// byte, and hands over only the pieces that hold one of the tags; pieces of lines longer than one piece go through
 // scan_piece() instead.
 #pragma once
 
@@ -52,7 +51,8 @@ struct LineScan {
     found = 0;
     ended = false;
   }
-  bool interesting() const { return first != kNone || ended; }
+  // Whether the piece holds any tag the checker acts on.
+  bool interesting() const { return found != 0 || ended; }
   bool has(Marker m) const { return found & (1u << m); }
 
   // Records the double quote at `q` of `piece`.
@@ -140,7 +140,7 @@ inline WindowMasks window_masks(const char* p) {
 }
 
 // Calls on_piece(piece, scan, line) for each piece of `block` that holds a
-// double quote or (when Brackets) "[endpage]", in order; `line` is the
+// marker or (when Brackets) "[endpage]", in order; `line` is the
 // running line number and advances for every piece. Short lines are read
 // through the window masks, a whole line at a time; pieces of longer lines
 // through scan_piece().
