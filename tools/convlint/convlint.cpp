@@ -254,7 +254,7 @@ void check_links(FileCheck& f) {
   queue.flush();
 }
 
-// Only regular files can be read three times over; anything else (a
+// Only regular files can be read more than once; anything else (a
 // directory, a pipe, a device) is refused rather than read as empty or
 // waited on for ever.
 int open_regular(const char* name) {
