@@ -21,7 +21,7 @@ using namespace std::string_literals;
 
 namespace {
 
-enum class Kind { File, Directory, Fifo };
+enum class Kind { File, Directory, Fifo, Symlink };
 
 struct Entry {
   std::string name;
@@ -103,6 +103,9 @@ void write_entry(const fs::path& dir, const Entry& e) {
       break;
     case Kind::Fifo:
       mkfifo(p.c_str(), 0600);
+      break;
+    case Kind::Symlink:  // content is the link's target
+      fs::create_symlink(e.content, p);
       break;
   }
 }
@@ -232,6 +235,13 @@ const Case kCases[] = {
      {{"sub", "", Kind::Directory}, {"pipe", "", Kind::Fifo}},
      {"sub", "pipe"},
      "Checking sub\nCannot open file sub\nChecking pipe\nCannot open file pipe\nDone\n"},
+    {"PathsThatCannotBeOpenedEvenByRoot",
+     {{"talk.txt", kClean}, {"loop", "loop", Kind::Symlink}, {"dangling", "gone.txt", Kind::Symlink}},
+     {"talk.txt/x", "loop", "dangling", "talk.txt"},
+     "Checking talk.txt/x\nCannot open file talk.txt/x\n"
+     "Checking loop\nCannot open file loop\n"
+     "Checking dangling\nCannot open file dangling\n"
+     "Checking talk.txt\nDone\n"},
     {"CarriageReturns",
      {{"talk.txt", "[page=\"start\"]\r\n[goto=\"gone\"]\r\n[endpage]\r\n[page=\"open\r\n[endpage]\r\n"}},
      {"talk.txt"},
