@@ -3,9 +3,7 @@
 // searches every piece with std::string, so it shares nothing with the
 // checker's block reader, window scanner or hash index.
 
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tools/convlint/run_convlint.h"
 
 namespace fs = std::filesystem;
 
@@ -176,34 +176,6 @@ std::string random_file(std::mt19937& rng, int lines) {
   return s;
 }
 
-std::string run_convlint(const fs::path& dir, const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("convlint"));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(CONVLINT_PATH, argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
-  return out;
-}
-
 // Reports the first line where two outputs part, rather than both whole.
 void expect_same(const std::string& got, const std::string& want) {
   if (got == want) return;
@@ -217,8 +189,9 @@ void expect_same(const std::string& got, const std::string& want) {
 }
 
 TEST(ConvlintModel, GeneratedFilesMatchThePlainRules) {
-  fs::path dir = fs::temp_directory_path() / ("convlint-model-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  std::string tmpl = (fs::temp_directory_path() / "convlint-model-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  fs::path dir = tmpl;
   std::mt19937 rng(20240617);
   std::vector<std::string> names;
   std::string want;
@@ -232,7 +205,9 @@ TEST(ConvlintModel, GeneratedFilesMatchThePlainRules) {
     want += model(name, text);
   }
   want += "Done\n";
-  expect_same(run_convlint(dir, names), want);
+  RunResult r = run_convlint(dir, names);
+  EXPECT_EQ(r.status, 0);
+  expect_same(r.out, want);
   fs::remove_all(dir);
 }
 

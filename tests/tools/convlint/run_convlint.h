@@ -1,0 +1,14 @@
+// Runs the built checker as a child process for the tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  std::string out;  // everything it wrote to standard output
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+// Runs convlint with `args` in `dir`, so that it prints the names as given.
+RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args);
