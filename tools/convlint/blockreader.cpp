@@ -5,8 +5,21 @@
 #include <unistd.h>
 
 namespace {
+
 constexpr std::size_t kChunk = 64 * 1024;
+
+// One past the last line feed in [from, to), or `from` if there is none.
+std::size_t after_last_newline(const char* base, std::size_t from, std::size_t to) {
+#if defined(__GLIBC__)
+  const void* p = memrchr(base + from, '\n', to - from);
+  return p ? static_cast<std::size_t>(static_cast<const char*>(p) - base) + 1 : from;
+#else
+  while (to > from && base[to - 1] != '\n') --to;
+  return to;
+#endif
 }
+
+}  // namespace
 
 BlockReader::BlockReader(int fd) : fd_(fd), buf_(kChunk + kPieceMax + kBlockSlack) {}
 
@@ -41,8 +54,7 @@ bool BlockReader::refill() {
 bool BlockReader::next(Block& block) {
   for (;;) {
     const char* base = buf_.data();
-    std::size_t last = end_;
-    while (last > pos_ && base[last - 1] != '\n') --last;
+    std::size_t last = after_last_newline(base, pos_, end_);
     std::size_t cut;
     std::size_t col = col_;
     if (last > pos_) {
