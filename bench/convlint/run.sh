@@ -34,13 +34,13 @@ now() { date +%s%N; }
 timed() {
   local t0 t1
   t0=$(now)
-  "$@" | cat > /dev/null
+  "$@" | cat > /dev/null || true  # grep -c exits 1 when nothing matches
   t1=$(now)
   echo $((t1 - t0))
 }
 
 "$convlint" "$file" | cat > /dev/null
-grep -c '\[page=' "$file" | cat > /dev/null
+grep -c '\[page=' "$file" | cat > /dev/null || true
 best_c=
 best_g=
 for ((i = 0; i < runs; i++)); do
