@@ -47,7 +47,7 @@ bool fast_path_ok(BITMAP *bmp, int depth) {
 bool darkness_ok(BITMAP *darkness) {
   if (darkness && bitmap_color_depth(darkness) == 8 && is_memory_bitmap(darkness))
     return true;
-  Bug("darken: the darkness map is not an 8-bit memory bitmap");
+  Bug("darken: the darkness map is not an 8-bit memory bitmap\n");
   return false;
 }
 

@@ -13,9 +13,11 @@
 //   32      bytewise saturating subtract  32-bit units     general
 //   other   general                       copies nothing   general
 //
-// A darkness step of d takes d off each 0..255 colour component (in 8-bit
-// mode the palette's colour is darkened and mapped back to an index; in 15-
-// and 16-bit mode only the top five bits of d count).
+// How much a darkness byte d takes off each 0..255 colour component:
+//   8 bits    8 * d (so 32 and above give black); the palette colour of the
+//             index is darkened and mapped back through makecol
+//   15, 16    8 * (d / 8): only the top five bits of d count
+//   24, 32    d (32 bits: on all four bytes of the pixel, see darken_s below)
 //
 // Bounds: darken, darken_s and lightning work on bitmaps row by row through
 // the bitmaps' own line pointers and never touch a pixel outside them. w and
@@ -39,7 +41,9 @@
 typedef void (*darken_op)(BITMAP *dest, BITMAP *darkness, int w, int h);
 
 // Darkens each pixel (x, y) of dest, 0 <= x < w, 0 <= y < h, by level.
-// Levels are clamped to 0..255.
+// Levels are clamped to 0..255. At 32 bits only the three colour bytes lose
+// the level; a pixel that was not 0 never becomes 0 (its top byte becomes 1
+// if it would) and 0 stays 0.
 typedef void (*darken_s_op)(BITMAP *dest, int level, int w, int h);
 
 // Copies count pixel units from src to dest, leaving dest alone wherever the
