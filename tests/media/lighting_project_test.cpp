@@ -146,13 +146,14 @@ TEST_F(LightingPreview, UnusableLightsAreSkipped) {
 
 TEST_F(LightingPreview, RestoresAllegrosColourMap) {
   COLOR_MAP mine;
+  COLOR_MAP *before = color_map;
   color_map = &mine;
   const int light = add_light(32, 32, 50);
   std::vector<uint8_t> grid(8 * 8, light);
   project(grid, 8, 8, 0, 0);
   EXPECT_EQ(color_map, &mine);
   EXPECT_EQ(dark(255, 255), DARKEN_AMBIENT - 50);
-  color_map = nullptr;
+  color_map = before;
 }
 
 // At 8 bits the darkness steps are eight times larger: the ambient 125 is
