@@ -67,34 +67,37 @@ constexpr DarkenCase kDarkenCases[] = {
 
 class LightingDarken : public testing::TestWithParam<DarkenCase> {};
 
+// Fills a 9 x 2 bitmap (the 32-bit packed path then runs both its
+// four-pixel body and its tail) with the case's pixel and darkens it.
+void check_darken(const DarkenCase &c) {
+  Bitmap dest = make_bitmap(c.depth, 9, 2);
+  Bitmap dark = make_bitmap(8, 9, 2, c.darkness);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 9; x++) set_pixel(dest.get(), x, y, c.pixel);
+  darken(dest.get(), dark.get(), 9, 2);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 9; x++)
+      ASSERT_EQ(pixel_at(dest.get(), x, y), c.expected) << c.why << " at " << x << "," << y;
+}
+
 TEST_P(LightingDarken, GivesTheHandComputedPixel) {
   const DarkenCase &c = GetParam();
   lighting_use_depth(c.depth);
-  for (bool packed : {false, true}) {
-    if (c.depth == 32) {
-      CpuCapabilities caps(packed ? CPU_MMX : 0);
+  if (c.depth == 32) {
+    // Both 32-bit versions; darken_s differs there (see LightingDarken32Single).
+    for (int caps : {0, CPU_MMX}) {
+      CpuCapabilities set(caps);
       darken_init(32);
+      check_darken(c);
     }
-    // 9 pixels so that the 32-bit packed path runs both its four-pixel body
-    // and its tail over the same case.
-    Bitmap dest = make_bitmap(c.depth, 9, 2);
-    Bitmap dark = make_bitmap(8, 9, 2, c.darkness);
-    for (int y = 0; y < 2; y++)
-      for (int x = 0; x < 9; x++) set_pixel(dest.get(), x, y, c.pixel);
-    darken(dest.get(), dark.get(), 9, 2);
-    for (int y = 0; y < 2; y++)
-      for (int x = 0; x < 9; x++)
-        ASSERT_EQ(pixel_at(dest.get(), x, y), c.expected) << c.why << " at " << x << "," << y;
-
-    // darken_s with the same level agrees, except that at 32 bits it keeps
-    // the top byte and keeps a non-zero pixel non-zero.
-    if (c.depth == 32) continue;
-    Bitmap one = make_bitmap(c.depth, 9, 1);
-    for (int x = 0; x < 9; x++) set_pixel(one.get(), x, 0, c.pixel);
-    darken_s(one.get(), c.darkness, 9, 1);
-    for (int x = 0; x < 9; x++) ASSERT_EQ(pixel_at(one.get(), x, 0), c.expected) << c.why;
-    break;
+    return;
   }
+  check_darken(c);
+  // darken_s with the same level gives the same pixel.
+  Bitmap one = make_bitmap(c.depth, 9, 1);
+  for (int x = 0; x < 9; x++) set_pixel(one.get(), x, 0, c.pixel);
+  darken_s(one.get(), c.darkness, 9, 1);
+  for (int x = 0; x < 9; x++) ASSERT_EQ(pixel_at(one.get(), x, 0), c.expected) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(LightingDepths, LightingDarken, testing::ValuesIn(kDarkenCases));
