@@ -52,6 +52,27 @@ bool darkness_ok(BITMAP *darkness) {
 }
 
 // ------------------------------------------------------------ general routines
+//
+// putpixel honours the bitmap's clipping rectangle and the table paths do
+// not; the general routines lift it while they run so that every path
+// changes the same pixels.
+
+class WholeBitmap {
+ public:
+  explicit WholeBitmap(BITMAP *bmp) : bmp_(bmp) {
+    get_clip_rect(bmp, &x1_, &y1_, &x2_, &y2_);
+    clip_ = get_clip_state(bmp);
+    set_clip_rect(bmp, 0, 0, bmp->w - 1, bmp->h - 1);
+  }
+  ~WholeBitmap() {
+    set_clip_rect(bmp_, x1_, y1_, x2_, y2_);
+    set_clip_state(bmp_, clip_);
+  }
+
+ private:
+  BITMAP *bmp_;
+  int x1_, y1_, x2_, y2_, clip_;
+};
 
 int darker(int depth, int c, int d) {
   return makecol_depth(depth, std::max(getr_depth(depth, c) - d, 0),
@@ -65,6 +86,7 @@ void darken_general(BITMAP *dest, BITMAP *darkness, int w, int h) {
   clip_to(dest, w, h);
   clip_to(darkness, w, h);
   const int depth = bitmap_color_depth(dest);
+  WholeBitmap whole(dest);
   for (int y = 0; y < h; y++) {
     const uint8_t *dk = darkness->line[y];
     for (int x = 0; x < w; x++)
@@ -78,6 +100,7 @@ void darken_s_general(BITMAP *dest, int level, int w, int h) {
   level = clamp_byte(level);
   clip_to(dest, w, h);
   const int depth = bitmap_color_depth(dest);
+  WholeBitmap whole(dest);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++)
       putpixel(dest, x, y, darker(depth, getpixel(dest, x, y), level));
@@ -95,6 +118,7 @@ void lightning_general(BITMAP *bmp) {
   if (!bmp)
     return;
   const int depth = bitmap_color_depth(bmp);
+  WholeBitmap whole(bmp);
   for (int y = 0; y < bmp->h; y++)
     for (int x = 0; x < bmp->w; x++)
       putpixel(bmp, x, y, brighter(depth, getpixel(bmp, x, y)));

@@ -248,4 +248,27 @@ TEST(LightingDepthMismatch, ADarknessMapThatIsNot8BitChangesNothing) {
   }
 }
 
+// A clipping rectangle on the bitmap does not change which pixels are
+// darkened, at any depth, and is left as it was.
+TEST(LightingClipRect, IsIgnoredAndKept) {
+  for (int depth : {8, 16, 24, 32}) {
+    lighting_use_depth(depth);
+    const int white = makecol_depth(depth, 255, 255, 255);
+    Bitmap dest = make_bitmap(depth, 4, 4, white);
+    Bitmap dark = make_bitmap(8, 4, 4, 200);
+    set_clip_rect(dest.get(), 1, 1, 2, 2);
+    darken(dest.get(), dark.get(), 4, 4);
+    darken_s(dest.get(), 255, 4, 4);
+    lightning(dest.get());
+    int x1, y1, x2, y2;
+    get_clip_rect(dest.get(), &x1, &y1, &x2, &y2);
+    EXPECT_EQ(x1 + y1 + x2 + y2, 6) << depth;
+    EXPECT_TRUE(get_clip_state(dest.get())) << depth;
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 4; x++)
+        EXPECT_EQ(pixel_at(dest.get(), x, y), pixel_at(dest.get(), 1, 1)) << depth << " " << x << "," << y;
+    EXPECT_NE(pixel_at(dest.get(), 0, 0), uint32_t(white)) << depth;
+  }
+}
+
 }  // namespace
