@@ -23,6 +23,7 @@
 // the bitmaps' own line pointers and never touch a pixel outside them. w and
 // h are cut down to what the bitmaps really hold (both bitmaps for darken),
 // and negative sizes do nothing, so w x h larger than a bitmap is harmless.
+// A bitmap's clipping rectangle is ignored (and left as it was).
 // The table paths run only on memory bitmaps of the depth they were built
 // for; any other bitmap goes through the general getpixel/putpixel routines
 // at its own depth, so a bitmap of an unexpected depth is still darkened
