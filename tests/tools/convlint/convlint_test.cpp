@@ -35,7 +35,14 @@ struct Case {
   std::vector<std::string> args;
   std::string out;
   int status = 0;
+  long data_limit = 0;  // bytes the program may allocate, 0 for no limit
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // its shadow memory does not fit a data limit
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // Keeps test listings readable: a case prints as its name.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -93,6 +100,14 @@ std::string many_pages() {
 std::string enormous_line() {
   return "[page=\"start\"]\n[goto=\"exit\"]\n[endpage]\n" + std::string(3000000, 'q') +
          "\n[goto=\"gone\"]\n";
+}
+
+// 600,000 pages: their names need about 12 MB while being collected, and
+// their table 16 MB more.
+std::string six_hundred_thousand_pages() {
+  std::string s = "[page=\"start\"]\n[goto=\"exit\"]\n[endpage]\n";
+  for (int i = 0; i < 600000; ++i) s += "[page=\"p" + std::to_string(i) + "\"]\n";
+  return s;
 }
 
 const std::string kClean =
@@ -249,6 +264,18 @@ const Case kCases[] = {
      "Warning: Page name at line 5 cut to 127 characters: '" + kName127 + "'\n"
      "Page '" + kName130 + "' not found in link at line 2 in page 'start'\n"
      "1 errors found\nDone\n"},
+    {"NoMemoryForTheNames",
+     {{"big.txt", six_hundred_thousand_pages()}},
+     {"big.txt", "talk.txt"},
+     "Checking big.txt\nOut of memory, quitting\n",
+     1,
+     4 << 20},
+    {"NoMemoryForTheIndex",
+     {{"big.txt", six_hundred_thousand_pages()}},
+     {"big.txt", "talk.txt"},
+     "Checking big.txt\nCould not allocate page index, quitting\n",
+     1,
+     20 << 20},
     {"ManyPages",
      {{"many.txt", many_pages()}},
      {"many.txt"},
@@ -261,9 +288,10 @@ class ConvlintCase : public testing::TestWithParam<Case> {};
 
 TEST_P(ConvlintCase, OutputAndStatus) {
   const Case& c = GetParam();
+  if (c.data_limit != 0 && kSanitized) GTEST_SKIP() << "no memory limit under the sanitizers";
   TempDir dir;
   for (const auto& e : c.files) write_entry(dir.path(), e);
-  RunResult r = run_convlint(dir.path(), c.args);
+  RunResult r = run_convlint(dir.path(), c.args, c.data_limit);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, c.status);
 }

@@ -1,10 +1,12 @@
 #include "tools/convlint/run_convlint.h"
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                       long data_limit) {
   RunResult r;
   int fds[2];
   if (pipe(fds) != 0) return r;
@@ -14,6 +16,10 @@ RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::
     close(fds[0]);
     close(fds[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (data_limit != 0) {
+      struct rlimit lim = {static_cast<rlim_t>(data_limit), static_cast<rlim_t>(data_limit)};
+      if (setrlimit(RLIMIT_DATA, &lim) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("convlint"));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -11,4 +11,6 @@ struct RunResult {
 };
 
 // Runs convlint with `args` in `dir`, so that it prints the names as given.
-RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// A non-zero `data_limit` (bytes) caps the memory the program may allocate.
+RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                       long data_limit = 0);
