@@ -27,6 +27,7 @@ struct Entry {
   std::string name;
   std::string content;
   Kind kind = Kind::File;
+  std::string (*make)() = nullptr;  // builds a large content only when the case runs
 };
 
 struct Case {
@@ -68,7 +69,7 @@ void write_entry(const fs::path& dir, const Entry& e) {
   switch (e.kind) {
     case Kind::File: {
       std::ofstream out(p, std::ios::binary);
-      out << e.content;
+      out << (e.make ? e.make() : e.content);
       break;
     }
     case Kind::Directory:
@@ -251,7 +252,7 @@ const Case kCases[] = {
      {"talk.txt"},
      "Checking talk.txt\nPage 'far' has no links at line 9\n1 errors found\nDone\n"},
     {"EnormousLine",
-     {{"talk.txt", enormous_line()}},
+     {{"talk.txt", "", Kind::File, enormous_line}},
      {"talk.txt"},
      "Checking talk.txt\n"
      "Page 'gone' not found in link at line 2937 in page '<unknown>'\n"
@@ -265,19 +266,19 @@ const Case kCases[] = {
      "Page '" + kName130 + "' not found in link at line 2 in page 'start'\n"
      "1 errors found\nDone\n"},
     {"NoMemoryForTheNames",
-     {{"big.txt", six_hundred_thousand_pages()}},
+     {{"big.txt", "", Kind::File, six_hundred_thousand_pages}},
      {"big.txt", "talk.txt"},
      "Checking big.txt\nOut of memory, quitting\n",
      1,
      4 << 20},
     {"NoMemoryForTheIndex",
-     {{"big.txt", six_hundred_thousand_pages()}},
+     {{"big.txt", "", Kind::File, six_hundred_thousand_pages}},
      {"big.txt", "talk.txt"},
      "Checking big.txt\nCould not allocate page index, quitting\n",
      1,
      20 << 20},
     {"ManyPages",
-     {{"many.txt", many_pages()}},
+     {{"many.txt", "", Kind::File, many_pages}},
      {"many.txt"},
      "Checking many.txt\n"
      "Page 'p99999' not found in link at line 37040 in page 'P12345'\n"
