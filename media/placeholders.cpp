@@ -23,17 +23,8 @@ MW_WEAK int logy = 0;
 MW_WEAK int loglen = 60;
 MW_WEAK int conwid = 80;
 
-// File layer (owner: core/ifile.cpp): lower case, slashes, then existence.
-MW_WEAK char *loadfile(const char *name, char *buffer) {
-  size_t i = 0;
-  for (; name[i] && i < 1023; i++) {
-    char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    buffer[i] = ch == '\\' ? '/' : ch;
-  }
-  buffer[i] = 0;
-  return access(buffer, R_OK) == 0 ? buffer : nullptr;
-}
-
+// File layer (owner: core/ifile.cpp): fonts straight from the file until the
+// temporary-copy loader lands.
 MW_WEAK DATAFILE *iload_datafile(const char *name) { return load_datafile(name); }
 
 // Picture loader (owner: media/loaders.cpp).

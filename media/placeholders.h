@@ -20,9 +20,6 @@ extern int logy;
 extern int loglen;
 extern int conwid;
 
-// File layer.
-char *loadfile(const char *name, char *buffer);
-DATAFILE *iload_datafile(const char *name);
 
 // Picture loader.
 BITMAP *iload_bitmap(const char *path);
