@@ -9,7 +9,8 @@
 
 #include "media/internal.h"
 #include "media/media.h"
-#include "media/placeholders.h"
+#include "core/quillib.h"
+#include "core/settings.h"
 
 // The script call trace belongs to the object model and the interpreter; they
 // are referenced weakly so that the media layer links without them (absent

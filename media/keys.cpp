@@ -5,7 +5,8 @@
 
 #include "media/internal.h"
 #include "media/media.h"
-#include "media/placeholders.h"
+#include "core/quillib.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 
 #include "media/internal.h"
 #include "media/media.h"
-#include "media/placeholders.h"
+#include "core/quillib.h"
+#include "core/settings.h"
 
 // The map view's top-left square belongs to the map model; referenced weakly
 // so that the media layer links without it (absent counts as 0).

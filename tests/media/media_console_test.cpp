@@ -6,7 +6,7 @@
 
 #include "core/quillib.h"
 #include "media/media.h"
-#include "media/placeholders.h"  // the settings, until core/settings.h has them all
+#include "core/settings.h"
 #include "media_fixtures.h"
 
 namespace {
