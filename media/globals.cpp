@@ -8,3 +8,5 @@ COLOR_MAP light_table;
 BITMAP *swapscreen = nullptr;
 char imgcachedir[IMGCACHEDIR_SIZE];
 int ilog_break = 1;
+BITMAP *lightsmap = nullptr;
+BITMAP *darkmap = nullptr;

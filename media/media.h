@@ -54,6 +54,11 @@ extern char imgcachedir[IMGCACHEDIR_SIZE];
 // (status 1). Set at start; the start-up clears it when it is over.
 extern int ilog_break;
 
+// The lighting preview's work bitmaps, made by the start-up: lightsmap in the
+// screen depth, darkmap 8-bit (256x256 each).
+extern BITMAP *lightsmap;
+extern BITMAP *darkmap;
+
 // ================================================================ start-up and shut-down
 
 // Brings all media up (once; a second call does nothing). sound != 0 also
