@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/media.h"
 #include "resources/resources.h"
 #include "world/world.h"
 

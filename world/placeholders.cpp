@@ -21,9 +21,6 @@ int getnum4sequence(const char *name) {
   return -1;
 }
 
-// progress dots (media)
-void Plot(int) {}
-
 // script machine (compiler): inert in this program
 void CallVMnum(int) {}
 void ResumeSchedule(OBJECT *) {}

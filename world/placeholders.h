@@ -52,5 +52,3 @@ void VM_SaveRegs(void *block);
 void VM_RestoreRegs(void *block);
 void wipe_refs();
 
-// ---- progress dots (media) ----
-void Plot(int n);
