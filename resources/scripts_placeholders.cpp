@@ -1,0 +1,18 @@
+// PLACEHOLDER: weak stand-ins for names that the settings, media and
+// resource reader layers define; the real definitions win. Delete this file
+// once core/settings, media and the resource reader provide them.
+#include <cstdlib>
+
+#include "resources/resources.h"
+
+__attribute__((weak)) char editarea[256];
+__attribute__((weak)) int zar_showfuncs = 0;
+__attribute__((weak)) void Plot(int) {}
+__attribute__((weak)) void KillGFX() {}
+__attribute__((weak)) TEXTFILE resource_txt;
+
+__attribute__((weak)) void ResourceError(long line, const char *message, const char *hint) {
+  ilog_printf("\n\nError in resource.txt at line %ld: %s\r\n", line, message);
+  if (hint) ilog_printf("\r\n%s\r\n", hint);
+  exit(1);
+}
