@@ -156,7 +156,8 @@ void allocate_globals() {
   if (globals_ready) return;
   globals_ready = true;
   if (pe_global) M_free(pe_global);
-  pe_global = static_cast<int32_t *>(M_get(pe_globals, sizeof(int32_t)));
+  // M_get refuses an empty request; a compilation without globals keeps one spare slot.
+  pe_global = static_cast<int32_t *>(M_get(pe_globals > 0 ? pe_globals : 1, sizeof(int32_t)));
   global_objects.clear();
   for (PESYM *s : pe_allsymbols()) {
     if (s->owner || s->predefined || !strchr("abciost", s->kind)) continue;

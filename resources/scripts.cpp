@@ -58,7 +58,7 @@ void Parse_Scripts(long first, long last) {
     strupr(line);
     if (strcount(line) > 0) pe_filecount++;
   }
-  pe_files = static_cast<char **>(M_get(pe_filecount, sizeof(char *)));
+  pe_files = static_cast<char **>(M_get(pe_filecount > 0 ? pe_filecount : 1, sizeof(char *)));
   long n = 0;
   for (long k = first + 1; k <= last; k++) {
     char *line = resource_txt.line[k];
