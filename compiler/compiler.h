@@ -113,6 +113,10 @@ extern long (*pe_findtable)(const char *name);
 // Printer of PeDump's report; ilog_printf when null.
 extern ilog_printer pe_reportprintf;
 
+// Printer of the compiler's quiet log lines (the candidates of a statement
+// that fits no entry, and similar detail); ilog_quiet when null.
+extern ilog_printer pe_quietprintf;
+
 // Console colour for PeDump's report; no colours when null.
 extern void (*pe_setcolour)(int r, int g, int b);
 

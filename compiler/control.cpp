@@ -387,10 +387,10 @@ void output_icode() {
     if (it.jump) {
       auto found = placed.find(it.label);
       if (found == placed.end()) {
-        ilog_quiet("Cannot find label 0x%x\n", static_cast<unsigned>(it.label ? it.label->order : 0));
-        ilog_quiet("It is called %s\n", it.label ? it.label->name : "(none)");
+        pe_quiet("Cannot find label 0x%x\n", static_cast<unsigned>(it.label ? it.label->order : 0));
+        pe_quiet("It is called %s\n", it.label ? it.label->name : "(none)");
         for (const ICODE &c : items)
-          if (c.label) ilog_quiet("> %s (%c)\n", c.label->name, c.jump ? 'J' : ' ');
+          if (c.label) pe_quiet("> %s (%c)\n", c.label->name, c.jump ? 'J' : ' ');
         pe_fatal("Cannot find label");
       }
       le32(&out[pos], static_cast<int32_t>(found->second));

@@ -45,6 +45,7 @@ long (*pe_findcharacter)(const char *name) = nullptr;
 long (*pe_findsequence)(const char *name) = nullptr;
 long (*pe_findtable)(const char *name) = nullptr;
 ilog_printer pe_reportprintf = nullptr;
+ilog_printer pe_quietprintf = nullptr;
 void (*pe_setcolour)(int r, int g, int b) = nullptr;
 void (*pe_stopsound)() = nullptr;
 void (*pe_waitkey)() = nullptr;

@@ -292,13 +292,13 @@ const char *guess_check(char guess, int word, std::string &diag) {
     }
     case 't': return accepts(word, 't') ? nullptr : "Could not find tile";
   }
-  ilog_quiet("Failed on parameter type '%c' for keyword '%s'\n", guess, pe_words[0]);
+  pe_quiet("Failed on parameter type '%c' for keyword '%s'\n", guess, pe_words[0]);
   pe_fatal("Internal error, unknown parameter type for command");
 }
 
 [[noreturn]] void no_match(int first, int end, int k) {
-  ilog_quiet("No match found for '%s' at line %d\n", pe_words[0], static_cast<int>(srcline));
-  ilog_quiet("Possible candidates:\n");
+  pe_quiet("No match found for '%s' at line %d\n", pe_words[0], static_cast<int>(srcline));
+  pe_quiet("Possible candidates:\n");
   for (int e = first; e < end; e++) {
     std::string line = "    ";
     line += vmspec[e].keyword;
@@ -307,9 +307,9 @@ const char *guess_check(char guess, int word, std::string &diag) {
       line += pe_typename(*p);
       line += ' ';
     }
-    ilog_quiet("%s\n", line.c_str());
+    pe_quiet("%s\n", line.c_str());
   }
-  ilog_quiet("\nGuessing type for input:\n");
+  pe_quiet("\nGuessing type for input:\n");
   char guesses[MAXWORDS] = {};
   std::string line;
   if (k >= 1) line = std::string(pe_words[1]) + " ";
@@ -317,7 +317,7 @@ const char *guess_check(char guess, int word, std::string &diag) {
     guesses[j] = pe_guesstype(pe_words[j]);
     if (j <= 16) line += guesses[j] ? std::string(pe_typename(guesses[j])) + " " : std::string("??? ");
   }
-  ilog_quiet("%s\n", line.c_str());
+  pe_quiet("%s\n", line.c_str());
   for (int j = 1; j <= k; j++) {
     if (!guesses[j] || pe_isnumber(pe_words[j])) continue;
     std::string diag;

@@ -240,7 +240,7 @@ std::string pe_checkstruct(const char *path) {
   if (!split_path(path, p)) return "Missing '.' or silly input";
   int table;
   if (!find_datatype(p.base.c_str(), &table)) {
-    ilog_quiet("(%s).(%s) of (%s)\n", p.base.c_str(), p.steps[0].c_str(), path);
+    pe_quiet("(%s).(%s) of (%s)\n", p.base.c_str(), p.steps[0].c_str(), path);
     return p.base + " is being used as a structure";
   }
   for (size_t i = 0; i < p.steps.size(); i++) {
@@ -423,7 +423,7 @@ void add_array(const char *word, int inside) {
       add_array(index.c_str(), 0);
       return;
   }
-  ilog_quiet("Unsupported datatype '%c'\n", ix->kind);
+  pe_quiet("Unsupported datatype '%c'\n", ix->kind);
   pe_fatal("Unsupported format: check bootlog and email me");
 }
 
@@ -450,8 +450,8 @@ void add_member(const char *path, char type) {
     if (!row) {
       std::string rest;
       for (size_t j = i + 1; j < p.steps.size(); j++) rest += (j > i + 1 ? "." : "") + p.steps[j];
-      ilog_quiet("input = '%s'\n", path);
-      ilog_quiet("temp='%s' term='%s'\n", step.c_str(), rest.c_str());
+      pe_quiet("input = '%s'\n", path);
+      pe_quiet("temp='%s' term='%s'\n", step.c_str(), rest.c_str());
       pe_fatal("Member not known for this structure");
     }
     positions.push_back(row->position);

@@ -84,6 +84,9 @@ extern PESYM *labelpending;
 [[noreturn]] void pe_fatal(const char *message, const char *detail = nullptr);
 [[noreturn]] void pe_fatalf(const char *detail, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// Quiet log line through pe_quietprintf (ilog_quiet when unset).
+#define pe_quiet(...) ((pe_quietprintf ? pe_quietprintf : ilog_quiet)(__VA_ARGS__))
+
 // ---------------------------------------------------------------- operands
 
 int pe_isnumber(const char *word);

@@ -64,6 +64,7 @@ int main(int argc, char **argv) {
   }
   ilog_printf = print_stderr;
   pe_reportprintf = print_stdout;
+  pe_quietprintf = print_stderr;
   compiler_loadtext = pe_load_plainfile;
 
   compiler_init();
