@@ -159,8 +159,8 @@ void ifstack_reset() {
 
 PESYM *pe_label(long line, const char *suffix) {
   std::string name = label_name(line, suffix);
-  for (PESYM *s = pe_symfirst(name.c_str()); s; s = s->samename)
-    if (s->kind == 'l' && s->owner == pe_curfunc) return s;
+  for (PESYM *s = pe_symowned(name.c_str(), pe_curfunc); s; s = s->samename)
+    if (s->kind == 'l') return s;
   return nullptr;
 }
 

@@ -82,7 +82,7 @@ void prepare_line(char *line) {
   if (char *pct = strchr(line, '%'))
     if (pct[1] && strchr("dfilsux", pct[1])) *pct = '#';
   for (char *p = line; *p; p++)
-    if (isspace(static_cast<unsigned char>(*p))) *p = ' ';
+    if (*p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') *p = ' ';
   char *start = line;
   while (*start == ' ') start++;
   size_t len = strlen(start);

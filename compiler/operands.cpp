@@ -296,8 +296,7 @@ bool all_of(const char *w, const char *set) {
 int pe_isnumber(const char *word) {
   if (!word || !*word) return 0;
   if (find_keyword(word, 'n', pe_curfunc)) return 1;
-  for (PESYM *s = pe_symfirst(word); s; s = s->samename)
-    if (s->kind == 'n') pe_fatal("Local constant used outside scope");
+  if (pe_anyconstant(word)) pe_fatal("Local constant used outside scope");
   if (word[0] == '0' && word[1] == 'x' && all_of(word + 2, "0123456789abcdefABCDEF")) return 1;
   return all_of(word, "+-0123456789");
 }
@@ -310,8 +309,7 @@ int32_t pe_getnumber(const char *word) {
 
 char pe_guesstype(const char *word) {
   if (pe_isnumber(word)) return 'n';
-  for (PESYM *s = pe_symfirst(word); s; s = s->samename)
-    if (!s->owner) return s->kind == 's' ? 'P' : s->kind;
+  if (PESYM *s = pe_symglobal(word)) return s->kind == 's' ? 'P' : s->kind;
   int quotes = 0;
   for (const char *p = word; *p; p++) quotes += *p == '"';
   if (quotes == 2) return 's';

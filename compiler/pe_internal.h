@@ -20,7 +20,7 @@ struct PESYM {
   const char *privfile;  // file name when private to it, else null
   PESYM *next;           // next symbol of the same first-character chain
   // Index bookkeeping (not visible to the language).
-  PESYM *samename;       // next symbol of the same name, insertion order
+  PESYM *samename;       // next symbol of the same name and owner, insertion order
   PESYM *ownfirst, *ownlast, *ownnext;  // symbols owned by a function
   long order;            // insertion number
   bool predefined;
@@ -29,8 +29,12 @@ struct PESYM {
 // Matches either kind when one side is '?'.
 inline bool pe_kindfits(char want, char have) { return want == '?' || have == '?' || want == have; }
 
-// First symbol of that name in insertion order, or null.
-PESYM *pe_symfirst(const char *name);
+// First global symbol of that name (then ->samename), or null.
+PESYM *pe_symglobal(const char *name);
+// First symbol of that name owned by owner (then ->samename), or null.
+PESYM *pe_symowned(const char *name, const PESYM *owner);
+// Whether a constant of that name exists, whoever owns it.
+bool pe_anyconstant(const char *name);
 // Appends a symbol unless one of that name, a fitting kind and the same
 // owner exists (then null). Records the current pe_localfile.
 PESYM *add_keyword(const char *name, char kind, PESYM *owner);

@@ -2,9 +2,11 @@
 // (chosen by the lower-cased first character) in insertion order; since
 // every lookup compares the whole name, the first match of a walk is also
 // the first match among the symbols of exactly that name. Symbols are
-// therefore indexed by their whole lower-cased name, each index entry
-// holding that name's symbols in insertion order, which answers every
-// lookup as the walk would without visiting unrelated names.
+// therefore indexed by their whole lower-cased name and their owner: a
+// lookup for a function merges, in insertion order, that name's global
+// symbols with the ones the function owns, and so returns what the walk
+// would without visiting the locals of every other function (every
+// function may have its own "i").
 #include <cstring>
 
 #include "compiler/pe_internal.h"
@@ -13,7 +15,11 @@ namespace {
 
 struct NameSlot {
   uint32_t hash;
-  PESYM *first;
+  bool used;
+  bool anyconst;   // some constant of this name exists, whoever owns it
+  char *key;       // owned lower-case name
+  PESYM *owner;
+  PESYM *first;    // symbols of this name and owner, insertion order
   PESYM *last;
 };
 
@@ -34,59 +40,119 @@ uint32_t name_hash(const char *name) {
   return h;
 }
 
-bool same_name(const char *a, const char *b) {
-  for (;; a++, b++) {
-    unsigned char x = lower(static_cast<unsigned char>(*a)), y = lower(static_cast<unsigned char>(*b));
-    if (x != y) return false;
-    if (!x) return true;
+// Mixes the owner into the name's hash, then spreads the bits so that
+// linear probing does not cluster.
+inline uint32_t slot_hash(uint32_t h, const PESYM *owner) {
+  uint64_t x = (static_cast<uint64_t>(h) << 32) ^ reinterpret_cast<uintptr_t>(owner);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return static_cast<uint32_t>(x);
+}
+
+bool same_lower(const char *key, const char *name) {
+  for (;; key++, name++) {
+    unsigned char y = lower(static_cast<unsigned char>(*name));
+    if (static_cast<unsigned char>(*key) != y) return false;
+    if (!y) return true;
   }
 }
 
-NameSlot *lookup_slot(const char *name, uint32_t h) {
+NameSlot *find_slot(const char *name, uint32_t h, const PESYM *owner) {
   if (slots.empty()) return nullptr;
+  uint32_t sh = slot_hash(h, owner);
   size_t mask = slots.size() - 1;
-  for (size_t i = h & mask;; i = (i + 1) & mask) {
+  for (size_t i = sh & mask;; i = (i + 1) & mask) {
     NameSlot &s = slots[i];
-    if (!s.first) return &s;
-    if (s.hash == h && same_name(s.first->name, name)) return &s;
+    if (!s.used) return nullptr;
+    if (s.hash == sh && s.owner == owner && same_lower(s.key, name)) return &s;
   }
 }
 
 void grow() {
   std::vector<NameSlot> old;
   old.swap(slots);
-  slots.assign(old.empty() ? 1024 : old.size() * 2, NameSlot{0, nullptr, nullptr});
+  slots.assign(old.empty() ? 1024 : old.size() * 2, NameSlot{});
   size_t mask = slots.size() - 1;
   for (const NameSlot &s : old) {
-    if (!s.first) continue;
+    if (!s.used) continue;
     size_t i = s.hash & mask;
-    while (slots[i].first) i = (i + 1) & mask;
+    while (slots[i].used) i = (i + 1) & mask;
     slots[i] = s;
   }
+}
+
+NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
+  if (NameSlot *s = find_slot(name, h, owner)) return s;
+  if ((slots_used + 1) * 2 > slots.size()) grow();
+  uint32_t sh = slot_hash(h, owner);
+  size_t mask = slots.size() - 1;
+  size_t i = sh & mask;
+  while (slots[i].used) i = (i + 1) & mask;
+  NameSlot &s = slots[i];
+  size_t len = strlen(name);
+  s = NameSlot{sh, true, false, new char[len + 1], owner, nullptr, nullptr};
+  for (size_t k = 0; k <= len; k++) s.key[k] = static_cast<char>(lower(static_cast<unsigned char>(name[k])));
+  slots_used++;
+  return &s;
 }
 
 inline bool visible(const PESYM *s) {
   return !s->privfile || (compilename && strcmp(s->privfile, compilename) == 0);
 }
 
+inline PESYM *list_of(const char *name, uint32_t h, const PESYM *owner) {
+  NameSlot *s = find_slot(name, h, owner);
+  return s ? s->first : nullptr;
+}
+
+// First symbol, in insertion order, among the global symbols of the name
+// and (when owner is set) the ones owner declared, that satisfies ok.
+template <typename Ok>
+PESYM *first_of(const char *name, const PESYM *owner, Ok ok) {
+  if (!name) return nullptr;
+  uint32_t h = name_hash(name);
+  PESYM *a = list_of(name, h, nullptr);
+  PESYM *b = owner ? list_of(name, h, owner) : nullptr;
+  while (a || b) {
+    PESYM *s;
+    if (!b || (a && a->order < b->order)) {
+      s = a;
+      a = a->samename;
+    } else {
+      s = b;
+      b = b->samename;
+    }
+    if (ok(s)) return s;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-PESYM *pe_symfirst(const char *name) {
+PESYM *pe_symglobal(const char *name) {
   if (!name) return nullptr;
-  NameSlot *s = lookup_slot(name, name_hash(name));
-  return s ? s->first : nullptr;
+  return list_of(name, name_hash(name), nullptr);
+}
+
+PESYM *pe_symowned(const char *name, const PESYM *owner) {
+  if (!name) return nullptr;
+  return list_of(name, name_hash(name), owner);
+}
+
+bool pe_anyconstant(const char *name) {
+  if (!name) return false;
+  NameSlot *s = find_slot(name, name_hash(name), nullptr);
+  return s && s->anyconst;
 }
 
 PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
   uint32_t h = name_hash(name);
-  NameSlot *slot = lookup_slot(name, h);
-  if (slot)
-    for (PESYM *s = slot->first; s; s = s->samename)
-      if (pe_kindfits(kind, s->kind) && s->owner == owner) return nullptr;
-  if ((slots_used + 1) * 2 > slots.size()) {
-    grow();
-    slot = lookup_slot(name, h);
-  }
+  for (PESYM *s = list_of(name, h, owner); s; s = s->samename)
+    if (pe_kindfits(kind, s->kind)) return nullptr;
+  NameSlot *slot = make_slot(name, h, owner);
   PESYM *s = new PESYM{};
   size_t len = strlen(name);
   s->name = new char[len + 1];
@@ -96,14 +162,9 @@ PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
   s->privfile = pe_localfile;
   s->order = static_cast<long>(symbols.size());
   symbols.push_back(s);
-  if (!slot->first) {
-    slot->hash = h;
-    slot->first = s;
-    slots_used++;
-  } else {
-    slot->last->samename = s;
-  }
+  if (slot->last) slot->last->samename = s; else slot->first = s;
   slot->last = s;
+  if (kind == 'n') make_slot(name, h, nullptr)->anyconst = true;
   unsigned char c = lower(static_cast<unsigned char>(name[0]));
   if (chain_tail[c]) chain_tail[c]->next = s; else chain_head[c] = s;
   chain_tail[c] = s;
@@ -115,31 +176,26 @@ PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
 }
 
 PESYM *get_keyword(const char *name, char kind, PESYM *owner) {
-  for (PESYM *s = pe_symfirst(name); s; s = s->samename)
-    if ((!s->owner || s->owner == owner) && pe_kindfits(kind, s->kind)) return s;
-  return nullptr;
+  return first_of(name, owner, [&](const PESYM *s) { return pe_kindfits(kind, s->kind); });
 }
 
 PESYM *find_keyword(const char *name, char kind, PESYM *owner) {
-  for (PESYM *s = pe_symfirst(name); s; s = s->samename)
-    if ((!s->owner || s->owner == owner) && pe_kindfits(kind, s->kind) && visible(s)) return s;
-  return nullptr;
+  return first_of(name, owner, [&](const PESYM *s) { return pe_kindfits(kind, s->kind) && visible(s); });
 }
 
 PESYM *find_keyword_local(const char *name, char kind, PESYM *owner) {
   if (!owner) return nullptr;
-  for (PESYM *s = pe_symfirst(name); s; s = s->samename)
-    if (s->owner == owner && pe_kindfits(kind, s->kind) && visible(s)) return s;
+  for (PESYM *s = pe_symowned(name, owner); s; s = s->samename)
+    if (pe_kindfits(kind, s->kind) && visible(s)) return s;
   return nullptr;
 }
 
 PESYM *find_keyword_global(const char *name, char kind, PESYM *owner) {
-  PESYM *first = pe_symfirst(name);
-  for (PESYM *s = first; s; s = s->samename)
-    if (s->privfile && visible(s) && (!s->owner || s->owner == owner) && pe_kindfits(kind, s->kind)) return s;
-  for (PESYM *s = first; s; s = s->samename)
-    if (!s->privfile && (!s->owner || s->owner == owner) && pe_kindfits(kind, s->kind)) return s;
-  return nullptr;
+  if (PESYM *s = first_of(name, owner, [&](const PESYM *s) {
+        return s->privfile && visible(s) && pe_kindfits(kind, s->kind);
+      }))
+    return s;
+  return first_of(name, owner, [&](const PESYM *s) { return !s->privfile && pe_kindfits(kind, s->kind); });
 }
 
 static const char variable_kinds[] = {'i', 'o', 't', 's', 'P'};
@@ -172,6 +228,8 @@ void pe_symbols_init() {
 }
 
 void pe_symbols_term() {
+  for (NameSlot &n : slots)
+    if (n.used) delete[] n.key;
   for (PESYM *s : symbols) {
     delete[] s->name;
     delete s;

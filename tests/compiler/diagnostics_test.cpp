@@ -85,7 +85,9 @@ TEST(CompilerDiagnostics, EachMessageAtItsLine) {
     EXPECT_EQ(r.status, 1);
     std::string head = "Error in t.pe at line " + std::to_string(d.line) + ":\n" + d.message + "\n";
     EXPECT_NE(r.report.find(head), std::string::npos) << r.report;
-    if (d.detail) EXPECT_NE(r.report.find(std::string("\n") + d.detail + "\n"), std::string::npos) << r.report;
+    if (d.detail) {
+      EXPECT_NE(r.report.find(std::string("\n") + d.detail + "\n"), std::string::npos) << r.report;
+    }
   }
 }
 

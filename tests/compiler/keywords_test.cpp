@@ -18,7 +18,9 @@ TEST(KeywordTable, ExpandsTo2367EntriesFor230Keywords) {
   for (int i = 0; i < vmspec_count; i++) {
     std::string kw = vmspec[i].keyword;
     // Entries of one keyword are consecutive.
-    if (kw != previous) EXPECT_TRUE(keywords.insert(kw).second) << kw << " appears in two runs";
+    if (kw != previous) {
+      EXPECT_TRUE(keywords.insert(kw).second) << kw << " appears in two runs";
+    }
     previous = kw;
     int op = vmspec[i].opcode;
     EXPECT_TRUE((op >= 0 && op <= PE_LASTOPCODE) || (op >= 252 && op <= 255)) << kw;
