@@ -39,7 +39,7 @@ cd "$work"
 pe=$(best "$build/tools/pescript/pescript" $files)
 lu=$(best "$luac" -p same.lua)
 awk -v n="$lines" -v pe="$pe" -v lu="$lu" 'BEGIN {
-  printf "lines: %d (2000 functions, 5000 globals, nesting up to 40)\n", n
+  printf "lines: %d (2000 functions, 5000 globals, deeply nested)\n", n
   printf "pescript: %.3f s  %.0f lines/s\n", pe / 1e9, n / (pe / 1e9)
   printf "luac -p:  %.3f s  %.0f lines/s\n", lu / 1e9, n / (lu / 1e9)
   printf "ratio (pescript lines/s over luac lines/s): %.2f\n", lu / pe

@@ -32,6 +32,12 @@ int to_stderr(const char *fmt, ...) {
 // The child: compile, then print "@fn name local kind codesize" and the words.
 [[noreturn]] void child(const std::vector<SourceFile> &files, const std::string &dir) {
   if (chdir(dir.c_str()) != 0) _exit(90);
+  // Every exit() in the child is a fatal report (status 1): end at once,
+  // without the sanitizer's leak scan of a process that is going away.
+  atexit([] {
+    fflush(nullptr);
+    _exit(1);
+  });
   pe_reportprintf = to_stdout;
   ilog_printf = to_stderr;
   compiler_loadtext = pe_load_plainfile;
