@@ -11,10 +11,10 @@
 #include "resources/resources.h"
 #include "resources/scripts.h"
 
-// PLACEHOLDER declarations until core/settings.h and media/media.h carry
-// these names (definitions in scripts_placeholders.cpp).
-extern char editarea[];
-extern int zar_showfuncs;
+#include "core/settings.h"
+
+// PLACEHOLDER declarations until media/media.h carries these names (weak
+// definitions in scripts_placeholders.cpp).
 void Plot(int n);
 void KillGFX();
 

@@ -1,12 +1,11 @@
-// PLACEHOLDER: weak stand-ins for names that the settings, media and
-// resource reader layers define; the real definitions win. Delete this file
-// once core/settings, media and the resource reader provide them.
+// PLACEHOLDER: weak stand-ins for names that the media layer and the
+// resource reader define; the real definitions win. Delete this file once
+// media (Plot, KillGFX) and the resource reader (resource_txt,
+// ResourceError) provide them.
 #include <cstdlib>
 
 #include "resources/resources.h"
 
-__attribute__((weak)) char editarea[256];
-__attribute__((weak)) int zar_showfuncs = 0;
 __attribute__((weak)) void Plot(int) {}
 __attribute__((weak)) void KillGFX() {}
 __attribute__((weak)) TEXTFILE resource_txt;

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "resources/resources.h"
 
-extern char editarea[];
-extern int zar_showfuncs;
 
 namespace {
 
