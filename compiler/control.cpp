@@ -294,7 +294,7 @@ void pe_control() {
   }
   if (strcmp(kw, "goto") == 0) {
     PESYM *l = get_keyword(pe_words[1], 'l', pe_curfunc);
-    if (!l || !l->owner) pe_fatal("Label not known", pe_words[1]);
+    if (!l || !l->owner) pe_fatal("Label not known");
     add_opcode(13);
     add_jump(l);
     return;

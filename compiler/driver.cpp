@@ -195,7 +195,7 @@ void pe_declare_data(unsigned char kind) {
     case D_FUNCTION: {
       if (!name) pe_fatal("Internal error");
       PESYM *f = add_keyword(name, 'f', nullptr);
-      if (!f) pe_fatal("Duplicate function", name);
+      if (!f) pe_fatal("Duplicate function");
       f->slot = function_counter++;
       pe_numfuncs++;
       local_slots = 0;
@@ -209,7 +209,7 @@ void pe_declare_data(unsigned char kind) {
       const char *value = word(3);
       if (!name || !value || !pe_isnumber(value)) pe_fatal("Tried to define a constant to an invalid number");
       PESYM *c = add_keyword(name, 'n', pe_curfunc);
-      if (!c) pe_fatal("Duplicate constant", name);
+      if (!c) pe_fatal("Duplicate constant");
       c->value = pe_getnumber(value);
       return;
     }
@@ -244,7 +244,7 @@ void pe_declare_data(unsigned char kind) {
     case D_LABEL:
       if (!pe_curfunc) pe_fatal("Labels can only be declared inside functions");
       if (!name) pe_fatal("Internal error");
-      if (!add_keyword(name, 'l', pe_curfunc)) pe_fatal("Duplicate label in current function", name);
+      if (!add_keyword(name, 'l', pe_curfunc)) pe_fatal("Duplicate label in current function");
       return;
   }
 }
@@ -355,7 +355,7 @@ void compiler_build(OBJCODE *records) {
         snprintf(text, sizeof text, "%.*s", static_cast<int>(q2 - q1 - 1), q1 + 1);
         long (*find)(const char *) = vmp->handler == VM_TMPL ? pe_findcharacter : pe_findsequence;
         long number = find ? find(text) : -1;
-        if (number < 0) pe_fatal(vmp->handler == VM_TMPL ? "Unknown character" : "Unknown sequence", text);
+        if (number < 0) pe_fatal(vmp->handler == VM_TMPL ? "Unknown character" : "Unknown sequence");
         add_opcode(vmp->opcode);
         pe_emit_letter(p[0], pe_words[1]);
         add_number(static_cast<int32_t>(number));

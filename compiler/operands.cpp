@@ -388,7 +388,7 @@ void add_string(const char *word) {
 void add_variable(const char *name) {
   PESYM *s = find_variable_local(name);
   if (!s) s = find_variable_global(name);
-  if (!s) pe_fatal("Undefined symbol", name);
+  if (!s) pe_fatal("Undefined symbol");
   add_dword_raw(1);
   add_reference(s);
 }
@@ -431,7 +431,7 @@ void add_member(const char *path, char type) {
   add_dword_raw(p.indexed ? 6 : 2);
   int table;
   PESYM *base = find_datatype(p.base.c_str(), &table);
-  if (!base) pe_fatal("Undefined symbol", p.base.c_str());
+  if (!base) pe_fatal("Undefined symbol");
   if (p.indexed) {
     std::string element = p.base + "[" + p.index + "]";
     add_array(element.c_str(), 1);
@@ -461,7 +461,7 @@ void add_member(const char *path, char type) {
 
 void add_operator(const char *word) {
   PESYM *s = find_keyword(word, 'p', nullptr);
-  if (!s) pe_fatal("Label not known", word);
+  if (!s) pe_fatal("Label not known");
   add_dword_raw(s->value + 0x80);
 }
 
@@ -491,7 +491,7 @@ void pe_emit_letter(char letter, const char *word) {
     }
     case 'T': {
       long t = pe_findtable ? pe_findtable(word) : -1;
-      if (t < 0) pe_fatal("Unknown data table", word);
+      if (t < 0) pe_fatal("Unknown data table");
       add_number(static_cast<int32_t>(t));
       return;
     }

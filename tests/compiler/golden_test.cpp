@@ -94,10 +94,23 @@ const GoldenCase kControl[] = {
      {35, 1, 1, 0, 8, 64, 28, 19, 1, ENG(1), 64, 48, 0}},
 };
 
-void check_cases(const GoldenCase *cases, size_t n, bool globals) {
+// Names resolved at compile time: template "orc" 5, sequence "walk" 7,
+// data table "items" 3.
+const GoldenCase kResolved[] = {
+    {"template by name", "function f\n create o = \"orc\"\n change o = \"orc\"\n replace o = g\nend\n",
+     {30, 1, 1, 0, 5, 68, 1, 1, 0, 5, 70, 1, 1, 1, 0, 0}},
+    {"sequence by name, with or without =", "function f\n set_sequence o \"walk\"\n set_sequence me = \"walk\"\nend\n",
+     {58, 1, 1, 0, 7, 58, 1, ENG(1), 0, 7, 0}},
+    {"data table by name", "function f\n get_data s from items = \"key\"\n get_data g from items = g\nend\n",
+     {152, 1, 10, 0, 3, 8, 0, 4, text_word("key"), 157, 1, 0, 0, 3, 1, 0, 0}},
+    {"flags", "function f\n set_flag o IS_SOLID = 1\n get_flag g = o IS_ON\n reset_flag me CAN_OPEN\nend\n",
+     {38, 1, 1, 0, 8, 0, 1, 39, 1, 0, 1, 1, 0, 1, 46, 1, ENG(1), 0, 2, 0}},
+};
+
+void check_cases(const GoldenCase *cases, size_t n, bool globals, bool resolvers = false) {
   for (size_t c = 0; c < n; c++) {
     SCOPED_TRACE(cases[c].what);
-    CompileResult r = compile_text(globals ? with_globals(cases[c].source) : cases[c].source);
+    CompileResult r = compile_text(globals ? with_globals(cases[c].source) : cases[c].source, resolvers);
     ASSERT_EQ(r.status, 0) << r.report;
     ASSERT_FALSE(r.functions.empty());
     EXPECT_EQ(r.functions[0].words, cases[c].expected);
@@ -106,6 +119,7 @@ void check_cases(const GoldenCase *cases, size_t n, bool globals) {
 }
 
 TEST(CompilerGolden, StatementFamilies) { check_cases(kStatements, std::size(kStatements), true); }
+TEST(CompilerGolden, CompileTimeNamesAndFlags) { check_cases(kResolved, std::size(kResolved), true, true); }
 TEST(CompilerGolden, StringPadding) { check_cases(kStrings, std::size(kStrings), true); }
 TEST(CompilerGolden, MemberPaths) { check_cases(kMembers, std::size(kMembers), true); }
 TEST(CompilerGolden, ArrayElements) { check_cases(kArrays, std::size(kArrays), true); }

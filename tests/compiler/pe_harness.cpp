@@ -29,8 +29,12 @@ int to_stderr(const char *fmt, ...) {
   return n;
 }
 
+long find_orc(const char *name) { return strcmp(name, "orc") == 0 ? 5 : -1; }
+long find_walk(const char *name) { return strcmp(name, "walk") == 0 ? 7 : -1; }
+long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; }
+
 // The child: compile, then print "@fn name local kind codesize" and the words.
-[[noreturn]] void child(const std::vector<SourceFile> &files, const std::string &dir) {
+[[noreturn]] void child(const std::vector<SourceFile> &files, const std::string &dir, bool resolvers) {
   if (chdir(dir.c_str()) != 0) _exit(90);
   // Every exit() in the child is a fatal report (status 1): end at once,
   // without the sanitizer's leak scan of a process that is going away.
@@ -41,6 +45,11 @@ int to_stderr(const char *fmt, ...) {
   pe_reportprintf = to_stdout;
   ilog_printf = to_stderr;
   compiler_loadtext = pe_load_plainfile;
+  if (resolvers) {
+    pe_findcharacter = find_orc;
+    pe_findsequence = find_walk;
+    pe_findtable = find_items;
+  }
   compiler_init();
   std::vector<int> counts;
   for (const SourceFile &f : files) {
@@ -87,7 +96,7 @@ int32_t text_word(const char *four) {
   return static_cast<int32_t>(w);
 }
 
-CompileResult compile_files(const std::vector<SourceFile> &files) {
+CompileResult compile_files(const std::vector<SourceFile> &files, bool resolvers) {
   char tmpl[] = "/tmp/pe_testXXXXXX";
   std::string dir = mkdtemp(tmpl);
   for (const SourceFile &f : files) {
@@ -105,7 +114,7 @@ CompileResult compile_files(const std::vector<SourceFile> &files) {
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
-    child(files, dir);
+    child(files, dir, resolvers);
   }
   close(out[1]);
   close(err[1]);
@@ -136,4 +145,6 @@ CompileResult compile_files(const std::vector<SourceFile> &files) {
   return result;
 }
 
-CompileResult compile_text(const std::string &text) { return compile_files({{"t.pe", text}}); }
+CompileResult compile_text(const std::string &text, bool resolvers) {
+  return compile_files({{"t.pe", text}}, resolvers);
+}

@@ -29,10 +29,12 @@ struct CompileResult {
 };
 
 // Runs a whole compilation of the files, in order, in a child process.
-CompileResult compile_files(const std::vector<SourceFile> &files);
+// With resolvers, the template "orc" is 5, the sequence "walk" 7 and the
+// data table "items" 3; otherwise no such name resolves.
+CompileResult compile_files(const std::vector<SourceFile> &files, bool resolvers = false);
 
 // One file named "t.pe".
-CompileResult compile_text(const std::string &text);
+CompileResult compile_text(const std::string &text, bool resolvers = false);
 
 // Engine variable reference, operator word, string word helpers.
 constexpr int32_t ENG(int n) { return 0x40000000 + n; }
