@@ -1,9 +1,9 @@
 // The compiler driver: source preparation, the two passes, declarations,
 // global storage, per-function output and the error report.
 //
-// Source preparation, per line: the first "%" becomes "#" when a format
-// letter (d f i l s u x) follows it, so printf-style text is a comment from
-// there; every white-space character becomes a space; the line is stripped
+// Source preparation, per line: the first "%" that a format letter
+// (d f i l s u x) follows becomes "#", so printf-style text is a comment
+// from there; every white-space character becomes a space; the line is stripped
 // and split into words with "#" starting a comment (double quotes keep a
 // text with spaces in one word). A line whose first word holds "/*" starts
 // a block comment that ends with the next line whose first word holds "*/";
@@ -79,8 +79,11 @@ const char *intern_file(const char *name) {
 }
 
 void prepare_line(char *line) {
-  if (char *pct = strchr(line, '%'))
-    if (pct[1] && strchr("dfilsux", pct[1])) *pct = '#';
+  for (char *pct = strchr(line, '%'); pct; pct = strchr(pct + 1, '%'))
+    if (pct[1] && strchr("dfilsux", pct[1])) {
+      *pct = '#';
+      break;
+    }
   for (char *p = line; *p; p++)
     if (*p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') *p = ' ';
   char *start = line;

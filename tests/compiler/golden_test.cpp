@@ -191,10 +191,12 @@ TEST(CompilerGolden, CommentsAndPercentRule) {
       "*/ print 2\n"
       "/* one line */ print 3\n"
       " print 4 # trailing\n"
+      " print \"100% sure\" %done\n"
       "end\n");
   ASSERT_EQ(r.status, 0) << r.report;
-  // Only print 4 survives.
-  EXPECT_EQ(r.functions[0].words, (Words{3, 0, 4, 0}));
+  // Only print 4 survives the comments; a percent sign before a format
+  // letter ends the line, one before a space does not.
+  EXPECT_EQ(r.functions[0].words, (Words{3, 0, 4, 2, 8, 0, 12, text_word("100%"), text_word(" sur"), text_word("e"), 0}));
 }
 
 }  // namespace
