@@ -54,12 +54,22 @@ int32_t word_at(const std::vector<unsigned char> &code, size_t at) {
 int main(int argc, char **argv) {
   bool dump = false;
   std::vector<const char *> files;
+  const char *usage = "usage: pescript [--dump] FILE...\n";
   for (int i = 1; i < argc; i++) {
-    if (strcmp(argv[i], "--dump") == 0) dump = true;
-    else files.push_back(argv[i]);
+    if (strcmp(argv[i], "--dump") == 0) {
+      dump = true;
+    } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(usage, stdout);
+      return 0;
+    } else if (strncmp(argv[i], "--", 2) == 0) {
+      fprintf(stderr, "pescript: unknown option %s\n%s", argv[i], usage);
+      return 2;
+    } else {
+      files.push_back(argv[i]);
+    }
   }
   if (files.empty()) {
-    fprintf(stderr, "usage: pescript [--dump] FILE...\n");
+    fputs(usage, stderr);
     return 2;
   }
   ilog_printf = print_stderr;

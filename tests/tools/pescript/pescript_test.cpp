@@ -107,6 +107,10 @@ TEST_F(Pescript, MissingEndIsReportedAsTheLoaderDoes) {
 
 TEST_F(Pescript, UsageAndMissingFile) {
   EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run("--bogus x.pe").status, 2);
+  Outcome help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, "usage: pescript [--dump] FILE...\n");
   Outcome r = run("absent.pe");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Could not open text file:"), std::string::npos);
