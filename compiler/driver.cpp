@@ -125,7 +125,12 @@ void for_each_statement(Fn fn) {
 
 const char *word(int n) { return n < pe_nwords ? pe_words[n] : nullptr; }
 
+// Slot numbers travel in 32-bit words and every slot is real storage, so
+// the storage of one function (or of the globals) is bounded.
+constexpr long PE_MAXSLOTS = 1L << 24;
+
 PESYM *declare_variable(const char *name, char kind, int32_t value, long count, const char *duplicate) {
+  if ((pe_curfunc ? local_slots : pe_globals) + count > PE_MAXSLOTS) pe_fatal("Too many variables");
   PESYM *s = add_keyword(name, kind, pe_curfunc);
   if (!s) pe_fatal(duplicate);
   s->value = value;
@@ -151,6 +156,7 @@ void declare_array(char kind) {
   if (!pe_isnumber(size.c_str())) pe_fatal("Array size is not a valid number");
   int32_t count = pe_getnumber(size.c_str());
   if (count <= 0) pe_fatal("Array is zero length, or less");
+  if (count > PE_MAXSLOTS) pe_fatal("Array is too large");
   declare_variable(name.c_str(), kind, 0, count, "Duplicate variable");
 }
 

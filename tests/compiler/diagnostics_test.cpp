@@ -33,6 +33,8 @@ const Diagnostic kDiagnostics[] = {
     {"int_array q[3\n", 1, "Couldn't find closing bracket in array declaration", nullptr},
     {"int_array q[x]\n", 1, "Array size is not a valid number", nullptr},
     {"int_array q[0]\n", 1, "Array is zero length, or less", nullptr},
+    {"int_array q[0x7fffffff]\n", 1, "Array is too large", nullptr},
+    {"int_array q[16000000]\nint_array r[16000000]\n", 2, "Too many variables", nullptr},
     {"label x\n", 1, "Labels can only be declared inside functions", nullptr},
     {"function f\n label x\n label x\nend\n", 3, "Duplicate label in current function", nullptr},
     {"local\nfunction f\nend", 3, "Missing endlocal statement in file", nullptr},
