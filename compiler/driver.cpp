@@ -187,15 +187,6 @@ void allocate_globals() {
 
 [[noreturn]] void pe_fatal(const char *message, const char *detail) { PeDump(srcline, message, detail); }
 
-[[noreturn]] void pe_fatalf(const char *detail, const char *fmt, ...) {
-  char msg[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(msg, sizeof msg, fmt, ap);
-  va_end(ap);
-  pe_fatal(msg, detail);
-}
-
 // ---------------------------------------------------------------- declarations (pass 1)
 
 void pe_declare_data(unsigned char kind) {

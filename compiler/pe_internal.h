@@ -86,7 +86,6 @@ extern PESYM *labelpending;
 
 // Formats a message and stops through PeDump at the current line.
 [[noreturn]] void pe_fatal(const char *message, const char *detail = nullptr);
-[[noreturn]] void pe_fatalf(const char *detail, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Quiet log line through pe_quietprintf (ilog_quiet when unset).
 #define pe_quiet(...) ((pe_quietprintf ? pe_quietprintf : ilog_quiet)(__VA_ARGS__))
