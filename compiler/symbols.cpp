@@ -23,7 +23,8 @@ struct NameSlot {
   PESYM *last;
 };
 
-std::vector<NameSlot> slots;  // open addressing, size a power of two
+std::vector<NameSlot> slots;    // open addressing, size a power of two
+std::vector<uint32_t> tags;     // per slot: its hash with the low bit set, 0 when empty
 size_t slots_used = 0;
 std::vector<PESYM *> symbols;  // insertion order
 PESYM *chain_head[256];
@@ -60,37 +61,46 @@ bool same_lower(const char *key, const char *name) {
   }
 }
 
+// Probes the compact tag array first, so a lookup touches a slot only when
+// its hash matches.
 NameSlot *find_slot(const char *name, uint32_t h, const PESYM *owner) {
   if (slots.empty()) return nullptr;
-  uint32_t sh = slot_hash(h, owner);
+  uint32_t sh = slot_hash(h, owner) | 1u;
   size_t mask = slots.size() - 1;
   for (size_t i = sh & mask;; i = (i + 1) & mask) {
-    NameSlot &s = slots[i];
-    if (!s.used) return nullptr;
-    if (s.hash == sh && s.owner == owner && same_lower(s.key, name)) return &s;
+    uint32_t t = tags[i];
+    if (!t) return nullptr;
+    if (t == sh) {
+      NameSlot &s = slots[i];
+      if (s.owner == owner && same_lower(s.key, name)) return &s;
+    }
   }
 }
 
 void grow() {
   std::vector<NameSlot> old;
   old.swap(slots);
-  slots.assign(old.empty() ? 1024 : old.size() * 2, NameSlot{});
-  size_t mask = slots.size() - 1;
+  size_t size = old.empty() ? 1024 : old.size() * 2;
+  slots.assign(size, NameSlot{});
+  tags.assign(size, 0);
+  size_t mask = size - 1;
   for (const NameSlot &s : old) {
     if (!s.used) continue;
     size_t i = s.hash & mask;
-    while (slots[i].used) i = (i + 1) & mask;
+    while (tags[i]) i = (i + 1) & mask;
     slots[i] = s;
+    tags[i] = s.hash;
   }
 }
 
 NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
   if (NameSlot *s = find_slot(name, h, owner)) return s;
   if ((slots_used + 1) * 2 > slots.size()) grow();
-  uint32_t sh = slot_hash(h, owner);
+  uint32_t sh = slot_hash(h, owner) | 1u;
   size_t mask = slots.size() - 1;
   size_t i = sh & mask;
-  while (slots[i].used) i = (i + 1) & mask;
+  while (tags[i]) i = (i + 1) & mask;
+  tags[i] = sh;
   NameSlot &s = slots[i];
   size_t len = strlen(name);
   s = NameSlot{sh, true, false, new char[len + 1], owner, nullptr, nullptr};
@@ -221,6 +231,7 @@ const std::vector<PESYM *> &pe_allsymbols() { return symbols; }
 
 void pe_symbols_init() {
   slots.clear();
+  tags.clear();
   slots_used = 0;
   symbols.clear();
   memset(chain_head, 0, sizeof chain_head);
@@ -236,5 +247,6 @@ void pe_symbols_term() {
   }
   pe_symbols_init();
   std::vector<NameSlot>().swap(slots);
+  std::vector<uint32_t>().swap(tags);
   std::vector<PESYM *>().swap(symbols);
 }
