@@ -31,13 +31,6 @@ int capture(const char *fmt, ...) {
   return n;
 }
 
-// Project file names are case-blind: the section's names arrive upper-cased.
-void load_lowercase(TEXTFILE *tf, const char *name) {
-  std::string lower(name);
-  for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  pe_load_plainfile(tf, lower.c_str());
-}
-
 std::vector<int> bound;
 void bind(int number) { bound.push_back(number); }
 
@@ -49,7 +42,7 @@ class ScriptsSection : public testing::Test {
     getcwd(old_, sizeof old_);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     ilog_printf = capture;
-    compiler_loadtext = load_lowercase;
+    compiler_loadtext = nullptr;  // the project's own reader, as in the editor
     Init_PE_hook = bind;
     logged.clear();
     bound.clear();
