@@ -37,6 +37,13 @@ const GoldenCase kStatements[] = {
      {9, 1, 0, 0, 31, 9, 1, 0, 0, -5, 9, 1, 0, 0, 1, 9, 1, 0, 0, static_cast<int32_t>(0x80000001u), 9, 1, 0, 0, 47, 0}},
     {"fillers are not emitted", "function f\n move_object o to 3 4\nend\n", {47, 1, 1, 0, 3, 0, 4, 0}},
     {"operand-less statements", "function f\n stop_music\n fade_out\n dump_vm\nend\n", {27, 81, 253, 0}},
+    {"spill, both forms", "function f\n spill o\n spill o at 3 g\nend\n", {79, 1, 1, 80, 1, 1, 0, 3, 1, 0, 0}},
+    {"one and two fillers", "function f\n find_container o in me\n find_pocket o is in me\nend\n",
+     {123, 1, 1, 1, ENG(1), 123, 1, 1, 1, ENG(1), 0}},
+    {"functions and numbers as operands",
+     "function f\n start_action me do f\n random g between 1 6\n textcolour 1 2 3\n wait 5 1\nend\n",
+     {109, 1, ENG(1), 0, 0, 98, 1, 0, 0, 1, 0, 6, 56, 0, 1, 0, 2, 0, 3, 131, 0, 5, 0, 1, 0}},
+    {"function name into a string", "function f\n get_funcname s = g\nend\n", {252, 1, 10, 1, 0, 0}},
     {"string variable from literal", "function f\n let s = \"hi\"\nend\n", {11, 1, 10, 8, 0, 4, text_word("hi"), 0}},
     {"every operator number", "function f\n let g = g mod 2\n let g = g nand 2\n let g = g <> 2\n let g = g xor 2\nend\n",
      {10, 1, 0, 1, 0, OP(11), 0, 2, 10, 1, 0, 1, 0, OP(15), 0, 2, 10, 1, 0, 1, 0, OP(6), 0, 2, 10, 1, 0, 1, 0, OP(14), 0, 2,
@@ -144,6 +151,13 @@ TEST(CompilerGolden, LocalsGetHeaderFixupTableAndStorage) {
   expected.insert(expected.end(), {0, 0, 0, 0});  // x, y, z[0], z[1]
   EXPECT_EQ(r.functions[0].words, expected);
   EXPECT_EQ(r.functions[0].codesize, 92);
+}
+
+TEST(CompilerGolden, OneLocalUsedOnce) {
+  CompileResult r = compile_text("function f\n integer x\n print x\nend\n");
+  ASSERT_EQ(r.status, 0) << r.report;
+  EXPECT_EQ(r.functions[0].words, (Words{255, 1, 28, 3, 1, 0, 0, 8, 0, 0}));
+  EXPECT_EQ(r.functions[0].codesize, 28);
 }
 
 TEST(CompilerGolden, ForLoopWithLocalCountsJumpsFromBufferStart) {

@@ -1,6 +1,7 @@
 // The "scripts" section: files named by the section, compiled together,
 // copied into PElist and offered to the function binding.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -143,6 +144,16 @@ TEST_F(ScriptsSection, ShowfuncsWritesFuncsTxtAndStops) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "start\nstop\n");
+}
+
+TEST_F(ScriptsSection, ShowfuncsIsIgnoredWhenFuncsTxtCannotBeCreated) {
+  write("main.pe", "function start\nend\n");
+  section({"main.pe"});
+  ASSERT_EQ(mkdir("funcs.txt", 0700), 0);
+  zar_showfuncs = 1;
+  Parse_Scripts(0, last());
+  EXPECT_EQ(PEtot, 1);
+  rmdir("funcs.txt");
 }
 
 }  // namespace
