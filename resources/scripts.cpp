@@ -46,10 +46,27 @@ void show_functions() {
   exit(1);
 }
 
+// A second reading of the section replaces the first one's tables.
+void free_functions() {
+  if (PElist) {
+    for (long i = 0; i < PEtot; i++) {
+      if (PElist[i].name) M_free(PElist[i].name);
+      if (PElist[i].code) M_free(PElist[i].code);
+    }
+    M_free(PElist);
+  }
+  if (pe_files) M_free(pe_files);
+  PElist = nullptr;
+  pe_files = nullptr;
+  PEtot = 0;
+  pe_filecount = 0;
+}
+
 }  // namespace
 
 void Parse_Scripts(long first, long last) {
   if (editarea[0]) return;
+  free_functions();
   ilog_printf("    Game scripts...");
   pe_filecount = 0;
   for (long k = first + 1; k <= last; k++) {

@@ -112,11 +112,13 @@ TEST_F(ScriptsSection, CompilesEveryFileIntoPElistInFunctionOrder) {
 TEST_F(ScriptsSection, AreaEditorCompilesNothing) {
   write("main.pe", "function start\nend\n");
   section({"main.pe"});
-  PEtot = 0;
+  PEFUNC *before = PElist;
+  long count = PEtot;
   editarea[0] = 'x';
   Parse_Scripts(0, last());
-  EXPECT_EQ(PEtot, 0);
-  EXPECT_TRUE(logged.empty());
+  EXPECT_EQ(PElist, before);
+  EXPECT_EQ(PEtot, count);
+  EXPECT_TRUE(logged.empty());  // not even the compiler's start line
 }
 
 TEST_F(ScriptsSection, MissingEndStopsAtTheSectionsFirstBodyLine) {
