@@ -201,6 +201,12 @@ TEST(CompilerGolden, LaterFilesAreVisibleToEarlierOnes) {
   EXPECT_EQ(r.functions[0].words, (Words{7, 0, 1, 9, 1, 0, 0, 2, 0}));
 }
 
+TEST(CompilerGolden, CarriageReturnsTabsAndCaseAreBlind) {
+  CompileResult r = compile_text("FUNCTION f\r\n\tPrint\t1\r\n\tIF_EXISTS\tME\r\n\tENDIF\r\nEnd\r\n");
+  ASSERT_EQ(r.status, 0) << r.report;
+  EXPECT_EQ(r.functions[0].words, (Words{3, 0, 1, 19, 1, ENG(1), 64, 32, 0}));
+}
+
 TEST(CompilerGolden, CommentsAndPercentRule) {
   CompileResult r = compile_text(
       "function f\n"
