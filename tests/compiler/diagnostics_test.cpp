@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "compiler/compiler.h"
 #include "pe_harness.h"
 
@@ -149,6 +152,32 @@ TEST(CompilerDiagnostics, MissingEndLeavesAnEmptyRecord) {
   ASSERT_EQ(r.status, 0) << r.report;
   ASSERT_EQ(r.functions.size(), 1u);
   EXPECT_TRUE(r.functions[0].words.empty());
+}
+
+int to_stderr(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  return n;
+}
+void colour(int r, int g, int b) { fprintf(stderr, "[%d,%d,%d]", r, g, b); }
+void stop() { fputs("[stop]", stderr); }
+void key() { fputs("[key]", stderr); }
+
+// In the editor the report is coloured, sound stops and a key is awaited.
+TEST(CompilerDiagnostics, ReportUsesTheConsoleHooksInOrder) {
+  EXPECT_EXIT(
+      {
+        pe_reportprintf = to_stderr;
+        pe_setcolour = colour;
+        pe_stopsound = stop;
+        pe_waitkey = key;
+        PeDump(4, "Broken", "why");
+      },
+      testing::ExitedWithCode(1),
+      "^\n\n\\[0,200,0\\]Error in sweet f-a at line 5:\nBroken\n\\[200,0,0\\]\\[0,200,0\\]\nwhy\n"
+      "\\[stop\\]Press a key to exit\n\\[key\\]$");
 }
 
 TEST(CompilerDiagnostics, OpenfileWithoutNameIsFatal) {
