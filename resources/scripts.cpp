@@ -12,11 +12,7 @@
 #include "resources/scripts.h"
 
 #include "core/settings.h"
-
-// PLACEHOLDER declarations until media/media.h carries these names (weak
-// definitions in scripts_placeholders.cpp).
-void Plot(int n);
-void KillGFX();
+#include "media/media.h"
 
 PEFUNC *PElist = nullptr;
 long PEtot = 0;
@@ -44,6 +40,16 @@ void show_functions() {
   printf("Function names written to funcs.txt as requested.\n");
   fflush(stdout);
   exit(1);
+}
+
+void wait_key() { WaitForKey(); }
+
+// A compile error is reported like a resource script error: in colour on
+// the console, with sound stopped, after a key. Hooks set by the caller win.
+void connect_report() {
+  if (!pe_setcolour) pe_setcolour = zarcon_colour;
+  if (!pe_stopsound) pe_stopsound = S_Term;
+  if (!pe_waitkey) pe_waitkey = wait_key;
 }
 
 // A second reading of the section replaces the first one's tables.
@@ -83,6 +89,7 @@ void Parse_Scripts(long first, long last) {
     pe_files[n++] = hardfirst(line);
   }
 
+  connect_report();
   compiler_init();
   std::vector<int> counts(static_cast<size_t>(pe_filecount));
   PEtot = 0;

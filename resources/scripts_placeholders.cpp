@@ -1,13 +1,10 @@
-// PLACEHOLDER: weak stand-ins for names that the media layer and the
-// resource reader define; the real definitions win. Delete this file once
-// media (Plot, KillGFX) and the resource reader (resource_txt,
-// ResourceError) provide them.
+// PLACEHOLDER: weak stand-ins for names that the resource reader defines;
+// the real definitions win. Delete this file once the resource reader
+// provides resource_txt and ResourceError.
 #include <cstdlib>
 
 #include "resources/resources.h"
 
-__attribute__((weak)) void Plot(int) {}
-__attribute__((weak)) void KillGFX() {}
 __attribute__((weak)) TEXTFILE resource_txt;
 
 __attribute__((weak)) void ResourceError(long line, const char *message, const char *hint) {

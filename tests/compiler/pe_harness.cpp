@@ -43,6 +43,9 @@ long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; 
     _exit(1);
   });
   pe_reportprintf = to_stdout;
+  pe_setcolour = nullptr;  // no console, no key wait: the report alone
+  pe_stopsound = nullptr;
+  pe_waitkey = nullptr;
   ilog_printf = to_stderr;
   compiler_loadtext = pe_load_plainfile;
   if (resolvers) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "media/media.h"
 #include "resources/resources.h"
 
 
@@ -104,9 +105,25 @@ TEST_F(ScriptsSection, CompilesEveryFileIntoPElistInFunctionOrder) {
   EXPECT_EQ(words[0], 7);
   EXPECT_EQ(words[2], 2);
   EXPECT_EQ(bound, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(pe_setcolour, zarcon_colour);
+  EXPECT_EQ(pe_stopsound, S_Term);
+  EXPECT_NE(pe_waitkey, nullptr);
   EXPECT_EQ(logged.rfind("Last Opcode = 197 (c5)\n"), logged.find("Last Opcode"));
   EXPECT_EQ(logged.find("    Game scripts..."), 0u);
   EXPECT_EQ(logged.back(), '\n');
+}
+
+TEST_F(ScriptsSection, CompileErrorIsReportedOnTheConsoleAndAwaitsAKey) {
+  write("main.pe", "function start\n frobnicate\nend\n");
+  section({"main.pe"});
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        pe_reportprintf = nullptr;  // through ilog_printf, as in the editor
+        Parse_Scripts(0, last());
+      },
+      testing::ExitedWithCode(1),
+      "Error in MAIN.PE at line 2:\nUnknown command\n(.|\n)*\nfrobnicate\nPress a key to exit\n");
 }
 
 TEST_F(ScriptsSection, AreaEditorCompilesNothing) {
