@@ -12,14 +12,14 @@ namespace {
 
 struct PEIndex {
   const PEDEF *table = nullptr;
-  int count = -1;
-  std::vector<std::pair<const char *, int>> entries;
+  long count = -1;
+  std::vector<std::pair<const char *, long>> entries;
 };
 PEIndex peindex;
 
 void build_peindex() {
   peindex.entries.clear();
-  for (int k = 0; k < PEtot; k++)
+  for (long k = 0; k < PEtot; k++)
     if (PElist[k].name) peindex.entries.push_back({PElist[k].name, k});
   std::stable_sort(peindex.entries.begin(), peindex.entries.end(),
                    [](const auto &a, const auto &b) { return istricmp(a.first, b.first) < 0; });
@@ -41,7 +41,7 @@ int getnum4PE(const char *name) {
     size_t mid = (lo + hi) / 2;
     int c = istricmp(e[mid].first, name);
     if (c == 0) {
-      int n = e[mid].second;
+      int n = (int)e[mid].second;
       if (PElist[n].local) {
         Bug("PE script '%s' is local.. can't call it directly\n", name);
         return -1;
@@ -60,9 +60,9 @@ int getnum4PE_slow(const char *name) {
   if (editarea[0]) return 0;
   if (!PElist || PEtot <= 0) quil_panic("getnum4PE called before any scripts defined", nullptr);
   if (!name) return -1;
-  for (int k = 0; k < PEtot; k++)
-    if (!PElist[k].local && PElist[k].name && !istricmp(PElist[k].name, name)) return k;
-  for (int k = 0; k < PEtot; k++)
+  for (long k = 0; k < PEtot; k++)
+    if (!PElist[k].local && PElist[k].name && !istricmp(PElist[k].name, name)) return (int)k;
+  for (long k = 0; k < PEtot; k++)
     if (PElist[k].local && PElist[k].name && !istricmp(PElist[k].name, name)) {
       Bug("PE script '%s' is local.. can't call it directly\n", name);
       return -1;

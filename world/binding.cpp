@@ -65,6 +65,23 @@ const Slot slots[] = {
     {&FUNCS::horror, &FUNCS::hrcache, "horror: Did not find function '%s'.  Ignoring\n", false},
 };
 
+long find_character(const char *name) { return getnum4char(name); }
+
+// The layers below reach the world only through hooks: the scripts loader
+// reports each compiled function, the compiler resolves template names and
+// the script registers live in the world's globals.
+struct Hooks {
+  Hooks() {
+    Init_PE_hook = Init_PE;
+    if (!pe_findcharacter) pe_findcharacter = find_character;
+    vm_registers[0] = &player;
+    vm_registers[1] = &current_object;
+    vm_registers[2] = &person;
+    vm_registers[3] = &victim;
+  }
+};
+const Hooks hooks;
+
 }  // namespace
 
 void Init_PE(int number) {

@@ -25,30 +25,10 @@ struct TILE_PH {
   SEQ_PH *form;
   int cost;
 };
-struct PE_PH {
-  char *name;
-  char *file;
-  unsigned char *code;
-  int size;
-  int totalsize;
-  char local;
-  char kind;
-};
 extern SPRITE_PH *SPlist;
 extern int SPtot;
 extern SEQ_PH *SQlist;
 extern int SQtot;
 extern TILE_PH *TIlist;
 extern int TItot;
-extern PE_PH *PElist;
-extern int PEtot;
 int getnum4sequence(const char *name);
-
-// ---- script machine entry points (compiler) ----
-struct OBJECT;
-void CallVMnum(int number);
-void ResumeSchedule(OBJECT *object);
-void VM_SaveRegs(void *block);
-void VM_RestoreRegs(void *block);
-void wipe_refs();
-

@@ -27,13 +27,15 @@
 
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "compiler/compiler.h"
 #include "resources/resources.h"
+#include "resources/scripts.h"
 #include "world/placeholders.h"
 
 typedef SEQ_PH SEQDEF;    // a sequence entry of SQlist
 typedef SPRITE_PH SPRDEF; // a sprite entry of SPlist
 typedef TILE_PH TILEDEF;  // a tile entry of TIlist
-typedef PE_PH PEDEF;      // a compiled function entry of PElist
+typedef PEFUNC PEDEF;     // a compiled function entry of PElist
 
 struct OBJECT;
 

@@ -216,6 +216,10 @@ void WorldTest::SetUp() {
   BuildTiles();
   LoadCharacters(kTemplates);
   Map(32, 32);
+  AllocParty();
+}
+
+void AllocParty() {
   party = (OBJECT **)M_get(MAX_PARTY, sizeof(OBJECT *));
   partyname = (char **)M_get(MAX_PARTY, sizeof(char *));
   for (int k = 0; k < MAX_PARTY; k++) partyname[k] = (char *)M_get(1, 128);

@@ -23,6 +23,9 @@ long SetResourceText(const std::string &text);
 // (its line 0 must be the "SECTION:" line).
 void LoadCharacters(const std::string &text);
 
+// Allocates the party tables as start-up does.
+void AllocParty();
+
 // Frees every object, the templates and the map, and resets the globals.
 void ResetWorld();
 
