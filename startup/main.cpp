@@ -124,7 +124,7 @@ int main(int argc, char **argv) {
   placeholder_keep_work_bitmaps(gamewin, lightsmap, darkmap);
 
   // 21
-  placeholder_darken_init(zar_bpp);
+  darken_init(zar_bpp);
 
   // 22
   BITMAP *eyesore = startup_load_picture("eyesore.cel", iload_bitmap);

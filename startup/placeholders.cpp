@@ -18,7 +18,6 @@
 //   placeholder_init_media              init_media(0);
 //   placeholder_set_imgcachedir         copy the built path into imgcachedir
 //   placeholder_keep_work_bitmaps       gamewin = ..., lightsmap = ..., darkmap = ...
-//   placeholder_darken_init             darken_init(zar_bpp);
 //   placeholder_keep_editor_pictures    eyesore = ..., warning = ...
 //   placeholder_LoadResources           LoadResources("resource.txt");
 //   placeholder_EditArea                EditArea(editarea);
@@ -61,7 +60,6 @@ void placeholder_set_imgcachedir(const char *path) { not_built("the sprite cache
 void placeholder_keep_work_bitmaps(BITMAP *, BITMAP *, BITMAP *) {
   not_built("the work bitmaps (gamewin, lightsmap, darkmap)");
 }
-void placeholder_darken_init(int bpp) { not_built("lighting (darken_init)"); }
 void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {
   not_built("the editor pictures (eyesore, warning)");
 }

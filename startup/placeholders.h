@@ -14,7 +14,6 @@ void placeholder_register_object_lists();
 void placeholder_init_media();
 void placeholder_set_imgcachedir(const char *path);
 void placeholder_keep_work_bitmaps(BITMAP *gamewin, BITMAP *lightsmap, BITMAP *darkmap);
-void placeholder_darken_init(int bpp);
 void placeholder_keep_editor_pictures(BITMAP *eyesore, BITMAP *warning);
 void placeholder_LoadResources(const char *name);
 [[noreturn]] void placeholder_EditArea(const char *name);
