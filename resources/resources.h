@@ -17,3 +17,8 @@ extern TEXTFILE resource_txt;
 void PreScan_Characters(long first, long last);  // first pass of CHARACTERS
 void Parse_Characters(long first, long last);    // second pass of CHARACTERS
 void Parse_Scripts(long first, long last);       // the "scripts" section
+
+// The compiled script functions (PElist) have their own header.
+#if __has_include("resources/scripts.h")
+#include "resources/scripts.h"
+#endif
