@@ -1,0 +1,54 @@
+// The allocator that never returns null.
+#include "core/quillib.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+void M_init() { remove("fortify.out"); }
+
+void M_term() {}
+
+void *M_get(long count, long size) {
+  char detail[64];
+  if (count <= 0) {
+    snprintf(detail, sizeof detail, "%ld bytes", count == 0 ? 0L : count);
+    quil_panic("M_get() - Silly quantity requested: ", detail);
+  }
+  if (size <= 0) {
+    snprintf(detail, sizeof detail, "%ld bytes", size);
+    quil_panic("M_get() - Silly amount requested: ", detail);
+  }
+  // The spare element behind the caller's ones keeps a full text buffer ended.
+  long total;
+  void *mem = nullptr;
+  if (!__builtin_mul_overflow(count + 1, size, &total)) mem = calloc(static_cast<size_t>(count) + 1, static_cast<size_t>(size));
+  if (!mem) {
+    if (__builtin_mul_overflow(count + 1, size, &total))
+      snprintf(detail, sizeof detail, "%ld * %ld bytes", count + 1, size);
+    else
+      snprintf(detail, sizeof detail, "%ld bytes", total);
+    quil_panic("M_get() - Out of memory requesting: ", detail);
+  }
+  return mem;
+}
+
+void M_free(void *ptr) {
+  if (!ptr) quil_panic("Attempting to free a NULL pointer", nullptr);
+  free(ptr);
+}
+
+void *M_get_log(long count, long size, int line, const char *file) {
+  void *mem = M_get(count, size);
+  ilog_quiet("Alloc %ld [%lx] at line %d in %s\n", count * size,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(mem)), line, file);
+  return mem;
+}
+
+void M_free_log(void *ptr, int line, const char *file) {
+  ilog_quiet("Free [%lx] at line %d in %s\n",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(ptr)), line, file);
+  M_free(ptr);
+}
+
+int M_chk() { return 1; }
