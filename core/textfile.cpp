@@ -1,0 +1,135 @@
+// Text files as arrays of lines cut in place inside one owned buffer. The
+// parsers keep pointers into these lines for as long as the record lives.
+#include "core/textfile.h"
+
+#include "core/quillib.h"
+
+#include <cstring>
+
+namespace {
+
+// Inside double-quoted stretches blanks become this byte, so that a quoted
+// text survives the split as one word; it is turned back afterwards.
+constexpr unsigned char QUOTED_BLANK = 254;
+constexpr int MIN_WORD_SLOTS = 16;
+
+}  // namespace
+
+void TF_init(TEXTFILE *tf) {
+  if (!tf) return;
+  tf->buffer = nullptr;
+  tf->length = 0;
+  tf->lines = 0;
+  tf->line = nullptr;
+  tf->wordcount = nullptr;
+  tf->words = nullptr;
+}
+
+void TF_load(TEXTFILE *tf, const char *name) {
+  char path[IFILE_PATHMAX];
+  if (!loadfile(name, path)) quil_panic("Could not open text file:", name);
+
+  IHANDLE *h = iopen(path);
+  long length = ifilelength(h);
+  tf->buffer = static_cast<char *>(M_get(length + 1, 1));
+  long got = length > 0 ? iread(tf->buffer, static_cast<int>(length), h) : 0;
+  iclose(h);
+  // A file that shrank under us is taken at the size actually read, so the
+  // line walk below never looks at bytes that were not filled.
+  if (got < 0) got = 0;
+  tf->length = got;
+  tf->buffer[got] = 0;
+
+  long count = 1;
+  for (long i = 0; i < got; i++)
+    if (tf->buffer[i] == '\n') count++;
+  tf->lines = count;
+  tf->line = static_cast<char **>(M_get(count, sizeof(char *)));
+  tf->wordcount = nullptr;
+  tf->words = nullptr;
+
+  long n = 0;
+  tf->line[n++] = tf->buffer;
+  for (long i = 0; i < got; i++) {
+    if (tf->buffer[i] != '\n') continue;
+    tf->buffer[i] = 0;
+    if (i > 0 && tf->buffer[i - 1] == '\r') tf->buffer[i - 1] = 0;
+    tf->line[n++] = tf->buffer + i + 1;
+  }
+}
+
+void TF_splitwords(TEXTFILE *tf, char comment) {
+  if (!tf || tf->words) return;
+  long lines = tf->lines > 0 ? tf->lines : 1;
+  tf->wordcount = static_cast<int *>(M_get(lines, sizeof(int)));
+  tf->words = static_cast<char ***>(M_get(lines, sizeof(char **)));
+
+  for (long k = 0; k < tf->lines; k++) {
+    char *s = tf->line[k];
+    if (!s) continue;
+    if (char *c = strchr(s, comment); c && comment) *c = 0;
+
+    bool inside = false;
+    for (char *p = s; *p; p++) {
+      if (*p == '"')
+        inside = !inside;
+      else if (inside && isxspace(static_cast<unsigned char>(*p)))
+        *p = static_cast<char>(QUOTED_BLANK);
+    }
+
+    int count = strcount(s);
+    if (count <= 0) continue;
+
+    // Words are cut at spaces only, so a line with other blanks can hold
+    // more of them than strcount sees; size the array for both.
+    int cut = 0;
+    for (char *p = s; *p; p++)
+      if (*p != ' ' && (p == s || p[-1] == ' ')) cut++;
+    int slots = count > cut ? count : cut;
+    if (slots < MIN_WORD_SLOTS) slots = MIN_WORD_SLOTS;
+    char **w = static_cast<char **>(M_get(slots, sizeof(char *)));
+    int found = 0;
+    char *p = s;
+    while (*p && found < slots) {
+      if (*p == ' ') {
+        p++;
+        continue;
+      }
+      w[found++] = p;
+      while (*p && *p != ' ') p++;
+      if (*p) *p++ = 0;
+    }
+    for (int i = 0; i < found; i++)
+      for (char *q = w[i]; *q; q++)
+        if (static_cast<unsigned char>(*q) == QUOTED_BLANK) *q = ' ';
+
+    // The count is what the walk actually recorded, so that every counted
+    // word has a pointer behind it.
+    if (found == 0) {
+      M_free(w);
+      continue;
+    }
+    tf->wordcount[k] = found;
+    tf->words[k] = w;
+  }
+}
+
+void TF_term(TEXTFILE *tf) {
+  if (!tf) return;
+  if (tf->buffer) {
+    if (tf->words) {
+      for (long k = 0; k < tf->lines; k++)
+        if (tf->words[k]) M_free(tf->words[k]);
+      M_free(tf->words);
+    }
+    if (tf->wordcount) M_free(tf->wordcount);
+    M_free(tf->buffer);
+  }
+  if (tf->line) M_free(tf->line);
+  tf->buffer = nullptr;
+  tf->line = nullptr;
+  tf->words = nullptr;
+  tf->wordcount = nullptr;
+  tf->length = 0;
+  tf->lines = 0;
+}
