@@ -150,3 +150,8 @@ char *res_strdup(const char *text) {
   std::memcpy(copy, text, n);
   return copy;
 }
+
+char *res_cutfirst(char *line) {
+  if (char *space = std::strchr(line, ' ')) *space = 0;
+  return line;
+}

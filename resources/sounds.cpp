@@ -72,7 +72,7 @@ int count_two_word_lines(long first, long last) {
 void Parse_Sounds(long first, long last) {
   Waves = count_two_word_lines(first, last);
   ilog_printf("    Creating %d sound entries", Waves);
-  wavtab = static_cast<WAVEENTRY *>(M_get(Waves, sizeof(WAVEENTRY)));
+  wavtab = static_cast<WAVEENTRY *>(res_table(Waves, sizeof(WAVEENTRY)));
   ilog_printf(" %d bytes allocated\n", static_cast<int>(Waves * sizeof(WAVEENTRY)));
   read_named_files(first, last, "nodrift", [](int i, const NAMEDFILE &f) {
     wavtab[i].name = f.name;
@@ -84,7 +84,7 @@ void Parse_Sounds(long first, long last) {
 void Parse_Music(long first, long last) {
   Songs = count_two_word_lines(first, last);
   ilog_printf("    Creating %d music entries", Songs);
-  mustab = static_cast<MUSICENTRY *>(M_get(Songs, sizeof(MUSICENTRY)));
+  mustab = static_cast<MUSICENTRY *>(res_table(Songs, sizeof(MUSICENTRY)));
   ilog_printf(" using %d bytes\n", static_cast<int>(Songs * sizeof(MUSICENTRY)));
   read_named_files(first, last, "loop", [](int i, const NAMEDFILE &f) {
     mustab[i].name = f.name;
@@ -101,7 +101,7 @@ void PreScan_Tables(long first, long last) {
     if (res_iskeyword(resource_txt.line[k], "name")) count++;
   DTtot = count;
   ilog_printf("    Creating %d lookup tables ", DTtot);
-  DTlist = static_cast<DATATABLE *>(M_get(DTtot, sizeof(DATATABLE)));
+  DTlist = static_cast<DATATABLE *>(res_table(DTtot, sizeof(DATATABLE)));
   ilog_printf("using %d bytes\n", static_cast<int>(DTtot * sizeof(DATATABLE)));
 
   int cur = 0;
@@ -176,7 +176,7 @@ void Parse_Tables(long first, long last) {
       if (block.items < 1) ResourceError(k, "NA: This table has no items at all!", t->name);
       t->keytype = block.keytype;
       t->datatype = block.datatype;
-      t->item = static_cast<DATAITEM *>(M_get(block.items + 1, sizeof(DATAITEM)));
+      t->item = static_cast<DATAITEM *>(M_get(block.items, sizeof(DATAITEM)));
       open = true;
     }
     if (!istricmp(word, "list:")) {

@@ -33,7 +33,7 @@ void PreScan_Sprites(long first, long last) {
     if (res_words(resource_txt.line[k]) >= 2) count++;
 
   ilog_printf("    Creating %d sprite entries ", count);
-  SPlist = static_cast<SPRITE *>(M_get(count, sizeof(SPRITE)));
+  SPlist = static_cast<SPRITE *>(res_table(count, sizeof(SPRITE)));
   SPtot = count;
   ilog_printf("using %d bytes\n", static_cast<int>(count * sizeof(SPRITE)));
 
@@ -44,7 +44,7 @@ void PreScan_Sprites(long first, long last) {
     char *rest = strrest(line);
     strstrip(rest);
     SPlist[cur].file = rest;
-    SPlist[cur].name = hardfirst(line);
+    SPlist[cur].name = res_cutfirst(line);
     cur++;
   }
 }
@@ -117,14 +117,10 @@ void write_cache_file(RLE_SPRITE *spr, const std::string &path, int keycolour) {
   }
 }
 
-constexpr size_t IMAGE_PATH_MAX = 1023;
-
 }  // namespace
 
 RLE_SPRITE *load_cached_image(const char *name, int *keycolour) {
-  if (std::strlen(name) > IMAGE_PATH_MAX)
-    quil_panic("Could not load image: (file name too long)", name);
-  char resolved[IMAGE_PATH_MAX + 1];
+  char resolved[IFILE_PATHMAX];
   if (!loadfile(name, resolved)) quil_panic("Could not load image: (file not found)", name);
 
   std::string cachepath = std::string(imgcachedir) + resolved;
@@ -213,7 +209,7 @@ void PreScan_Sequences(long first, long last) {
     if (res_iskeyword(line, "name") || res_iskeyword(line, "quickname")) count++;
   }
   ilog_printf("    Creating %d animation entries ", count);
-  SQlist = static_cast<SEQUENCE *>(M_get(count, sizeof(SEQUENCE)));
+  SQlist = static_cast<SEQUENCE *>(res_table(count, sizeof(SEQUENCE)));
   SQtot = count;
   ilog_printf("using %d bytes\n", static_cast<int>(count * sizeof(SEQUENCE)));
 
@@ -263,7 +259,7 @@ void Parse_Sequences(long first, long last) {
       if (block.end < 0) ResourceError(k, "NA: This sequence has no END entry!", s->name);
       s->frames = count_frames(block);
       if (s->frames < 1) ResourceError(k, "NA: This sequence has no frames at all!", s->name);
-      s->frame = static_cast<SPRITE **>(M_get(s->frames + 1, sizeof(SPRITE *)));
+      s->frame = static_cast<SPRITE **>(M_get(s->frames, sizeof(SPRITE *)));
       open = true;
     }
     if (!istricmp(word, "framelist:")) {
@@ -300,7 +296,7 @@ void Parse_Sequences(long first, long last) {
       reset_sequence(*s);
       jumpline[cur] = -1;
       s->frames = 1;
-      s->frame = static_cast<SPRITE **>(M_get(2, sizeof(SPRITE *)));
+      s->frame = static_cast<SPRITE **>(M_get(1, sizeof(SPRITE *)));
       s->frame[0] = find_spr(spr);
       if (!s->frame[0]) ResourceError(k, "QN: Could not find this sprite", spr);
       Plot(0);

@@ -80,7 +80,7 @@ void Parse_Tiles(long first, long last) {
     if (res_iskeyword(resource_txt.line[k], "name")) count++;
   TItot = count;
   ilog_printf("    Creating %d tiles ", TItot);
-  TIlist = static_cast<TILE *>(M_get(TItot, sizeof(TILE)));
+  TIlist = static_cast<TILE *>(res_table(TItot, sizeof(TILE)));
   ilog_printf("using %d bytes\n", static_cast<int>(TItot * sizeof(TILE)));
   ilog_printf("    Loading tiles..");
   Plot(TItot);
@@ -208,7 +208,7 @@ void Parse_RoofTiles(long first, long last) {
     if (!istricmp(how, "stand_under")) flags = 0;
     if (!istricmp(how, "dark")) flags |= 2;
     RTlist[cur].flags = flags;
-    RTlist[cur].file = hardfirst(line);
+    RTlist[cur].file = res_cutfirst(line);
     Init_RoofTile(cur);
     cur++;
   }
@@ -220,8 +220,7 @@ void Parse_RoofTiles(long first, long last) {
 
 int Init_LightMap(int index) {
   LIGHTMAP &l = LTlist[index];
-  if (std::strlen(l.file) > 1023) quil_panic("Could not load lightmap image: (file not found)", l.file);
-  char resolved[1024];
+  char resolved[IFILE_PATHMAX];
   if (!loadfile(l.file, resolved))
     quil_panic("Could not load lightmap image: (file not found)", l.file);
   l.bitmap = load_lightmap(resolved);
@@ -242,7 +241,7 @@ void Parse_LightMaps(long first, long last) {
   for (long k = first + 1; k <= last; k++) {
     char *line = resource_txt.line[k];
     if (res_words(line) < 1) continue;
-    LTlist[cur].file = hardfirst(line);
+    LTlist[cur].file = res_cutfirst(line);
     Init_LightMap(cur);
     Plot(0);
     cur++;
