@@ -21,6 +21,7 @@
 #include <allegro.h>
 
 #include "core/quillib.h"
+#include "resources/placeholders.h"  // PLACEHOLDER: goes with that file
 
 // ---------------------------------------------------------------- reader
 

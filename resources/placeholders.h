@@ -1,0 +1,21 @@
+// PLACEHOLDER declarations of names other folders have not landed yet; the
+// definitions are weak stand-ins in resources/placeholders.cpp. Delete each
+// line when its owner's header declares it.
+#pragma once
+
+#include <allegro.h>
+
+// media/media.h
+constexpr int PLACEHOLDER_IMGCACHEDIR_SIZE = 1024;
+extern char imgcachedir[PLACEHOLDER_IMGCACHEDIR_SIZE];
+void Plot(int n);
+int WaitForKey();
+void zarcon_colour(int r, int g, int b);
+
+// core/settings.h
+extern int skip_unk;
+extern int fixwalls;
+
+// core/ifile.h (sprite cache files)
+int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra);
+RLE_SPRITE *load_rle_sprite(const char *path, int *extra);
