@@ -1,6 +1,7 @@
 // The resource script reader: cleaning, sections, the fixed order and the
 // error report.
 
+#include <cstdio>
 #include <cstring>
 
 #include "fixture.h"
@@ -100,6 +101,17 @@ TEST_F(ReaderTest, ErrorOnTheLastLineListsOnlyIt) {
   EXPECT_FATAL(Load(), error_re(11, "Could not find sequence:") + "\r\n" +
                            re_quote("    11: sequence nowhere\r\n\r\nnowhere\r\n\n") +
                            "[^:]*Press a key to exit");
+}
+
+int say_key() {
+  fprintf(stderr, "<key waited for>");
+  return 0;
+}
+
+TEST_F(ReaderTest, ErrorWaitsForAKeyBeforeExiting) {
+  Script(basic_sprites() + "section: tiles\nsolid\n");
+  ResourceKeyWait = say_key;
+  EXPECT_FATAL(Load(), "Press a key to exit\n<key waited for>$");
 }
 
 TEST_F(ReaderTest, OverlongSectionNameIsRefused) {
