@@ -117,15 +117,28 @@ void write_cache_file(RLE_SPRITE *spr, const std::string &path, int keycolour) {
   }
 }
 
+// The cache path is the picture's name inside imgcachedir; a name that
+// climbs out with ".." would have the cache written over some other file,
+// so such pictures are converted every time instead.
+bool cacheable(const char *resolved) {
+  for (const char *p = resolved; (p = std::strstr(p, "..")); p += 2) {
+    bool starts = p == resolved || p[-1] == '/';
+    bool ends = p[2] == 0 || p[2] == '/';
+    if (starts && ends) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 RLE_SPRITE *load_cached_image(const char *name, int *keycolour) {
   char resolved[IFILE_PATHMAX];
   if (!loadfile(name, resolved)) quil_panic("Could not load image: (file not found)", name);
 
+  const bool cached = cacheable(resolved);
   std::string cachepath = std::string(imgcachedir) + resolved;
   long pictime = igettime(resolved);
-  long cachetime = cache_time(cachepath.c_str());
+  long cachetime = cached ? cache_time(cachepath.c_str()) : 0;
   if (cachetime == 0) pictime = 0;
 
   RLE_SPRITE *spr = nullptr;
@@ -139,7 +152,7 @@ RLE_SPRITE *load_cached_image(const char *name, int *keycolour) {
       spr = get_rle_sprite(pic);
       int key = getpixel(pic, 0, 0);
       if (spr) {
-        write_cache_file(spr, cachepath, key);
+        if (cached) write_cache_file(spr, cachepath, key);
         if (keycolour) *keycolour = key;
       }
       destroy_bitmap(pic);

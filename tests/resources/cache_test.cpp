@@ -102,6 +102,20 @@ TEST_F(CacheTest, DamagedCacheIsRebuilt) {
   }
 }
 
+TEST_F(CacheTest, NamesThatClimbOutOfTheCacheAreNotCached) {
+  Write("sub/readme", "x");
+  Script("section: sprites\n"
+         "a sub/../gfx/s1.cel\n"
+         "b gfx/s2.cel\n"
+         "section: sequences\n"
+         "quickname q a\n");
+  Load();
+  EXPECT_EQ(SPlist[0].w, 8);
+  EXPECT_EQ(mtime(cachedir + "sub/../gfx/s1.cel"), 0);
+  EXPECT_EQ(mtime(cachedir + "sub"), 0);
+  EXPECT_NE(mtime(cachedir + "gfx/s2.cel"), 0);
+}
+
 TEST_F(CacheTest, PictureErrors) {
   Script("section: sprites\nhero gfx/none.cel\nsection: sequences\nquickname a hero\n");
   EXPECT_FATAL(Load(), "Could not load image: \\(file not found\\).*gfx/none.cel");
