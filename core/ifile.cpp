@@ -79,11 +79,11 @@ const IndexEntry *index_find(const char *name) {
 }
 
 // The lookup iopen does: prefixed name first, then the bare name.
-const IndexEntry *index_lookup(const char *name) {
+const IndexEntry *index_lookup(const char *name, const char *who) {
   if (g_index.empty()) return nullptr;
   if (ifile_prefix) {
     char path[IFILE_PATHMAX];
-    joinpath(path, ifile_prefix, name, "iopen");
+    joinpath(path, ifile_prefix, name, who);
     if (const IndexEntry *e = index_find(path)) return e;
   }
   return index_find(name);
@@ -125,7 +125,7 @@ bool statpath(const char *path, struct stat *st) { return stat(path, st) == 0; }
 
 IHANDLE *iopen(const char *name) {
   if (!name) quil_panic("iopen: NULL filename given", nullptr);
-  if (const IndexEntry *e = index_lookup(name)) {
+  if (const IndexEntry *e = index_lookup(name, __func__)) {
     FILE *fp = fopen(e->container.c_str(), "rb");
     if (!fp) quil_panic("iopen_readvfs: fopen failed on file", e->container.c_str());
     fseek(fp, e->offset, SEEK_SET);
@@ -309,7 +309,7 @@ void iputll_reverse(int64_t value, IHANDLE *h) { putbe(static_cast<uint64_t>(val
 
 int iexist(const char *name) {
   if (!name) return 0;
-  if (index_lookup(name)) return 3;
+  if (index_lookup(name, __func__)) return 3;
   struct stat st {};
   if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, &st)) return 2;
   if (ifile_prefix) {
@@ -322,7 +322,7 @@ int iexist(const char *name) {
 
 long igettime(const char *name) {
   if (!name) return 0;
-  if (const IndexEntry *e = index_lookup(name)) return e->time;
+  if (const IndexEntry *e = index_lookup(name, __func__)) return e->time;
   struct stat st {};
   if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, &st))
     return static_cast<long>(st.st_mtime);

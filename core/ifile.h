@@ -162,8 +162,9 @@ int check_rar_file(const char *path);
 // Checks every registered archive and logs the outcome.
 void checkdatafiles();
 
-// Adds the archive's members to the index; 0, or non-zero when unreadable
-// or not a proper archive (then nothing is added).
+// Adds the archive's members to the index and returns 0 (a file that is not
+// a RAR archive adds nothing); non-zero when the path is unreadable or the
+// archive is damaged, and then nothing is added.
 int scan_rar_file(const char *path);
 
 // Scans every registered archive (the first registered wins) and sorts the index.

@@ -27,6 +27,8 @@ struct Where {
   const char *contents;  // what iopen reads
 };
 
+void PrintTo(const Where &c, std::ostream *os) { *os << "project " << c.in_project << " cwd " << c.in_cwd; }
+
 class IfileResolve : public testing::TestWithParam<Where> {};
 
 TEST_P(IfileResolve, ProjectCopyFirstForOpeningCurrentDirectoryFirstForExistence) {

@@ -28,6 +28,8 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.what; }
+
 class TfLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(TfLines, SplitsAtNewlinesAndDropsCarriageReturns) {
