@@ -15,7 +15,3 @@ void zarcon_colour(int r, int g, int b);
 // core/settings.h
 extern int skip_unk;
 extern int fixwalls;
-
-// core/ifile.h (sprite cache files)
-int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra);
-RLE_SPRITE *load_rle_sprite(const char *path, int *extra);
