@@ -71,7 +71,7 @@ struct SPRITE {
   char *name;          // first word of its line
   char *file;          // the rest of the line: a project picture file
   RLE_SPRITE *image;   // the converted picture, owned
-  int keycolour;       // the source picture's pixel (0,0) in screen format
+  int keycol;          // the source picture's pixel (0,0) in screen format
   int w, h, area;      // size in pixels; area = w * h
 };
 
@@ -79,7 +79,7 @@ extern SPRITE *SPlist;
 extern int SPtot;
 
 // Loads sprite `index`'s picture (through the cache) and fills image,
-// keycolour, w, h and area. Returns the size of the run-length data in bytes.
+// keycol, w, h and area. Returns the size of the run-length data in bytes.
 int Init_Sprite(int index);
 
 // The sprite called `name` (any case), or null.
@@ -125,7 +125,7 @@ constexpr int TILE_NAME_MAX = 31;  // letters in a tile name and its seqname
 struct TILE {
   char *name;                   // at most TILE_NAME_MAX letters
   int flags;                    // object flag values: solid, blocks light, water
-  SEQUENCE *sequence;           // what the tile shows, or null
+  SEQUENCE *form;               // the sequence the tile shows, or null
   char seqname[TILE_NAME_MAX + 1];  // the sequence's name as written
   int frame;                    // current frame of the sequence
   int cost;                     // movement cost, default 1

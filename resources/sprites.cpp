@@ -63,7 +63,7 @@ void Parse_Sprites(long first, long last) {
 
 int Init_Sprite(int index) {
   SPRITE &s = SPlist[index];
-  s.image = load_cached_image(s.file, &s.keycolour);
+  s.image = load_cached_image(s.file, &s.keycol);
   s.w = s.image->w;
   s.h = s.image->h;
   s.area = s.w * s.h;

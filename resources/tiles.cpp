@@ -115,7 +115,7 @@ void Parse_Tiles(long first, long last) {
       // The name copy is kept with the tile for the game; it must fit whole.
       if (std::strlen(arg) > TILE_NAME_MAX)
         ResourceError(k, "This sequence name exceeds 31 letters", arg);
-      t.sequence = &SQlist[seq];
+      t.form = &SQlist[seq];
       std::strcpy(t.seqname, arg);
       t.frame = 0;
       t.step = 1;
@@ -159,7 +159,7 @@ void Parse_Tiles(long first, long last) {
       if (!fixwalls) continue;
       if (!t.blank) {
         t.blank = static_cast<SEQUENCE **>(M_get(16, sizeof(SEQUENCE *)));
-        for (int i = 0; i < 16; i++) t.blank[i] = t.sequence;
+        for (int i = 0; i < 16; i++) t.blank[i] = t.form;
       }
       if (arg == NOTHING || strgetword(line, 3) == NOTHING)
         ResourceError(k, "Usage: BLANK [directions that are blanked] [sequence name]",

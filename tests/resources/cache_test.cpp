@@ -40,7 +40,7 @@ TEST_F(CacheTest, ConversionIsCachedAndReused) {
   const std::string cache = cachedir + "gfx/hero.cel";
   ASSERT_GT(mtime(cache), 1000000000);
   const int first_colour = drawn(SPlist[0], 2, 2);
-  const int key = SPlist[0].keycolour;
+  const int key = SPlist[0].keycol;
   EXPECT_EQ(SPlist[0].w, 6);
   EXPECT_EQ(SPlist[0].h, 4);
   EXPECT_NE(key, zar_transparent);
@@ -51,7 +51,7 @@ TEST_F(CacheTest, ConversionIsCachedAndReused) {
   Touch("gfx/hero.cel", 1000000000);
   Load();
   EXPECT_EQ(drawn(SPlist[0], 2, 2), first_colour);
-  EXPECT_EQ(SPlist[0].keycolour, key);
+  EXPECT_EQ(SPlist[0].keycol, key);
 
   // A picture changed after its conversion is converted again, and the
   // cache rewritten.

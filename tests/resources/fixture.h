@@ -19,8 +19,11 @@ class ResourcesTest : public testing::Test {
 
   // Writes bytes to a file relative to the project directory (parents made).
   void Write(const std::string &rel, const std::string &bytes) const;
-  // Writes "resource.txt".
-  void Script(const std::string &text) const { Write("resource.txt", text); }
+  // Writes "resource.txt": the text and, unless told not to, a CHARACTERS
+  // section of one template after it (loading needs at least one).
+  void Script(const std::string &text, bool characters = true) const {
+    Write("resource.txt", characters ? text + "\nsection: characters\nname thing\n" : text);
+  }
   // Loads "resource.txt".
   void Load() const { LoadResources("resource.txt"); }
   // Sets a file's modification time, in seconds since the epoch.

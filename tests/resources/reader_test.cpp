@@ -28,7 +28,8 @@ TEST_F(ReaderTest, SectionNamesInAnyCaseAndCommentsCut) {
   ASSERT_EQ(SQtot, 1);
   EXPECT_STREQ(SQlist[0].name, "hero");
   EXPECT_EQ(SQlist[0].frame[0], &SPlist[1]);
-  EXPECT_EQ(resource_txt.lines, 10);  // the final newline leaves an empty line
+  EXPECT_EQ(resource_txt.lines, 13);  // with the characters; the final newline leaves an empty line
+  EXPECT_STREQ(resource_txt.line[12], "");
   EXPECT_STREQ(resource_txt.line[1], "s1");  // cut to its name in place
 }
 
@@ -59,7 +60,7 @@ TEST_F(ReaderTest, MissingFirstPassSectionsAreNotedQuietly) {
   EXPECT_NE(log.find("PreScan didn't find 'tables'\n"), std::string::npos);
   EXPECT_NE(log.find("PreScan didn't find 'tilelink'\n"), std::string::npos);
   EXPECT_EQ(log.find("PreScan didn't find 'sprites'"), std::string::npos);
-  EXPECT_NE(log.find("  Searching sections.. done.  2 sections\n"), std::string::npos);
+  EXPECT_NE(log.find("  Searching sections.. done.  3 sections\n"), std::string::npos);
   EXPECT_NE(log.find("  Compilation finished.\n"), std::string::npos);
   EXPECT_EQ(TItot, 0);
   EXPECT_EQ(TLtot, 0);
@@ -87,7 +88,8 @@ TEST_F(ReaderTest, ErrorReportListsTheLineAndFourMore) {
          "end\n"
          "quickname q\n"
          "tail1\n"
-         "tail2\n");
+         "tail2\n",
+         false);
   EXPECT_FATAL(Load(), error_re(7, "QN: QuickName sequences must be defined as:\r\n QUICKNAME "
                                    "sequence_name sprite_name") +
                            "\r\n" + re_quote("     7: quickname q\r\n     8: tail1\r\n     9: "
@@ -97,7 +99,7 @@ TEST_F(ReaderTest, ErrorReportListsTheLineAndFourMore) {
 
 TEST_F(ReaderTest, ErrorOnTheLastLineListsOnlyIt) {
   std::string script = basic_sprites() + "section: tiles\nname t\nsequence nowhere";
-  Script(script);
+  Script(script, false);
   EXPECT_FATAL(Load(), error_re(11, "Could not find sequence:") + "\r\n" +
                            re_quote("    11: sequence nowhere\r\n\r\nnowhere\r\n\n") +
                            "[^:]*Press a key to exit");

@@ -41,7 +41,7 @@ TEST_F(TilesTest, KeywordsFillTheTile) {
   ASSERT_EQ(TItot, 2);
   const TILE &g = TIlist[0];
   EXPECT_STREQ(g.name, "grass one");
-  EXPECT_EQ(g.sequence, &SQlist[0]);
+  EXPECT_EQ(g.form, &SQlist[0]);
   EXPECT_STREQ(g.seqname, "BASE");
   EXPECT_EQ(g.step, 1);
   EXPECT_STREQ(g.desc, "Soft \"green\" grass");
@@ -55,7 +55,7 @@ TEST_F(TilesTest, KeywordsFillTheTile) {
   EXPECT_STREQ(m.desc, "open ended");
   EXPECT_EQ(m.flags, 0x10000);
   EXPECT_EQ(m.cost, 1);
-  EXPECT_EQ(m.sequence, nullptr);
+  EXPECT_EQ(m.form, nullptr);
   EXPECT_EQ(getnum4tile("GRASS ONE"), 0);
   EXPECT_EQ(getnum4tile("mud"), 1);
   EXPECT_EQ(getnum4tile("sand"), -1);
