@@ -1,0 +1,205 @@
+// The editor's main function: brings the kernel up in a fixed order, hands
+// control to the GUI dispatcher and, when the user quits, saves the map and
+// shuts everything down. It holds no logic beyond that order and the checks
+// between the steps; every failure on the way stops with a framed report, so
+// there is no partial start.
+//
+// Until the boot log is started (step 12) the checks use quil_safepanic;
+// from then on quil_panic, which also copies the report to the log.
+#include <allegro.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/quillib.h"
+#include "core/settings.h"
+#include "media/media.h"
+#include "startup/placeholders.h"
+#include "startup/startup.h"
+
+namespace {
+
+// Allegro's normal system driver needs an X display. Without one, the
+// display-less driver still lets the whole option stage run (help, licence,
+// usage errors, INI files, the missing-project reports, the boot log); the
+// first step that needs the display, the keyboard, reports its own failure.
+// Nothing may install the timer under that driver.
+void start_allegro() {
+  if (allegro_init() == 0) return;
+  if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+    quil_safepanic("Could not start Allegro", allegro_error);
+}
+
+char newbootlog[STARTUP_PATH_MAX + 1];
+char oldbootlog[STARTUP_PATH_MAX + 1];
+
+// ifile_prefix points here: the project directory followed by "/".
+char project_prefix[PROJECTNAME_MAX + 2];
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // 1
+  editarea[0] = 0;
+  start_allegro();
+
+  // 2
+  quil_devmode = 1;
+  in_editor = 1;
+  placeholder_point_curmap_at_worldcache();
+  projectname[0] = 0;
+
+  // 3
+  M_init();
+
+  // 4
+  char home[STARTUP_PATH_MAX + 1];
+  ihome(home);
+
+  // 5: the system-wide configuration becomes the user's own, once.
+  cpfile(home, startup_sysconfdir, "editor.ini");
+
+  // 6
+  startup_makepath(newbootlog, false, "the boot log", "%s%s", home, "bootlog.txt");
+  startup_makepath(oldbootlog, false, "the previous boot log", "%s%s", home, "bootlog.prv");
+
+  // 7: the command line goes first, so options that keep their first value
+  // (map, game, VideoMode) let it win over the INI files.
+  if (argc > 1) OSCLI(argc, argv);
+
+  // 8
+  if (!TryINI("editor.ini")) quil_safepanic("Could not open editor.ini file", nullptr);
+
+  // 9: the current directory's file once more (applied twice when present).
+  INI_file("editor.ini");
+
+  // 10
+  if (projectname[0] == 0)
+    quil_safepanic("No project was specified.",
+                   "There should be a -project <projectname> line in one of the INI files.");
+
+  // 11
+  snprintf(project_prefix, sizeof project_prefix, "%s/", projectname);
+  ifile_prefix = project_prefix;
+
+  // 12
+  ilog_start(newbootlog, oldbootlog);
+
+  // 13
+  ilog_printf("mapwright - the ZAR World Editor\n");
+  ilog_printf("=============================================\n");
+  ilog_printf("\n");
+  ilog_printf("ZAR Kernel version %s\n", startup_kernel_version);
+  ilog_printf("\n");
+  ilog_printf("Loading project: %s\n", projectname);
+  ilog_printf("\n");
+
+  // 14
+  if (editarea[0] == 0) sleep(1);
+
+  // 15
+  placeholder_log_object_size();
+
+  // 16
+  placeholder_allocate_party();
+
+  // 17
+  placeholder_register_object_lists();
+
+  // 18: no sound in the editor.
+  placeholder_init_media();
+
+  // 19: one sprite cache per project and colour depth.
+  char cachedir[STARTUP_PATH_MAX + 1];
+  startup_makepath(cachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
+  placeholder_set_imgcachedir(cachedir);
+
+  // 20
+  BITMAP *gamewin = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create game window");
+  BITMAP *lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
+  BITMAP *darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
+  placeholder_keep_work_bitmaps(gamewin, lightsmap, darkmap);
+
+  // 21
+  placeholder_darken_init(zar_bpp);
+
+  // 22
+  BITMAP *eyesore = startup_load_picture("eyesore.cel", iload_bitmap);
+  BITMAP *warning = startup_load_picture("warning.cel", iload_bitmap);
+  placeholder_keep_editor_pictures(eyesore, warning);
+
+  // 23
+  ilog_printf("Console started\n");
+
+  // 24
+  startup_check_resource_file();
+
+  // 25
+  ilog_printf("Load Resources\n");
+  placeholder_LoadResources("resource.txt");
+
+  // 26: the area editor never comes back.
+  if (editarea[0] != 0) placeholder_EditArea(editarea);
+
+  // 27
+  startup_check_tiles(placeholder_tile_count());
+
+  // 28
+  ilog_printf("VRM fixups\n");
+  placeholder_Init_Funcs();
+
+  // 29
+  placeholder_give_partynames_buffers();
+
+  // 30
+  ilog_printf("Load Map\n");
+  placeholder_LoadMap(default_mapnumber != 0 ? default_mapnumber : 1);
+
+  // 31
+  placeholder_prepare_cut_buffer();
+
+  // 32
+  ilog_printf("Init Random Number Generator\n");
+  srand(static_cast<unsigned>(time(nullptr)));
+
+  // 33
+  placeholder_zarcon_term();
+
+  // 34
+  placeholder_ZG_Init(128);
+
+  // 35
+  placeholder_Toolbar();
+
+  // 36
+  placeholder_open_about_tab();
+
+  // 37
+  placeholder_clear_EdUpdateFunc();
+
+  // 38
+  do {
+    placeholder_ZG_Dispatch();
+    placeholder_call_EdUpdateFunc();
+  } while (placeholder_running());
+
+  // 39: the map is saved whatever the user did.
+  placeholder_SaveMap();
+  placeholder_ZG_Term();
+  ilog_printf("Stop Editor\n");
+  placeholder_term_media();
+
+  // 40
+  if (buggy) {
+    printf("There were bugs!\n");
+    printf("Check 'bootlog.txt' and search for 'BUG:'\n");
+  }
+
+  // 41
+  printf("Thankyou for using the ZAR World Editor.\n");
+  return 0;
+}
+END_OF_MAIN()
