@@ -8,7 +8,6 @@
 // Weak stand-ins for names of other folders (see placeholders.h); a real
 // definition linked in replaces each of them:
 //   imgcachedir, Plot, WaitForKey, zarcon_colour -> media
-//   skip_unk, fixwalls                            -> core/settings (startup)
 
 #include "resources/placeholders.h"
 #include "resources/resources.h"
@@ -29,5 +28,3 @@ __attribute__((weak)) char imgcachedir[PLACEHOLDER_IMGCACHEDIR_SIZE];
 __attribute__((weak)) void Plot(int n) {}
 __attribute__((weak)) int WaitForKey() { return 0; }
 __attribute__((weak)) void zarcon_colour(int r, int g, int b) {}
-__attribute__((weak)) int skip_unk = 0;
-__attribute__((weak)) int fixwalls = 1;

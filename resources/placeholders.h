@@ -11,7 +11,3 @@ extern char imgcachedir[PLACEHOLDER_IMGCACHEDIR_SIZE];
 void Plot(int n);
 int WaitForKey();
 void zarcon_colour(int r, int g, int b);
-
-// core/settings.h
-extern int skip_unk;
-extern int fixwalls;

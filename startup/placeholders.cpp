@@ -20,9 +20,7 @@
 //   placeholder_keep_work_bitmaps       gamewin = ..., lightsmap = ..., darkmap = ...
 //   placeholder_darken_init             darken_init(zar_bpp);
 //   placeholder_keep_editor_pictures    eyesore = ..., warning = ...
-//   placeholder_LoadResources           LoadResources("resource.txt");
 //   placeholder_EditArea                EditArea(editarea);
-//   placeholder_tile_count              TItot
 //   placeholder_Init_Funcs              Init_Funcs();
 //   placeholder_give_partynames_buffers partyname[i] = M_get(1, 128) for all 128
 //   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
@@ -65,9 +63,7 @@ void placeholder_darken_init(int bpp) { not_built("lighting (darken_init)"); }
 void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {
   not_built("the editor pictures (eyesore, warning)");
 }
-void placeholder_LoadResources(const char *name) { not_built("the resource loader (LoadResources)"); }
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
-int placeholder_tile_count() { not_built("the tile table (TItot)"); }
 void placeholder_Init_Funcs() { not_built("function binding (Init_Funcs)"); }
 void placeholder_give_partynames_buffers() { not_built("the party names (partyname)"); }
 void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }
