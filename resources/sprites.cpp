@@ -11,6 +11,7 @@
 //             quickname <sequence name> <sprite name>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -104,7 +105,7 @@ RLE_SPRITE *load_cache_file(const char *path, int *keycolour) {
 // that an interrupted write never leaves a half file under the real name. A
 // cache that cannot be written only costs a conversion at the next start.
 void write_cache_file(RLE_SPRITE *spr, const std::string &path, int keycolour) {
-  std::string tmp = path + ".new";
+  std::string tmp = path + "." + std::to_string(getpid()) + ".new";
   save_rle_sprite(spr, tmp.c_str(), keycolour);
   if (cache_time(tmp.c_str()) == 0) {
     std::remove(tmp.c_str());
@@ -135,8 +136,12 @@ RLE_SPRITE *load_cached_image(const char *name, int *keycolour) {
   char resolved[IFILE_PATHMAX];
   if (!loadfile(name, resolved)) quil_panic("Could not load image: (file not found)", name);
 
-  const bool cached = cacheable(resolved);
-  std::string cachepath = std::string(imgcachedir) + resolved;
+  // Without a cache directory the cache path would be the picture itself,
+  // and the conversion would be written over it.
+  const bool cached = imgcachedir[0] != 0 && cacheable(resolved);
+  std::string cachepath = imgcachedir;
+  if (!cachepath.empty() && cachepath.back() != '/') cachepath += '/';
+  cachepath += resolved;
   long pictime = igettime(resolved);
   long cachetime = cached ? cache_time(cachepath.c_str()) : 0;
   if (cachetime == 0) pictime = 0;

@@ -116,6 +116,18 @@ TEST_F(CacheTest, NamesThatClimbOutOfTheCacheAreNotCached) {
   EXPECT_NE(mtime(cachedir + "gfx/s2.cel"), 0);
 }
 
+TEST_F(CacheTest, WithoutACacheDirectoryNothingIsWritten) {
+  imgcachedir[0] = 0;
+  const std::string picture = make_cel(6, 4, 9);
+  Write("gfx/hero.cel", picture);
+  Script(one_sprite);
+  Load();
+  Load();
+  EXPECT_EQ(SPlist[0].w, 6);
+  std::ifstream in(dir + "/gfx/hero.cel", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
+}
+
 TEST_F(CacheTest, PictureErrors) {
   Script("section: sprites\nhero gfx/none.cel\nsection: sequences\nquickname a hero\n");
   EXPECT_FATAL(Load(), "Could not load image: \\(file not found\\).*gfx/none.cel");
