@@ -51,6 +51,9 @@ TEST_F(ReaderTest, LastOfTwoSameNamedSectionsWins) {
   EXPECT_EQ(first, 13);
   EXPECT_EQ(last, 16);
   EXPECT_FALSE(ResourceSection("scripts", nullptr, nullptr));
+  // "code" is not "scripts": nothing is handed to the compiler.
+  EXPECT_EQ(Log().find("scripts"), std::string::npos);
+  EXPECT_EQ(Log().find("Game scripts"), std::string::npos);
 }
 
 TEST_F(ReaderTest, MissingFirstPassSectionsAreNotedQuietly) {
