@@ -14,3 +14,8 @@ extern int zar_transparent;
 #if __has_include("media/loaders.h")
 #include "media/loaders.h"
 #endif
+
+// Lighting: the darkening operations, colour maps and the light preview.
+#if __has_include("media/lighting.h")
+#include "media/lighting.h"
+#endif

@@ -1,0 +1,455 @@
+// Darkening primitives, their tables and the light preview. See lighting.h
+// for the contract; the notes here are about how.
+
+#include "media/lighting.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/quillib.h"
+
+COLOR_MAP light_cmap;
+COLOR_MAP dark_cmap;
+
+namespace {
+
+// ------------------------------------------------------------ tables
+
+// 8-bit: table8[level][index], 256 levels (32 and above are all black).
+uint8_t *table8 = nullptr;
+// 15/16-bit: table16[level * 65536 + pixel], 32 levels (darkness / 8).
+uint16_t *table16 = nullptr;
+// 15/16-bit lightning: lightning16[pixel].
+uint16_t *lightning16 = nullptr;
+// Depth the 15/16-bit tables were built for (15 and 16 differ in format).
+int table16_depth = 0;
+
+constexpr int LEVELS16 = 32;
+constexpr int PIXELS16 = 65536;
+
+int clamp_byte(int v) { return std::clamp(v, 0, 255); }
+
+// The rectangle an operation may touch: w x h cut down to the bitmap.
+void clip_to(const BITMAP *bmp, int &w, int &h) {
+  w = std::min(w, bmp->w);
+  h = std::min(h, bmp->h);
+}
+
+bool fast_path_ok(BITMAP *bmp, int depth) {
+  return is_memory_bitmap(bmp) && bitmap_color_depth(bmp) == depth;
+}
+
+bool darkness_ok(BITMAP *darkness) {
+  if (darkness && bitmap_color_depth(darkness) == 8 && is_memory_bitmap(darkness))
+    return true;
+  Bug("darken: the darkness map is not an 8-bit memory bitmap\n");
+  return false;
+}
+
+// ------------------------------------------------------------ general routines
+//
+// putpixel honours the bitmap's clipping rectangle and the table paths do
+// not; the general routines lift it while they run so that every path
+// changes the same pixels.
+
+class WholeBitmap {
+ public:
+  explicit WholeBitmap(BITMAP *bmp) : bmp_(bmp) {
+    get_clip_rect(bmp, &x1_, &y1_, &x2_, &y2_);
+    clip_ = get_clip_state(bmp);
+    set_clip_rect(bmp, 0, 0, bmp->w - 1, bmp->h - 1);
+  }
+  ~WholeBitmap() {
+    set_clip_rect(bmp_, x1_, y1_, x2_, y2_);
+    set_clip_state(bmp_, clip_);
+  }
+
+ private:
+  BITMAP *bmp_;
+  int x1_, y1_, x2_, y2_, clip_;
+};
+
+int darker(int depth, int c, int d) {
+  return makecol_depth(depth, std::max(getr_depth(depth, c) - d, 0),
+                       std::max(getg_depth(depth, c) - d, 0),
+                       std::max(getb_depth(depth, c) - d, 0));
+}
+
+void darken_general(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !darkness_ok(darkness))
+    return;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  const int depth = bitmap_color_depth(dest);
+  WholeBitmap whole(dest);
+  for (int y = 0; y < h; y++) {
+    const uint8_t *dk = darkness->line[y];
+    for (int x = 0; x < w; x++)
+      putpixel(dest, x, y, darker(depth, getpixel(dest, x, y), dk[x]));
+  }
+}
+
+void darken_s_general(BITMAP *dest, int level, int w, int h) {
+  if (!dest)
+    return;
+  level = clamp_byte(level);
+  clip_to(dest, w, h);
+  const int depth = bitmap_color_depth(dest);
+  WholeBitmap whole(dest);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      putpixel(dest, x, y, darker(depth, getpixel(dest, x, y), level));
+}
+
+void darken_blit_none(void *, const void *, int) {}
+
+int brighter(int depth, int c) {
+  return makecol_depth(depth, std::min(2 * getr_depth(depth, c), 255),
+                       std::min(2 * getg_depth(depth, c), 255),
+                       std::min(4 * getb_depth(depth, c), 255));
+}
+
+void lightning_general(BITMAP *bmp) {
+  if (!bmp)
+    return;
+  const int depth = bitmap_color_depth(bmp);
+  WholeBitmap whole(bmp);
+  for (int y = 0; y < bmp->h; y++)
+    for (int x = 0; x < bmp->w; x++)
+      putpixel(bmp, x, y, brighter(depth, getpixel(bmp, x, y)));
+}
+
+// ------------------------------------------------------------ masked copies
+
+template <typename Unit>
+void darken_blit_units(void *dest, const void *src, int count) {
+  Unit *d = static_cast<Unit *>(dest);
+  const Unit *s = static_cast<const Unit *>(src);
+  for (int i = 0; i < count; i++)
+    if (s[i] != 0)
+      d[i] = s[i];
+}
+
+// ------------------------------------------------------------ 8 bits
+
+void darken8(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8))
+    return darken_general(dest, darkness, w, h);
+  if (!darkness_ok(darkness))
+    return;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  for (int y = 0; y < h; y++) {
+    uint8_t *p = dest->line[y];
+    const uint8_t *dk = darkness->line[y];
+    for (int x = 0; x < w; x++)
+      p[x] = table8[dk[x] * 256 + p[x]];
+  }
+}
+
+void darken_s8(BITMAP *dest, int level, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8))
+    return darken_s_general(dest, level, w, h);
+  const uint8_t *row = table8 + clamp_byte(level) * 256;
+  clip_to(dest, w, h);
+  for (int y = 0; y < h; y++) {
+    uint8_t *p = dest->line[y];
+    for (int x = 0; x < w; x++)
+      p[x] = row[p[x]];
+  }
+}
+
+void build_table8() {
+  table8 = static_cast<uint8_t *>(M_get(256 * 256, 1));
+  for (int level = 0; level < 256; level++) {
+    uint8_t *row = table8 + level * 256;
+    if (level > 32) {
+      // Every level from 32 on takes at least 256 off: all rows are black.
+      std::memcpy(row, table8 + 32 * 256, 256);
+      continue;
+    }
+    for (int c = 0; c < 256; c++) {
+      int v = darker(8, c, 8 * level);
+      // Index 0 is see-through: a visible pixel stays visible.
+      if (c != 0 && v == 0)
+        v = 1;
+      row[c] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+// ------------------------------------------------------------ 15 and 16 bits
+
+bool table16_ok(BITMAP *bmp) { return table16 && fast_path_ok(bmp, table16_depth); }
+
+void darken16(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !table16_ok(dest))
+    return darken_general(dest, darkness, w, h);
+  if (!darkness_ok(darkness))
+    return;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  for (int y = 0; y < h; y++) {
+    uint16_t *p = reinterpret_cast<uint16_t *>(dest->line[y]);
+    const uint8_t *dk = darkness->line[y];
+    for (int x = 0; x < w; x++)
+      p[x] = table16[(dk[x] >> 3) * PIXELS16 + p[x]];
+  }
+}
+
+void darken_s16(BITMAP *dest, int level, int w, int h) {
+  if (!dest || !table16_ok(dest))
+    return darken_s_general(dest, level, w, h);
+  const uint16_t *row = table16 + (clamp_byte(level) >> 3) * PIXELS16;
+  clip_to(dest, w, h);
+  for (int y = 0; y < h; y++) {
+    uint16_t *p = reinterpret_cast<uint16_t *>(dest->line[y]);
+    for (int x = 0; x < w; x++)
+      p[x] = row[p[x]];
+  }
+}
+
+void lightning_16(BITMAP *bmp) {
+  if (!bmp || !lightning16 || !fast_path_ok(bmp, table16_depth))
+    return lightning_general(bmp);
+  for (int y = 0; y < bmp->h; y++) {
+    uint16_t *p = reinterpret_cast<uint16_t *>(bmp->line[y]);
+    for (int x = 0; x < bmp->w; x++)
+      p[x] = lightning16[p[x]];
+  }
+}
+
+void build_tables16(int depth) {
+  table16_depth = depth;
+  table16 = static_cast<uint16_t *>(M_get(long(LEVELS16) * PIXELS16, 2));
+  lightning16 = static_cast<uint16_t *>(M_get(PIXELS16, 2));
+  for (int c = 0; c < PIXELS16; c++) {
+    const int r = getr_depth(depth, c), g = getg_depth(depth, c), b = getb_depth(depth, c);
+    for (int level = 0; level < LEVELS16; level++) {
+      const int d = 8 * level;
+      int v = makecol_depth(depth, std::max(r - d, 0), std::max(g - d, 0), std::max(b - d, 0));
+      if (c != 0 && v == 0)
+        v = 1;
+      table16[level * PIXELS16 + c] = static_cast<uint16_t>(v);
+    }
+    lightning16[c] = static_cast<uint16_t>(
+        makecol_depth(depth, std::min(2 * r, 255), std::min(2 * g, 255), std::min(4 * b, 255)));
+  }
+}
+
+// ------------------------------------------------------------ 32 bits
+//
+// Each byte of a pixel loses the darkness, stopping at 0. The plain versions
+// look the bytes up in light_cmap (row = darkness); the packed versions use
+// saturating byte subtraction on four pixels at a time. darken_s leaves the
+// top byte alone and only sets it to 1 when a pixel that was not 0 would
+// become 0, so a darkened picture keeps its black for later masked copies;
+// both versions give the same result.
+
+uint32_t sub_pixel(uint32_t p, int d) {
+  const uint8_t *row = light_cmap.data[d];
+  return uint32_t(row[p & 0xFF]) | uint32_t(row[(p >> 8) & 0xFF]) << 8 |
+         uint32_t(row[(p >> 16) & 0xFF]) << 16 | uint32_t(row[p >> 24]) << 24;
+}
+
+uint32_t sub_pixel_s(uint32_t p, int level) {
+  if (p == 0)
+    return 0;
+  const uint8_t *row = light_cmap.data[level];
+  uint32_t v = uint32_t(row[p & 0xFF]) | uint32_t(row[(p >> 8) & 0xFF]) << 8 |
+               uint32_t(row[(p >> 16) & 0xFF]) << 16 | (p & 0xFF000000u);
+  return v ? v : 0x01000000u;
+}
+
+void darken32_plain(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !fast_path_ok(dest, 32))
+    return darken_general(dest, darkness, w, h);
+  if (!darkness_ok(darkness))
+    return;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  for (int y = 0; y < h; y++) {
+    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
+    const uint8_t *dk = darkness->line[y];
+    for (int x = 0; x < w; x++)
+      p[x] = sub_pixel(p[x], dk[x]);
+  }
+}
+
+void darken_s32_plain(BITMAP *dest, int level, int w, int h) {
+  if (!dest || !fast_path_ok(dest, 32))
+    return darken_s_general(dest, level, w, h);
+  level = clamp_byte(level);
+  clip_to(dest, w, h);
+  for (int y = 0; y < h; y++) {
+    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
+    for (int x = 0; x < w; x++)
+      p[x] = sub_pixel_s(p[x], level);
+  }
+}
+
+#if defined(__SSE2__)
+constexpr bool have_packed = true;
+
+void darken32_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !fast_path_ok(dest, 32))
+    return darken_general(dest, darkness, w, h);
+  if (!darkness_ok(darkness))
+    return;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  for (int y = 0; y < h; y++) {
+    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
+    const uint8_t *dk = darkness->line[y];
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      int32_t four;
+      std::memcpy(&four, dk + x, 4);
+      // Spread each darkness byte over the four bytes of its pixel.
+      __m128i d = _mm_cvtsi32_si128(four);
+      d = _mm_unpacklo_epi8(d, d);
+      d = _mm_unpacklo_epi16(d, d);
+      __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), _mm_subs_epu8(px, d));
+    }
+    for (; x < w; x++)
+      p[x] = sub_pixel(p[x], dk[x]);
+  }
+}
+
+void darken_s32_packed(BITMAP *dest, int level, int w, int h) {
+  if (!dest || !fast_path_ok(dest, 32))
+    return darken_s_general(dest, level, w, h);
+  level = clamp_byte(level);
+  clip_to(dest, w, h);
+  // The level on the three colour bytes only; the top byte is kept.
+  const __m128i sub = _mm_set1_epi32(level * 0x010101);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one_top = _mm_set1_epi32(0x01000000);
+  for (int y = 0; y < h; y++) {
+    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
+      __m128i v = _mm_subs_epu8(px, sub);
+      // Pixels that became 0 but were not 0 get a top byte of 1.
+      __m128i became_zero = _mm_andnot_si128(_mm_cmpeq_epi32(px, zero), _mm_cmpeq_epi32(v, zero));
+      v = _mm_or_si128(v, _mm_and_si128(became_zero, one_top));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
+    }
+    for (; x < w; x++)
+      p[x] = sub_pixel_s(p[x], level);
+  }
+}
+#else
+constexpr bool have_packed = false;
+void darken32_packed(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_plain(dest, darkness, w, h); }
+void darken_s32_packed(BITMAP *dest, int level, int w, int h) { darken_s32_plain(dest, level, w, h); }
+#endif
+
+void release_tables() {
+  if (table8)
+    M_free(table8);
+  if (table16)
+    M_free(table16);
+  if (lightning16)
+    M_free(lightning16);
+  table8 = nullptr;
+  table16 = nullptr;
+  lightning16 = nullptr;
+  table16_depth = 0;
+}
+
+}  // namespace
+
+darken_op darken = darken_general;
+darken_s_op darken_s = darken_s_general;
+darken_blit_op darken_blit = darken_blit_none;
+lightning_op lightning = lightning_general;
+
+void darken_init(int depth) {
+  release_tables();
+  lightning = lightning_general;
+  switch (depth) {
+    case 8:
+      build_table8();
+      darken = darken8;
+      darken_s = darken_s8;
+      darken_blit = darken_blit_units<uint8_t>;
+      break;
+    case 15:
+    case 16:
+      build_tables16(depth);
+      darken = darken16;
+      darken_s = darken_s16;
+      darken_blit = darken_blit_units<uint16_t>;
+      lightning = lightning_16;
+      break;
+    case 32:
+      if (have_packed && (cpu_capabilities & CPU_MMX)) {
+        darken = darken32_packed;
+        darken_s = darken_s32_packed;
+      } else {
+        darken = darken32_plain;
+        darken_s = darken_s32_plain;
+      }
+      darken_blit = darken_blit_units<uint32_t>;
+      break;
+    default:
+      if (depth == 24)
+        ilog_quiet("WARNING: 24bpp not fully supported\n");
+      else
+        ilog_quiet("WARNING: unrecognised colour depth (%d bpp)\n", depth);
+      darken = darken_general;
+      darken_s = darken_s_general;
+      darken_blit = darken_blit_none;
+      break;
+  }
+  for (int a = 0; a < 256; a++)
+    for (int b = 0; b < 256; b++) {
+      light_cmap.data[a][b] = static_cast<unsigned char>(std::max(b - a, 0));
+      dark_cmap.data[a][b] = static_cast<unsigned char>(std::min(a + b, 255));
+    }
+}
+
+void darken_project_lights(BITMAP *dest, BITMAP *darkmap, const unsigned char *lights, int map_w,
+                           int map_h, int view_x, int view_y, int view_w, int view_h,
+                           darken_lightmap_of lightmap_of, int count) {
+  if (!dest || !darkness_ok(darkmap))
+    return;
+  COLOR_MAP *previous = color_map;
+  color_map = &light_cmap;
+  clear_to_color(darkmap, DARKEN_AMBIENT);
+  if (lights && lightmap_of) {
+    for (int row = 0; row < view_h; row++) {
+      const int my = view_y + row;
+      if (row * 32 >= darkmap->h)
+        break;
+      if (my < 0 || my >= map_h)
+        continue;
+      for (int col = 0; col < view_w; col++) {
+        const int mx = view_x + col;
+        if (col * 32 >= darkmap->w)
+          break;
+        if (mx < 0 || mx >= map_w)
+          continue;
+        const int n = lights[long(my) * map_w + mx];
+        if (n == 0 || n >= count)
+          continue;
+        BITMAP *light = lightmap_of(n);
+        // Allegro can only draw an 8-bit light onto the 8-bit darkness map;
+        // its RGBA routine has no 8-bit destination.
+        if (!light || bitmap_color_depth(light) != 8)
+          continue;
+        draw_trans_sprite(darkmap, light, col * 32, row * 32);
+      }
+    }
+  }
+  darken(dest, darkmap, darkmap->w, darkmap->h);
+  color_map = previous;
+}
