@@ -115,6 +115,22 @@ class EditorResources : public testing::Test {
                           &status);
   }
 
+  // Waits for `text` in the boot log. False (the editor then ended) when
+  // start-up stopped at a part that is not built before loading resources.
+  bool reaches_resources(pid_t ed, const std::string &text) {
+    const std::string unbuilt = "This part of the editor is not built yet";
+    wait_until(20, [&] {
+      std::string log = bootlog();
+      return log.find(text) != std::string::npos || log.find(unbuilt) != std::string::npos;
+    });
+    std::string log = bootlog();
+    if (log.find(unbuilt) != std::string::npos && log.find("Load Resources") == std::string::npos) {
+      wait_for(ed, 5);
+      return false;
+    }
+    return true;
+  }
+
   testutil::TempDir tmp_;
   std::string game_, home_, display_;
   pid_t xvfb_ = 0;
@@ -131,17 +147,8 @@ TEST_F(EditorResources, ScriptErrorIsReportedAndExitsAfterAKey) {
                        "a\n"
                        "end\n");
   pid_t ed = start_editor();
-  const std::string unbuilt = "This part of the editor is not built yet";
-  wait_until(20, [&] {
-    std::string log = bootlog();
-    return log.find("Press a key to exit") != std::string::npos || log.find(unbuilt) != std::string::npos;
-  });
-  std::string early = bootlog();
-  if (early.find(unbuilt) != std::string::npos && early.find("Load Resources") == std::string::npos) {
-    wait_for(ed, 5);
-    GTEST_SKIP() << "the editor does not reach its resource loader yet";
-  }
-  ASSERT_NE(early.find("Press a key to exit"), std::string::npos) << early;
+  if (!reaches_resources(ed, "Press a key to exit")) GTEST_SKIP() << "the editor does not reach its resource loader yet";
+  ASSERT_NE(bootlog().find("Press a key to exit"), std::string::npos) << bootlog();
   // Still waiting for the key.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int status;
@@ -155,6 +162,30 @@ TEST_F(EditorResources, ScriptErrorIsReportedAndExitsAfterAKey) {
                      "     5: framelist:\r\n"),
             std::string::npos)
       << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorResources, DemoResourcesLoadOnTheConsole) {
+  std::string script = testutil::read_file(std::string(MW_SOURCE_DIR) + "/demo/demo/resource.txt");
+  ASSERT_FALSE(script.empty());
+  testutil::write_file(game_ + "/demo/resource.txt", script);
+  ASSERT_EQ(std::system((std::string(DEMOGEN_PATH) + " " + game_ + "/demo >/dev/null").c_str()), 0);
+  pid_t ed = start_editor();
+  if (!reaches_resources(ed, "  Compilation finished.\n"))
+    GTEST_SKIP() << "the editor does not reach its resource loader yet";
+  std::string log = bootlog();
+  kill(ed, SIGKILL);
+  waitpid(ed, nullptr, 0);
+  EXPECT_NE(log.find("Load Resources\nReading game resource file..\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("    Load sprites.."), std::string::npos) << log;
+  EXPECT_NE(log.find("  Compilation finished.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error in resource.txt"), std::string::npos) << log;
+  // The conversions were cached for the next start.
+  EXPECT_TRUE(exists(home_ + "/.zar//cache/demo.16/gfx/hero_down1.cel") ||
+              exists(home_ + "/.zar/cache/demo.16/gfx/hero_down1.cel"));
 }
 
 }  // namespace
