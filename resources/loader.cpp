@@ -1,6 +1,7 @@
 // The resource script reader: cleaning, the section table, the fixed order of
 // section parsers and the error report every parser stops through.
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
