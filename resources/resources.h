@@ -21,7 +21,6 @@
 #include <allegro.h>
 
 #include "core/quillib.h"
-#include "resources/placeholders.h"  // PLACEHOLDER: goes with that file
 
 // ---------------------------------------------------------------- reader
 
@@ -258,3 +257,8 @@ int getnum4char(const char *name);
 int getnum4char_slow(const char *name);
 int getnum4PE(const char *name);
 int getnum4PE_slow(const char *name);
+
+// The compiled script functions (PElist) have their own header.
+#if __has_include("resources/scripts.h")
+#include "resources/scripts.h"
+#endif

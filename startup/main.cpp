@@ -111,21 +111,23 @@ int main(int argc, char **argv) {
   placeholder_register_object_lists();
 
   // 18: no sound in the editor.
-  placeholder_init_media();
+  init_media(0);
 
   // 19: one sprite cache per project and colour depth.
   char cachedir[STARTUP_PATH_MAX + 1];
   startup_makepath(cachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
-  placeholder_set_imgcachedir(cachedir);
+  quil_strlcpy_or_die(imgcachedir, cachedir, sizeof imgcachedir, "the sprite cache directory");
 
   // 20
   BITMAP *gamewin = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create game window");
   BITMAP *lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
   BITMAP *darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
+  ::lightsmap = lightsmap;
+  ::darkmap = darkmap;
   placeholder_keep_work_bitmaps(gamewin, lightsmap, darkmap);
 
   // 21
-  placeholder_darken_init(zar_bpp);
+  darken_init(zar_bpp);
 
   // 22
   BITMAP *eyesore = startup_load_picture("eyesore.cel", iload_bitmap);
@@ -167,7 +169,8 @@ int main(int argc, char **argv) {
   srand(static_cast<unsigned>(time(nullptr)));
 
   // 33
-  placeholder_zarcon_term();
+  zarcon_term();
+  ilog_break = 0;
 
   // 34
   placeholder_ZG_Init(128);
@@ -191,7 +194,7 @@ int main(int argc, char **argv) {
   placeholder_SaveMap();
   placeholder_ZG_Term();
   ilog_printf("Stop Editor\n");
-  placeholder_term_media();
+  term_media();
 
   // 40
   if (buggy) {

@@ -20,6 +20,7 @@
 
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "media/media.h"
 #include "startup/placeholders.h"
 
 const char *const startup_sysconfdir = "/etc/zar/";
@@ -196,7 +197,7 @@ void apply_loadfont(const OptionRow &, const Words &w, int pos) {
   const char *file = w.value(pos, 2);
   // Without a file name there is nothing to register.
   if (!n || !file) return;
-  placeholder_register_console_font(number(n), file);
+  zarcon_registerfont(file, number(n));
 }
 
 void apply_loadingpic(const OptionRow &, const Words &w, int pos) {

@@ -10,22 +10,17 @@
 //
 // Silent:
 //   placeholder_point_curmap_at_worldcache  curmap = &worldcache;               (main, step 2)
-//   placeholder_register_console_font       zarcon_registerfont(n, file);       (option loadfont)
+//   placeholder_keep_work_bitmaps       gamewin = ... (lightsmap, darkmap are kept already)
+//   placeholder_keep_editor_pictures    eyesore = ..., warning = ...
 // Ending the run with "Not built yet":
 //   placeholder_log_object_size         ilog_quiet("objsize = %d bytes\n", (int)sizeof(OBJECT));
 //   placeholder_allocate_party          party = M_get(128, sizeof(OBJECT *)); partyname likewise
 //   placeholder_register_object_lists   LLcache_register(&MasterList); LLcache_register(&ActiveList);
-//   placeholder_init_media              init_media(0);
-//   placeholder_set_imgcachedir         copy the built path into imgcachedir
-//   placeholder_keep_work_bitmaps       gamewin = ..., lightsmap = ..., darkmap = ...
-//   placeholder_darken_init             darken_init(zar_bpp);
-//   placeholder_keep_editor_pictures    eyesore = ..., warning = ...
 //   placeholder_EditArea                EditArea(editarea);
 //   placeholder_Init_Funcs              Init_Funcs();
 //   placeholder_give_partynames_buffers partyname[i] = M_get(1, 128) for all 128
 //   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
 //   placeholder_prepare_cut_buffer      limbo.flags |= IS_ON; cutbag = &limbo; name it
-//   placeholder_zarcon_term             zarcon_term(); ilog_break = 0;
 //   placeholder_ZG_Init                 ZG_Init(128);
 //   placeholder_Toolbar                 Toolbar();
 //   placeholder_open_about_tab          hide the mouse, AB_GoFocal(), show it on swapscreen
@@ -35,7 +30,6 @@
 //   placeholder_running                 running
 //   placeholder_SaveMap                 SaveMap();
 //   placeholder_ZG_Term                 ZG_Term();
-//   placeholder_term_media              term_media();
 #include "startup/placeholders.h"
 
 #include "core/quillib.h"
@@ -49,26 +43,17 @@ namespace {
 }  // namespace
 
 void placeholder_point_curmap_at_worldcache() {}
-void placeholder_register_console_font(int number, const char *file) {}
 
 void placeholder_log_object_size() { not_built("the object record (objsize)"); }
 void placeholder_allocate_party() { not_built("the party tables (party, partyname)"); }
 void placeholder_register_object_lists() { not_built("the object lists (LLcache_register)"); }
-void placeholder_init_media() { not_built("media start-up (init_media)"); }
-void placeholder_set_imgcachedir(const char *path) { not_built("the sprite cache (imgcachedir)"); }
-void placeholder_keep_work_bitmaps(BITMAP *, BITMAP *, BITMAP *) {
-  not_built("the work bitmaps (gamewin, lightsmap, darkmap)");
-}
-void placeholder_darken_init(int bpp) { not_built("lighting (darken_init)"); }
-void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {
-  not_built("the editor pictures (eyesore, warning)");
-}
+void placeholder_keep_work_bitmaps(BITMAP *, BITMAP *, BITMAP *) {}
+void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {}
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
 void placeholder_Init_Funcs() { not_built("function binding (Init_Funcs)"); }
 void placeholder_give_partynames_buffers() { not_built("the party names (partyname)"); }
 void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }
 void placeholder_prepare_cut_buffer() { not_built("the cut-and-paste holder (limbo, cutbag)"); }
-void placeholder_zarcon_term() { not_built("the text console (zarcon_term)"); }
 void placeholder_ZG_Init(int controls) { not_built("the control toolkit (ZG_Init)"); }
 void placeholder_Toolbar() { not_built("the editor shell (Toolbar)"); }
 void placeholder_open_about_tab() { not_built("the About tab (AB_GoFocal)"); }
@@ -78,4 +63,3 @@ void placeholder_call_EdUpdateFunc() { not_built("the mode update hook (EdUpdate
 int placeholder_running() { not_built("the editor's running flag (running)"); }
 void placeholder_SaveMap() { not_built("map saving (SaveMap)"); }
 void placeholder_ZG_Term() { not_built("the control toolkit (ZG_Term)"); }
-void placeholder_term_media() { not_built("media shut-down (term_media)"); }

@@ -7,21 +7,16 @@
 struct BITMAP;
 
 void placeholder_point_curmap_at_worldcache();
-void placeholder_register_console_font(int number, const char *file);
 void placeholder_log_object_size();
 void placeholder_allocate_party();
 void placeholder_register_object_lists();
-void placeholder_init_media();
-void placeholder_set_imgcachedir(const char *path);
 void placeholder_keep_work_bitmaps(BITMAP *gamewin, BITMAP *lightsmap, BITMAP *darkmap);
-void placeholder_darken_init(int bpp);
 void placeholder_keep_editor_pictures(BITMAP *eyesore, BITMAP *warning);
 [[noreturn]] void placeholder_EditArea(const char *name);
 void placeholder_Init_Funcs();
 void placeholder_give_partynames_buffers();
 void placeholder_LoadMap(int mapnumber);
 void placeholder_prepare_cut_buffer();
-void placeholder_zarcon_term();
 void placeholder_ZG_Init(int controls);
 void placeholder_Toolbar();
 void placeholder_open_about_tab();
@@ -31,4 +26,3 @@ void placeholder_call_EdUpdateFunc();
 int placeholder_running();
 void placeholder_SaveMap();
 void placeholder_ZG_Term();
-void placeholder_term_media();
