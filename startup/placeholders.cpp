@@ -12,9 +12,7 @@
 //   placeholder_keep_work_bitmaps       gamewin = ... (lightsmap, darkmap are kept already)
 //   placeholder_keep_editor_pictures    eyesore = ..., warning = ...
 // Ending the run with "Not built yet":
-//   placeholder_LoadResources           LoadResources("resource.txt");
 //   placeholder_EditArea                EditArea(editarea);
-//   placeholder_tile_count              TItot
 //   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
 //   placeholder_prepare_cut_buffer      cutbag = &limbo;
 //   placeholder_ZG_Init                 ZG_Init(128);
@@ -41,9 +39,7 @@ namespace {
 
 void placeholder_keep_work_bitmaps(BITMAP *, BITMAP *, BITMAP *) {}
 void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {}
-void placeholder_LoadResources(const char *name) { not_built("the resource loader (LoadResources)"); }
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
-int placeholder_tile_count() { not_built("the tile table (TItot)"); }
 void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }
 void placeholder_prepare_cut_buffer() { not_built("the cut-and-paste holder (cutbag)"); }
 void placeholder_ZG_Init(int controls) { not_built("the control toolkit (ZG_Init)"); }

@@ -8,9 +8,7 @@ struct BITMAP;
 
 void placeholder_keep_work_bitmaps(BITMAP *gamewin, BITMAP *lightsmap, BITMAP *darkmap);
 void placeholder_keep_editor_pictures(BITMAP *eyesore, BITMAP *warning);
-void placeholder_LoadResources(const char *name);
 [[noreturn]] void placeholder_EditArea(const char *name);
-int placeholder_tile_count();
 void placeholder_LoadMap(int mapnumber);
 void placeholder_prepare_cut_buffer();
 void placeholder_ZG_Init(int controls);

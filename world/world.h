@@ -30,11 +30,10 @@
 #include "compiler/compiler.h"
 #include "resources/resources.h"
 #include "resources/scripts.h"
-#include "world/placeholders.h"
 
-typedef SEQ_PH SEQDEF;    // a sequence entry of SQlist
-typedef SPRITE_PH SPRDEF; // a sprite entry of SPlist
-typedef TILE_PH TILEDEF;  // a tile entry of TIlist
+typedef SEQUENCE SEQDEF;  // a sequence entry of SQlist
+typedef SPRITE SPRDEF;    // a sprite entry of SPlist
+typedef TILE TILEDEF;     // a tile entry of TIlist
 typedef PEFUNC PEDEF;     // a compiled function entry of PElist
 
 struct OBJECT;

@@ -46,9 +46,9 @@ testing::Environment *const log_env = testing::AddGlobalTestEnvironment(new LogE
 std::vector<char *> owned_lines;
 char *text_buffer;
 
-SPRITE_PH sprites[5];
-SPRITE_PH *frames[SEQ_COUNT][4];
-SEQ_PH sequences[SEQ_COUNT + 1];
+SPRITE sprites[5];
+SPRITE *frames[SEQ_COUNT][4];
+SEQUENCE sequences[SEQ_COUNT + 1];
 
 }  // namespace
 
@@ -255,7 +255,7 @@ std::string ChainNames(OBJECT *first) {
 }
 
 namespace {
-TILE_PH tiles[TILE_COUNT + 1];
+TILE tiles[TILE_COUNT + 1];
 }
 
 void BuildTiles() {
