@@ -15,8 +15,8 @@
 // The script call trace belongs to the object model and the interpreter; they
 // are referenced weakly so that the media layer links without them (absent
 // means "no trace").
-extern char *lastvrmcall __attribute__((weak));
-extern char *blametrace __attribute__((weak));
+extern const char *lastvrmcall __attribute__((weak));
+extern const char *blametrace __attribute__((weak));
 
 DATAFILE *zar_font[17];
 FONT *curfont = nullptr;
