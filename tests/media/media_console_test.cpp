@@ -9,6 +9,11 @@
 #include "core/settings.h"
 #include "media_fixtures.h"
 
+// The script call trace, normally kept by the object model and the
+// interpreter.
+const char *lastvrmcall = nullptr;
+const char *blametrace = nullptr;
+
 namespace {
 
 // Text of the console line k places above the last one (0 = the last line).
@@ -306,6 +311,20 @@ TEST(MediaConsoleDeathTest, UserExitRunsOnceAndThePanicFollows) {
         exit(0);
       },
       ::testing::ExitedWithCode(0), "iUser Exit\n.*iUser Exit: already done\n");
+}
+
+TEST(MediaConsoleDeathTest, UserExitNamesTheScriptFunctionThatWasRunning) {
+  media_headless();
+  EXPECT_EXIT(
+      {
+        lastvrmcall = "AI_WALK";
+        blametrace = "AI_MAIN";
+        media_capture();
+        zarcon_userexit();
+        fprintf(stderr, "[%s]", media_captured().c_str());
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "Crashed in VRM AI_WALK\nAI_WALK was called by AI_MAIN\n");
 }
 
 TEST(MediaConsoleDeathTest, HoldingEscapeAbortsWhileBreakIsAllowed) {
