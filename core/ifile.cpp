@@ -10,7 +10,6 @@
 #include "core/settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -40,7 +39,7 @@ bool g_sorted = true;
 
 std::string fold(const char *s) {
   std::string out(s);
-  for (char &c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  strlwr(out.data());
   return out;
 }
 
@@ -177,11 +176,11 @@ int iread(void *buffer, int count, IHANDLE *h) {
   if (!h || count <= 0) return 0;
   size_t want = static_cast<size_t>(count);
   if (!h->writing) {
-    // Never hand out bytes beyond the file: inside an archive they belong
-    // to the next member.
+    // Never hand out bytes outside the file: inside an archive those before
+    // and after it belong to its neighbours.
     long pos = ftell(h->stream) - h->base;
     long left = static_cast<long>(h->length) - pos;
-    if (left <= 0) return 0;
+    if (pos < 0 || left <= 0) return 0;
     if (static_cast<long>(want) > left) want = static_cast<size_t>(left);
   }
   return static_cast<int>(fread(buffer, 1, want, h->stream));
@@ -307,31 +306,39 @@ void iputll_reverse(int64_t value, IHANDLE *h) { putbe(static_cast<uint64_t>(val
 
 // ---------------------------------------------------------------- names
 
-int iexist(const char *name) {
+namespace {
+
+// Where a name resolves for iexist and igettime, in their order: 3 in the
+// index (*entry set), 2 as written, 1 under ifile_prefix (*st filled for
+// both), 0 nowhere.
+int locate(const char *name, const char *who, const IndexEntry **entry, struct stat *st) {
   if (!name) return 0;
-  if (index_lookup(name, __func__)) return 3;
-  struct stat st {};
-  if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, &st)) return 2;
+  if ((*entry = index_lookup(name, who))) return 3;
+  if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, st)) return 2;
   if (ifile_prefix) {
     char path[IFILE_PATHMAX];
-    joinpath(path, ifile_prefix, name, "iexist");
-    if (statpath(path, &st)) return 1;
+    joinpath(path, ifile_prefix, name, who);
+    if (statpath(path, st)) return 1;
   }
   return 0;
 }
 
-long igettime(const char *name) {
-  if (!name) return 0;
-  if (const IndexEntry *e = index_lookup(name, __func__)) return e->time;
+}  // namespace
+
+int iexist(const char *name) {
+  const IndexEntry *e = nullptr;
   struct stat st {};
-  if (strlen(name) < static_cast<size_t>(IFILE_PATHMAX) && statpath(name, &st))
-    return static_cast<long>(st.st_mtime);
-  if (ifile_prefix) {
-    char path[IFILE_PATHMAX];
-    joinpath(path, ifile_prefix, name, "igettime");
-    if (statpath(path, &st)) return static_cast<long>(st.st_mtime);
+  return locate(name, __func__, &e, &st);
+}
+
+long igettime(const char *name) {
+  const IndexEntry *e = nullptr;
+  struct stat st {};
+  switch (locate(name, __func__, &e, &st)) {
+    case 3: return e->time;
+    case 0: return 0;
+    default: return static_cast<long>(st.st_mtime);
   }
-  return 0;
 }
 
 char *loadfile(const char *name, char *buffer) {
@@ -339,11 +346,8 @@ char *loadfile(const char *name, char *buffer) {
   size_t n = strlen(name);
   if (n >= static_cast<size_t>(IFILE_PATHMAX))
     quil_panic("loadfile: file name too long (over 1023 characters):", name);
-  for (size_t i = 0; i <= n; i++) {
-    char c = name[i];
-    if (c == '\\') c = '/';
-    buffer[i] = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  }
+  memcpy(buffer, name, n + 1);
+  strslash(strlwr(buffer));
   return iexist(buffer) ? buffer : nullptr;
 }
 

@@ -5,8 +5,8 @@
 // (members of mounted RAR archives, stored uncompressed and read in place),
 // ifile_prefix + name (the project directory) and the name as written. A
 // handle's positions always count from the start of the file, even when the
-// file is a member lying somewhere inside an archive, and reads never run
-// past the member's end.
+// file is a member lying somewhere inside an archive, and reads never leave
+// the member.
 //
 // Fixed sizes: a resolved path holds at most IFILE_PATHMAX - 1 characters and
 // an archive member name at most IFILE_NAMEMAX - 1 bytes; longer ones are
@@ -63,7 +63,8 @@ IHANDLE *iopen_write(const char *path);
 // Closes the stream and frees the handle; null is ignored.
 void iclose(IHANDLE *h);
 
-// Reads up to count bytes (never past the file's end); returns bytes read.
+// Reads up to count bytes, never outside the file (before its start or past
+// its end); returns bytes read.
 int iread(void *buffer, int count, IHANDLE *h);
 
 // Writes count bytes; returns bytes written.

@@ -144,12 +144,8 @@ void Bug(const char *fmt, ...) {
   vsnprintf(message, sizeof message, fmt, ap);
   va_end(ap);
   ilog_quiet("BUG: %s", message);
-  if (quil_bugconsole) {
-    quil_bugconsole(message);
-  } else {
-    // No console yet: standard output is where the user is looking.
-    printf("BUG: %s", message);
-    fflush(stdout);
-  }
+  // Without a console the report lives in the log alone; buggy still tells
+  // the user at exit to look there.
+  if (quil_bugconsole) quil_bugconsole(message);
   buggy = 1;
 }

@@ -12,7 +12,7 @@ void M_term() {}
 void *M_get(long count, long size) {
   char detail[64];
   if (count <= 0) {
-    snprintf(detail, sizeof detail, "%ld bytes", count == 0 ? 0L : count);
+    snprintf(detail, sizeof detail, "%ld bytes", count);
     quil_panic("M_get() - Silly quantity requested: ", detail);
   }
   if (size <= 0) {
@@ -20,14 +20,15 @@ void *M_get(long count, long size) {
     quil_panic("M_get() - Silly amount requested: ", detail);
   }
   // The spare element behind the caller's ones keeps a full text buffer ended.
-  long total;
-  void *mem = nullptr;
-  if (!__builtin_mul_overflow(count + 1, size, &total)) mem = calloc(static_cast<size_t>(count) + 1, static_cast<size_t>(size));
+  long elements, total;
+  const bool fits = !__builtin_add_overflow(count, 1L, &elements) && !__builtin_mul_overflow(elements, size, &total);
+  void *mem = fits ? calloc(static_cast<size_t>(elements), static_cast<size_t>(size)) : nullptr;
   if (!mem) {
-    if (__builtin_mul_overflow(count + 1, size, &total))
-      snprintf(detail, sizeof detail, "%ld * %ld bytes", count + 1, size);
-    else
+    // A request too big to total up is named by its factors instead.
+    if (fits)
       snprintf(detail, sizeof detail, "%ld bytes", total);
+    else
+      snprintf(detail, sizeof detail, "%lu * %ld bytes", static_cast<unsigned long>(count) + 1, size);
     quil_panic("M_get() - Out of memory requesting: ", detail);
   }
   return mem;

@@ -6,7 +6,6 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,10 +112,7 @@ void makepath(const char *path) {
 char *clean_path(char *path) {
   if (!path || !projectname[0]) return nullptr;
   auto norm = [](std::string s) {
-    for (char &c : s) {
-      if (c == '\\') c = '/';
-      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    strslash(strlwr(s.data()));
     return s;
   };
   std::string hay = norm(std::string("/") + path);
@@ -156,10 +152,13 @@ int makesavegamedir(int slot) {
   base += tail;
   mkdir(base.c_str(), 0700);
 
+  // Every entry but a directory goes, links included: a link left in the
+  // slot would make the next save write through it to wherever it points.
   if (DIR *d = opendir(base.c_str())) {
     while (struct dirent *e = readdir(d)) {
       std::string f = base + "/" + e->d_name;
-      if (is_regular(f)) unlink(f.c_str());
+      struct stat st {};
+      if (lstat(f.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(f.c_str());
     }
     closedir(d);
   }

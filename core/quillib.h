@@ -53,7 +53,7 @@ extern void (*quil_userexitfunction)();
 
 // Called by Bug() with the formatted message so that the console (when there
 // is one) can show "BUG: " and the text in dark red. Null until the media
-// layer installs it.
+// layer installs it; until then a Bug() report goes to the log only.
 extern void (*quil_bugconsole)(const char *message);
 
 // Fatal error with the full framed report; exit status 1. detail may be null.

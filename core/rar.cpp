@@ -20,7 +20,8 @@
 // reads outside the file.
 #include "core/quillib.h"
 
-#include <cctype>
+#include <algorithm>
+#include <iterator>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -117,10 +118,29 @@ Walk rar_walk(FILE *fp, const char *path, Visit visit) {
   return Walk::Done;
 }
 
-int logf(const char *fmt, const char *path, int code = 0) {
-  if (ilog_printf) ilog_printf(fmt, path, code);
-  return 0;
+// Opens an archive for reading. A directory opens on this system but is no
+// readable file, so it counts as unreadable rather than as a foreign file.
+FILE *open_archive(const char *path) {
+  FILE *fp = path ? fopen(path, "rb") : nullptr;
+  struct stat st {};
+  if (fp && (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode))) {
+    fclose(fp);
+    fp = nullptr;
+  }
+  return fp;
 }
+
+// What checkdatafiles logs for each result of check_rar_file; every line but
+// "Ok" sets datafile_warning.
+constexpr struct {
+  int code;
+  const char *line;
+} CHECK_LINES[] = {
+    {0, "  %s - Ok\n"},
+    {-1, "  %s - Warning: could not find datafile\n"},
+    {-2, "  %s - Warning: Not a proper RAR file\n"},
+    {-3, "  %s - Warning: RAR file must be uncompressed (use STORE method)\n"},
+};
 
 }  // namespace
 
@@ -134,7 +154,7 @@ void adddatafile(const char *path) {
 }
 
 int check_rar_file(const char *path) {
-  FILE *fp = path ? fopen(path, "rb") : nullptr;
+  FILE *fp = open_archive(path);
   if (!fp) return -1;
   bool compressed = false;
   Walk w = rar_walk(fp, path, [&](const RarMember &m) {
@@ -148,37 +168,26 @@ int check_rar_file(const char *path) {
 }
 
 void checkdatafiles() {
-  if (ilog_printf) ilog_printf("Checking datafiles:\n");
+  ilog_printf("Checking datafiles:\n");
   if (g_datafiles.empty()) {
-    if (ilog_printf) ilog_printf("  No datafiles, loading straight from disk\n");
+    ilog_printf("  No datafiles, loading straight from disk\n");
     return;
   }
   for (size_t i = g_datafiles.size(); i-- > 0;) {
     const char *path = g_datafiles[i].c_str();
-    int code = check_rar_file(path);
-    switch (code) {
-      case 0:
-        logf("  %s - Ok\n", path);
-        continue;
-      case -1:
-        logf("  %s - Warning: could not find datafile\n", path);
-        break;
-      case -2:
-        logf("  %s - Warning: Not a proper RAR file\n", path);
-        break;
-      case -3:
-        logf("  %s - Warning: RAR file must be uncompressed (use STORE method)\n", path);
-        break;
-      default:
-        logf("  %s - Warning: Uck.. don't understand error code %d\n", path, code);
-        break;
-    }
-    datafile_warning = 1;
+    const int code = check_rar_file(path);
+    const auto *row = std::find_if(std::begin(CHECK_LINES), std::end(CHECK_LINES),
+                                   [code](const auto &r) { return r.code == code; });
+    if (row != std::end(CHECK_LINES))
+      ilog_printf(row->line, path);
+    else
+      ilog_printf("  %s - Warning: Uck.. don't understand error code %d\n", path, code);
+    if (code != 0) datafile_warning = 1;
   }
 }
 
 int scan_rar_file(const char *path) {
-  FILE *fp = path ? fopen(path, "rb") : nullptr;
+  FILE *fp = open_archive(path);
   if (!fp) return 1;
   std::vector<RarMember> found;
   Walk w = rar_walk(fp, path, [&](const RarMember &m) {
@@ -189,10 +198,7 @@ int scan_rar_file(const char *path) {
   if (w == Walk::NotRar) return 0;
   if (w != Walk::Done) return 2;  // a damaged archive adds nothing
   for (RarMember &m : found) {
-    for (char &c : m.name) {
-      if (c == '\\') c = '/';
-      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    strslash(strlwr(m.name.data()));
     ifile_attach(m.name.c_str(), path, static_cast<int>(m.unpacked), static_cast<int>(m.datastart));
   }
   return 0;
@@ -200,11 +206,11 @@ int scan_rar_file(const char *path) {
 
 void mountdatafiles() {
   if (g_datafiles.empty()) return;
-  if (ilog_printf) ilog_printf("Mounting datafiles:\n");
+  ilog_printf("Mounting datafiles:\n");
   // Last to first: a later attachment replaces an earlier one, so the first
   // registered archive wins.
   for (size_t i = g_datafiles.size(); i-- > 0;) {
-    if (ilog_printf) ilog_printf("  %s\n", g_datafiles[i].c_str());
+    ilog_printf("  %s\n", g_datafiles[i].c_str());
     scan_rar_file(g_datafiles[i].c_str());
   }
   ifile_hash();

@@ -15,7 +15,7 @@ int iload_tempfile(const char *name, char *out) {
 
   IHANDLE *h = iopen(resolved);
   const int length = ifilelength(h);
-  char *data = static_cast<char *>(M_get(length + 1, 1));
+  char *data = static_cast<char *>(M_get(static_cast<long>(length) + 1, 1));  // length may be INT32_MAX
   const int got = iread(data, length, h);
   iclose(h);
 

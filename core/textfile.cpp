@@ -116,15 +116,15 @@ void TF_splitwords(TEXTFILE *tf, char comment) {
 
 void TF_term(TEXTFILE *tf) {
   if (!tf) return;
-  if (tf->buffer) {
-    if (tf->words) {
-      for (long k = 0; k < tf->lines; k++)
-        if (tf->words[k]) M_free(tf->words[k]);
-      M_free(tf->words);
-    }
-    if (tf->wordcount) M_free(tf->wordcount);
-    M_free(tf->buffer);
+  // The word arrays go whether or not a file was loaded: splitting an
+  // empty record still allocates them.
+  if (tf->words) {
+    for (long k = 0; k < tf->lines; k++)
+      if (tf->words[k]) M_free(tf->words[k]);
+    M_free(tf->words);
   }
+  if (tf->wordcount) M_free(tf->wordcount);
+  if (tf->buffer) M_free(tf->buffer);
   if (tf->line) M_free(tf->line);
   tf->buffer = nullptr;
   tf->line = nullptr;

@@ -114,7 +114,8 @@ void strdeck(char *text, char ch) {
     if (*text == ch) *text = ' ';
 }
 
-int isxspace(int ch) { return blank(static_cast<unsigned char>(ch)) ? 1 : 0; }
+// Judged on the value itself: narrowing first would make 256 + 32 a blank.
+int isxspace(int ch) { return ch >= 1 && ch <= 32 ? 1 : 0; }
 int iisxspace(int ch) { return isxspace(ch); }
 
 int strisnumber(const char *text) {

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "support/testutil.h"
@@ -130,24 +133,64 @@ TEST_F(LogTest, PanicInsideUserExitGivesShortForm) {
       testing::ExitedWithCode(1), "^Panic Panic\ninner\nwhy\n$");
 }
 
-TEST_F(LogTest, BugLogsAndSetsFlag) {
+TEST_F(LogTest, BugGoesToTheLogAndTheConsoleNeverToStandardOutput) {
+  static std::string shown;
+  struct {
+    void (*console)(const char *);
+    const char *shown;
+  } cases[] = {
+      {[](const char *m) { shown = m; }, "table 7 is short\n"},
+      {nullptr, ""},  // no console yet: the log alone
+  };
   ilog_start(txt().c_str(), prv().c_str());
-  std::string shown;
-  static std::string *sink;
-  sink = &shown;
-  quil_bugconsole = [](const char *m) { *sink = m; };
-  buggy = 0;
-  Bug("table %d is short\n", 7);
-  quil_bugconsole = nullptr;
-  EXPECT_EQ(buggy, 1);
-  EXPECT_EQ(shown, "table 7 is short\n");
-  EXPECT_EQ(read_file(txt()), "BUG: table 7 is short\n");
+  for (const auto &c : cases) {
+    remove(txt().c_str());
+    shown.clear();
+    quil_bugconsole = c.console;
+    buggy = 0;
+    fflush(stdout);
+    int saved = dup(1);
+    freopen(dir.file("out.txt").c_str(), "w", stdout);
+    Bug("table %d is short\n", 7);
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    quil_bugconsole = nullptr;
+    EXPECT_EQ(buggy, 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(read_file(txt()), "BUG: table 7 is short\n");
+    EXPECT_EQ(read_file(dir.file("out.txt")), "");
+  }
+}
+
+TEST_F(LogTest, LoggingAllocatorWritesOneLinePerCall) {
+  ilog_start(txt().c_str(), prv().c_str());
+  void *p = M_get_log(3, 4, 42, "table.cpp");
+  char expect[160];
+  snprintf(expect, sizeof expect, "Alloc 12 [%lx] at line 42 in table.cpp\nFree [%lx] at line 43 in table.cpp\n",
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)),
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  M_free_log(p, 43, "table.cpp");
+  EXPECT_EQ(read_file(txt()), expect);
+}
+
+TEST_F(LogTest, SuperpanicTrapsAfterTheReportIsLogged) {
+  ilog_start(txt().c_str(), prv().c_str());
+  EXPECT_EXIT(
+      {
+        stdout_to_stderr();
+        setenv("SUPERPANIC", "", 1);
+        quil_panic("trap me", nullptr);
+      },
+      testing::KilledBySignal(SIGTRAP), "\\* trap me\n(.|\n)*Causing an exception...\n");
+  EXPECT_EQ(read_file(txt()), "PANIC:\n\ntrap me\n\n");
 }
 
 TEST(Version, NamesTheBuild) {
-  std::string v = quil_get_version();
-  EXPECT_EQ(v.rfind("V1.21 (built ", 0), 0u);
-  EXPECT_NE(v.find(" at "), std::string::npos);
+  // "V1.21 (built Jan 12 2003 at 11:29:15)" with this build's date and time.
+  EXPECT_TRUE(std::regex_match(quil_get_version(),
+                               std::regex("V1\\.21 \\(built [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}\\)")))
+      << quil_get_version();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -207,11 +208,17 @@ TEST(PathsSaves, MakeEmptiesTheSlotAndCopyCopiesEveryFile) {
   copysavegamedir(1, 1);
   EXPECT_EQ(slurp(slot1 + "demo0000.sav"), big);
 
-  // Making a slot again empties it of files; directories stay.
+  // Making a slot again empties it of files and links; directories stay,
+  // and what a link pointed at is not touched.
+  dir.write("outside.sav", "keep");
+  ASSERT_EQ(symlink((dir.path() + "/outside.sav").c_str(), (slot1 + "linked.sav").c_str()), 0);
   ASSERT_EQ(makesavegamedir(1), 1);
   EXPECT_EQ(slurp(slot1 + "demo0000.sav"), "<missing>");
   EXPECT_EQ(slurp(slot1 + "other.txt"), "<missing>");
   EXPECT_EQ(slurp(slot1 + "sub/inner"), "i");
+  struct stat st {};
+  EXPECT_NE(lstat((slot1 + "linked.sav").c_str(), &st), 0);
+  EXPECT_EQ(slurp(dir.path() + "/outside.sav"), "keep");
   ilog_stop();
 }
 

@@ -49,6 +49,7 @@ struct CheckCase {
   const char *what;
   std::string bytes;  // empty: the file is not there at all
   int expect;
+  bool directory = false;  // a directory stands where the archive should be
 };
 
 void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.what; }
@@ -61,6 +62,7 @@ std::vector<CheckCase> check_cases() {
   return {
       {"stored", good, 0},
       {"missing", "", -1},
+      {"a directory", "", -1, true},
       {"not rar", "PK\x03\x04 something else", -2},
       {"compressed member", archive({{"a.txt", "plain"}, {"b.txt", "squeezed data", true}}), -3},
       {"truncated inside a member", good.substr(0, good.size() - 5), -2},
@@ -83,6 +85,7 @@ class RarCheck : public testing::TestWithParam<CheckCase> {};
 TEST_P(RarCheck, ResultCode) {
   WorkDir dir;
   if (!GetParam().bytes.empty()) dir.write("a.rar", GetParam().bytes);
+  if (GetParam().directory) dir.write("a.rar/inside", "x");
   EXPECT_EQ(check_rar_file("a.rar"), GetParam().expect) << GetParam().what;
   // A damaged archive is never followed: scanning it adds nothing.
   int before = ifile_count();
@@ -132,6 +135,14 @@ TEST(RarScan, MembersAreReadInPlaceWithPositionsOfTheirOwn) {
   EXPECT_EQ(read_all(h), "HEROHEROHERO");
   iclose(h);
   EXPECT_EQ(read_named("readme.txt"), "second member");
+
+  // Seeking before a member's start does not reach the member in front of it.
+  h = iopen("readme.txt");
+  iseek(h, -4, 0);
+  EXPECT_EQ(itell(h), -4);
+  EXPECT_EQ(read_all(h), "");
+  EXPECT_EQ(igetc(h), -1);
+  iclose(h);
 }
 
 TEST(RarScan, ProjectPrefixedMembersResolveLikeProjectFiles) {

@@ -84,6 +84,18 @@ TEST(TfInit, NullRecordIsIgnored) {
   TF_term(nullptr);
 }
 
+// Splitting a record that holds no file gives no words; TF_term then frees
+// what the split allocated (the leak checker sees it otherwise).
+TEST(TfSplitwords, AnEmptyRecordSplitsToNothing) {
+  TEXTFILE tf;
+  TF_init(&tf);
+  TF_splitwords(&tf, '#');
+  EXPECT_EQ(tf.lines, 0);
+  TF_term(&tf);
+  EXPECT_EQ(tf.words, nullptr);
+  EXPECT_EQ(tf.wordcount, nullptr);
+}
+
 TEST(TfSplitwords, QuotesCommentsAndEmptyLines) {
   WorkDir dir;
   dir.write("s.pe",

@@ -76,31 +76,64 @@ TEST(Wad, EmptyDirectory) {
   EXPECT_EQ(entry_data("e.wad", "MAP", 1), "<none>");
 }
 
+// Damage to a sample WAD and what each entry then gives. The sample's
+// directory starts at file offset 60: MAP's entry there, OBJECTS8's at 76,
+// each an offset, a size and the 8 name bytes.
 struct Damage {
   const char *what;
   size_t at;
   std::string bytes;
+  const char *map = "<none>";
+  const char *objects = "<none>";
 };
 
 void PrintTo(const Damage &c, std::ostream *os) { *os << c.what; }
 
 class WadDamaged : public testing::TestWithParam<Damage> {};
 
-TEST_P(WadDamaged, FindsNothing) {
+TEST_P(WadDamaged, FindsOnlyWhatLiesInsideTheFile) {
   WorkDir dir;
   write_sample("s.wad");
   std::string s = slurp(dir.path() + "/s.wad");
   s.replace(GetParam().at, GetParam().bytes.size(), GetParam().bytes);
   dir.write("d.wad", s);
-  EXPECT_EQ(entry_data("d.wad", "MAP", 3), "<none>") << GetParam().what;
-  EXPECT_EQ(entry_data("d.wad", "OBJECTS8", 5), "<none>") << GetParam().what;
+  EXPECT_EQ(entry_data("d.wad", "MAP", 3), GetParam().map) << GetParam().what;
+  EXPECT_EQ(entry_data("d.wad", "OBJECTS8", 5), GetParam().objects) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WadDamaged,
-                         testing::Values(Damage{"magic", 40, "QWAD"}, Damage{"huge count", 44, le32(0x7FFFFFFF)},
-                                         Damage{"negative count", 44, le32(0xFFFFFFFF)},
-                                         Damage{"directory past the end", 48, le32(4000)},
-                                         Damage{"negative directory", 48, le32(0xFFFFFFF0)}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WadDamaged,
+    testing::Values(Damage{"magic", 40, "QWAD"}, Damage{"huge count", 44, le32(0x7FFFFFFF)},
+                    Damage{"negative count", 44, le32(0xFFFFFFFF)},
+                    Damage{"directory past the end", 48, le32(4000)},
+                    Damage{"negative directory", 48, le32(0xFFFFFFF0)},
+                    Damage{"huge directory", 48, le32(0x7FFFFFF0)},
+                    Damage{"huge entry offset", 60, le32(0x7FFFFFF0), "<none>", "12345"},
+                    Damage{"entry offset past the end", 60, le32(1000), "<none>", "12345"},
+                    Damage{"negative entry offset", 60, le32(0xFFFFFFFF), "<none>", "12345"},
+                    Damage{"bytes after a name's end", 72, "junk", "abc", "12345"}),
+    [](const testing::TestParamInfo<Damage> &i) { return "case" + std::to_string(i.index); });
+
+TEST(Wad, AHandleStillBeingWrittenIsSearchedWithinWhatItHolds) {
+  WorkDir dir;
+  write_sample("s.wad");
+  const std::string good = slurp(dir.path() + "/s.wad");
+  std::string huge_dir = good;
+  huge_dir.replace(48, 4, le32(0x7FFFFFF0));
+  const struct {
+    const std::string &bytes;
+    const char *expect;
+  } cases[] = {{good, "12345"}, {huge_dir, "<none>"}};
+  for (const auto &c : cases) {
+    IHANDLE *h = iopen_write("w.wad");
+    iwrite(c.bytes.data(), static_cast<int>(c.bytes.size()), h);
+    const int found = GetWadEntry(h, "OBJECTS8");
+    char data[6] = {};
+    if (found) iread(data, 5, h);
+    iclose(h);
+    EXPECT_EQ(found ? std::string(data) : "<none>", c.expect);
+  }
+}
 
 TEST(Wad, TooShortForAHeader) {
   WorkDir dir;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -113,11 +114,14 @@ TEST(Words, DeckAndBlanks) {
   char t[] = "a,b,,c";
   strdeck(t, ',');
   EXPECT_STREQ(t, "a b  c");
-  EXPECT_EQ(isxspace(' '), 1);
-  EXPECT_EQ(isxspace(1), 1);
-  EXPECT_EQ(isxspace(0), 0);
-  EXPECT_EQ(isxspace(33), 0);
-  EXPECT_EQ(iisxspace(static_cast<char>(200)), 0);
+  struct {
+    int ch, blank;
+  } blanks[] = {{' ', 1}, {1, 1}, {'\t', 1}, {0, 0}, {33, 0}, {static_cast<char>(200), 0},
+                {200, 0}, {256 + 32, 0}, {256 + 1, 0}, {-224, 0}, {-1, 0}};
+  for (const auto &c : blanks) {
+    EXPECT_EQ(isxspace(c.ch), c.blank) << c.ch;
+    EXPECT_EQ(iisxspace(c.ch), c.blank) << c.ch;
+  }
 }
 
 TEST(Numbers, IsNumberAndGetNumber) {
@@ -177,9 +181,22 @@ TEST(Memory, GetIsZeroedWithSpareElement) {
 }
 
 TEST(Memory, FatalRequests) {
-  EXPECT_EXIT((testutil::stdout_to_stderr(), M_get(0, 4)), testing::ExitedWithCode(1), "M_get\\(\\) - Silly quantity requested: \n.*\\* 0 bytes\n");
-  EXPECT_EXIT((testutil::stdout_to_stderr(), M_get(2, -3)), testing::ExitedWithCode(1), "M_get\\(\\) - Silly amount requested: \n.*\\* -3 bytes\n");
-  EXPECT_EXIT((testutil::stdout_to_stderr(), M_get(1L << 62, 1L << 10)), testing::ExitedWithCode(1), "M_get\\(\\) - Out of memory requesting: ");
+  struct {
+    long count, size;
+    const char *report;
+  } cases[] = {
+      {0, 4, "M_get\\(\\) - Silly quantity requested: \n.*\\* 0 bytes\n"},
+      {-5, 4, "M_get\\(\\) - Silly quantity requested: \n.*\\* -5 bytes\n"},
+      {2, -3, "M_get\\(\\) - Silly amount requested: \n.*\\* -3 bytes\n"},
+      {2, 0, "M_get\\(\\) - Silly amount requested: \n.*\\* 0 bytes\n"},
+      // Totals beyond a long are named by their factors, the spare element included.
+      {1L << 62, 1L << 10, "M_get\\(\\) - Out of memory requesting: \n.*\\* 4611686018427387905 \\* 1024 bytes\n"},
+      {LONG_MAX, 1, "M_get\\(\\) - Out of memory requesting: \n.*\\* 9223372036854775808 \\* 1 bytes\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.size));
+    EXPECT_EXIT((testutil::stdout_to_stderr(), M_get(c.count, c.size)), testing::ExitedWithCode(1), c.report);
+  }
   EXPECT_EXIT((testutil::stdout_to_stderr(), M_free(nullptr)), testing::ExitedWithCode(1), "Attempting to free a NULL pointer");
 }
 

@@ -1,0 +1,183 @@
+#include "tools/convlint/pageindex.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::uint64_t load(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93ull;
+  h ^= h >> 32;
+  return h;
+}
+
+}  // namespace
+
+void fold_case(std::string_view in, char* out) {
+  std::size_t i = 0;
+  for (; i + 8 <= in.size(); i += 8) {
+    std::uint64_t w = fold_word(load(in.data() + i, 8));
+    std::memcpy(out + i, &w, 8);
+  }
+  if (i < in.size()) {
+    std::uint64_t w = fold_word(load(in.data() + i, in.size() - i));
+    std::memcpy(out + i, &w, in.size() - i);
+  }
+}
+
+std::uint64_t PageIndex::hash(std::string_view folded) {
+  std::uint64_t h = folded.size() * 0x9e3779b97f4a7c15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= folded.size(); i += 8) h = (h ^ load(folded.data() + i, 8)) * 0xff51afd7ed558ccdull;
+  if (i < folded.size()) h = (h ^ load(folded.data() + i, folded.size() - i)) * 0xc4ceb9fe1a85ec53ull;
+  return mix(h);
+}
+
+std::uint64_t PageIndex::hash_padded(const char* folded, std::size_t len) {
+  std::uint64_t h = len * 0x9e3779b97f4a7c15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= len; i += 8) h = (h ^ load(folded + i, 8)) * 0xff51afd7ed558ccdull;
+  if (i < len) h = (h ^ load(folded + i, 8)) * 0xc4ceb9fe1a85ec53ull;
+  return mix(h);
+}
+
+std::uint32_t PageIndex::tag_of(std::uint64_t h) {
+  std::uint32_t t = static_cast<std::uint32_t>(h >> 32);
+  return t == 0 ? 1 : t;
+}
+
+void PageIndex::add(std::string_view name) {
+  if (name.size() > kMaxName) name = name.substr(0, kMaxName);
+  std::size_t start = arena_.size();
+  len_.push_back(static_cast<std::uint32_t>(name.size()));
+  arena_.resize(start + name.size());
+  fold_case(name, arena_.data() + start);
+}
+
+bool PageIndex::matches(const Slot& s, std::string_view folded) const {
+  if (s.len != folded.size()) return false;
+  if (s.len <= kInline) return std::memcmp(s.text, folded.data(), s.len) == 0;
+  if (std::memcmp(s.text, folded.data(), 3) != 0) return false;
+  std::uint64_t off;
+  std::memcpy(&off, s.text + 3, sizeof off);
+  return std::memcmp(arena_.data() + off, folded.data(), s.len) == 0;
+}
+
+PageIndex::~PageIndex() {
+  if (slots_) munmap(slots_, (mask_ + 1) * sizeof(Slot));
+}
+
+// Fresh anonymous memory comes zero-filled, which is an empty table. A large
+// table is read at random, once per link: on huge pages its lookups do not
+// also miss the address-translation cache.
+void PageIndex::allocate(std::size_t count) {
+  std::size_t bytes = count * sizeof(Slot);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+  if (bytes >= (2u << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  slots_ = static_cast<Slot*>(p);
+  mask_ = count - 1;
+}
+
+void PageIndex::build() {
+  std::size_t count = len_.size();
+  std::size_t size = 64;
+  while (size - size / 4 < count + 1) {
+    if (size > SIZE_MAX / 4 / sizeof(Slot)) throw std::bad_alloc();
+    size *= 2;
+  }
+  allocate(size);
+
+  // Hash a few names ahead of inserting them, so that each slot is already
+  // on its way into the cache when it is needed.
+  constexpr std::size_t kAhead = 8;
+  std::uint64_t ahead[kAhead];
+  std::uint64_t offset[kAhead];
+  std::uint64_t off = 0;
+  std::size_t hashed = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    while (hashed < count && hashed < i + kAhead) {
+      std::uint64_t h = hash(std::string_view(arena_.data() + off, len_[hashed]));
+      ahead[hashed % kAhead] = h;
+      offset[hashed % kAhead] = off;
+      prefetch(h);
+      off += len_[hashed];
+      ++hashed;
+    }
+    std::uint64_t h = ahead[i % kAhead];
+    std::uint64_t at = offset[i % kAhead];
+    std::string_view name(arena_.data() + at, len_[i]);
+    std::uint32_t tag = tag_of(h);
+    for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
+      Slot& s = slots_[j];
+      if (s.tag == 0) {
+        s.tag = tag;
+        s.len = static_cast<std::uint8_t>(name.size());
+        if (name.size() <= kInline) {
+          std::memcpy(s.text, name.data(), name.size());
+        } else {
+          std::memcpy(s.text, name.data(), 3);
+          std::memcpy(s.text + 3, &at, sizeof at);
+        }
+        break;
+      }
+      if (s.tag == tag && matches(s, name)) break;  // a repeated name
+    }
+  }
+  std::vector<std::uint32_t>().swap(len_);
+}
+
+void PageIndex::prefetch(std::uint64_t h) const {
+#if defined(__GNUC__)
+  if (slots_) __builtin_prefetch(&slots_[h & mask_]);
+#else
+  (void)h;
+#endif
+}
+
+bool PageIndex::contains_folded(std::string_view folded, std::uint64_t h) const {
+  if (!slots_ || folded.size() > kMaxName) return false;
+  std::uint32_t tag = tag_of(h);
+  for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
+    const Slot& s = slots_[j];
+    if (s.tag == 0) return false;
+    if (s.tag == tag && matches(s, folded)) return true;
+  }
+}
+
+bool PageIndex::contains_padded(const char* folded, std::size_t len, std::uint64_t h) const {
+  if (!slots_ || len > kMaxName) return false;
+  std::uint32_t tag = tag_of(h);
+  if (len > kInline) return contains_folded(std::string_view(folded, len), h);
+  // Short names: both sides are zero after the name, so two overlapping
+  // words cover the eleven bytes.
+  std::uint64_t a0 = load(folded, 8);
+  std::uint64_t a1 = load(folded + kInline - 8, 8);
+  for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
+    const Slot& s = slots_[j];
+    if (s.tag == 0) return false;
+    if (s.tag == tag && s.len == len && load(s.text, 8) == a0 &&
+        load(s.text + kInline - 8, 8) == a1) {
+      return true;
+    }
+  }
+}
+
+bool PageIndex::contains(std::string_view name) const {
+  if (name.size() > kMaxName) return false;
+  char buf[kMaxName];
+  fold_case(name, buf);
+  std::string_view folded(buf, name.size());
+  return contains_folded(folded, hash(folded));
+}

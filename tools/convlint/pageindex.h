@@ -1,0 +1,79 @@
+// The page-name index of one conversation file.
+//
+// Names are compared without regard to ASCII letter case (bytes of 128 and
+// above compare exactly), so the index keeps every name folded to lower case
+// and folds each probe the same way. Names are first collected back to back
+// in one arena; build() then makes an open-addressing table over them, so
+// memory stays proportional to the number of pages and every lookup takes
+// constant time, which keeps checking linear in the size of the file. Short
+// names sit in the table's slots themselves, so a lookup usually touches one
+// cache line, and prefetch() lets a caller start that access early.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Lower-cases the ASCII letters of `in` into `out` (same length).
+void fold_case(std::string_view in, char* out);
+
+// Lower-cases the ASCII letters among eight bytes at once.
+inline std::uint64_t fold_word(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  std::uint64_t low = w & (0x7f * kOnes);
+  std::uint64_t from_a = low + (0x80 - 'A') * kOnes;     // high bit: byte >= 'A'
+  std::uint64_t past_z = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
+  std::uint64_t upper = (from_a ^ past_z) & ~w & (0x80 * kOnes);
+  return w ^ (upper >> 2);  // 0x80 >> 2 is the case bit
+}
+
+class PageIndex {
+ public:
+  PageIndex() = default;
+  ~PageIndex();
+  PageIndex(const PageIndex&) = delete;
+  PageIndex& operator=(const PageIndex&) = delete;
+
+  // Longest name the index keeps; add() cuts longer ones.
+  static constexpr std::size_t kMaxName = 127;
+
+  // Collects a name for build(). May throw std::bad_alloc.
+  void add(std::string_view name);
+  // Makes the lookup table over the collected names. Throws std::bad_alloc
+  // when the table cannot be had.
+  void build();
+  // Hash of a name already folded with fold_case().
+  static std::uint64_t hash(std::string_view folded);
+  // The same hash of a folded name stored in whole 8-byte words, zero after
+  // its `len` bytes up to the end of the word and the word after.
+  static std::uint64_t hash_padded(const char* folded, std::size_t len);
+  // Hints that the slot for `hash` will be read soon.
+  void prefetch(std::uint64_t hash) const;
+  // True when a collected name equals `folded` (already folded) exactly.
+  bool contains_folded(std::string_view folded, std::uint64_t hash) const;
+  // contains_folded() for a name padded as for hash_padded().
+  bool contains_padded(const char* folded, std::size_t len, std::uint64_t hash) const;
+  // True when a collected name equals `name` without regard to case.
+  bool contains(std::string_view name) const;
+
+ private:
+  static constexpr std::size_t kInline = 11;
+  struct Slot {
+    std::uint32_t tag;  // upper half of the hash, never 0; 0 marks an empty slot
+    std::uint8_t len;
+    // The name itself when it fits; else its first three bytes and then
+    // its offset in the arena.
+    char text[kInline];
+  };
+  static_assert(sizeof(Slot) == 16);
+  static std::uint32_t tag_of(std::uint64_t h);
+  bool matches(const Slot& s, std::string_view folded) const;
+  void allocate(std::size_t count);
+
+  std::string arena_;               // folded names, back to back
+  std::vector<std::uint32_t> len_;  // length of each collected name, until build()
+  Slot* slots_ = nullptr;  // mask_ + 1 of them, at most 3/4 full
+  std::size_t mask_ = 0;
+};
