@@ -191,8 +191,11 @@ TEST_F(KitDialogsOnX, WaitForKeyReportsAClickInAMouseRange) {
   media_install_key_hooks(late_keypressed, late_readkey);
   late_calls = 0;
   ClearMouseRanges();
-  AddMouseRange(42, 100, 100, 50, 30);
-  ASSERT_TRUE(x_->xdotool("mousemove 120 110 mousedown 1"));
+  // The whole window: where exactly the pointer lands is the unit tests'
+  // business (Allegro moves its pointer by the X motion it sees); here the
+  // wait must notice a real button press at all.
+  AddMouseRange(42, -1, -1, 322, 202);
+  ASSERT_TRUE(x_->xdotool("mousemove 160 100 mousedown 1"));
   EXPECT_EQ(WaitForKey(), 116);
   EXPECT_EQ(MouseID, 42);
   x_->xdotool("mouseup 1");
