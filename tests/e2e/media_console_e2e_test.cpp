@@ -2,6 +2,8 @@
 // start-up log on the text console, and the graphics-mode chooser.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,6 +45,8 @@ class MediaE2E : public testing::Test {
     testutil::write_file(game_ + "/editor.ini", "-project demo\n" + video + "\n");
   }
   std::unique_ptr<e2e::Process> start() {
+    // A log left by an earlier run must not answer for this one.
+    std::remove((home_ + "/.zar/bootlog.txt").c_str());
     return std::make_unique<e2e::Process>(std::vector<std::string>{MAPWRIGHT_PATH},
                                           std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                           game_, out_path());
@@ -164,6 +168,27 @@ TEST_F(MediaE2E, LoadingPictureStaysBehindTheConsole) {
   EXPECT_EQ(white_outside, 0) << "and only inside the console";
   x_.xdotool("mousemove 320 240 key space");
   EXPECT_EQ(ed->wait(10), 1);
+}
+
+TEST_F(MediaE2E, EveryDepthAskedForOpensWithoutTheChooser) {
+  for (const char *depth : {"8", "15", "16", "24", "32"}) {
+    editor_ini(std::string("-VideoMode ") + depth);
+    auto ed = start();
+    e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("Console started\n") != std::string::npos; });
+    if (stopped_before("Console started\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
+    EXPECT_TRUE(in_order(bootlog(), {"  Video:\n", "  Palette\n", "Media INIT successful\n", "Console started\n"}))
+        << "depth " << depth;
+  }
+}
+
+TEST_F(MediaE2E, MissingLoadingPictureEndsTheStart) {
+  editor_ini("-vx\n-loadingpic NoSuch.PCX");
+  auto ed = start();
+  EXPECT_EQ(ed->wait(20), 1);
+  if (stopped_before("  Video:\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
+  EXPECT_TRUE(in_order(bootlog(), {"  Video Bitmap\n", "  Oh dear\n", "Can't load backing picture 'nosuch.pcx'\n"}));
+  EXPECT_NE(out().find("Can't load backing picture 'nosuch.pcx'\n"), std::string::npos) << out();
+  EXPECT_EQ(bootlog().find("  Start console"), std::string::npos);
 }
 
 TEST_F(MediaE2E, ModeChooserCancelEndsTheRunSilently) {
