@@ -91,7 +91,8 @@ void wrap_segment(std::string piece) {
     }
     // The longest beginning that fits and ends before a space.
     int cut = -1;
-    for (int i = avail < static_cast<int>(piece.size()) ? avail : static_cast<int>(piece.size()) - 1; i >= 0; i--) {
+    // (Here the piece is longer than avail, so index avail is inside it.)
+    for (int i = avail; i >= 0; i--) {
       if (piece[i] == ' ') {
         cut = i;
         break;
