@@ -1,0 +1,412 @@
+// Code items, labels, structured statements and the finished function.
+//
+// Jump targets are generated labels "@@<line>@@<word>" declared in pass 1 by
+// the statement that opens a structure (and by each `or` line); pass 2
+// finds them by the same line numbers. A label is attached to the next
+// opcode emitted; jumps are resolved when the function ends.
+//
+// Finished function layout (all words 32-bit little-endian):
+//   [255, fixup count, fixup table offset]   only with local slots
+//   code words, ending with opcode 0
+//   [position, slot] per local reference      only with local slots
+//   one zero word per local slot              only with local slots
+// Jump positions count from the buffer start, fixup positions from the
+// first code word.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "compiler/pe_internal.h"
+
+namespace {
+
+struct ICODE {
+  uint32_t offset;     // into item_bytes
+  uint32_t len;
+  int32_t localslot1;  // local slot + 1, 0 for none
+  PESYM *label;        // attached label, or the target of a jump operand
+  bool jump;
+};
+
+std::vector<ICODE> items;
+std::vector<unsigned char> item_bytes;
+
+void push_item(const unsigned char *bytes, size_t len, int32_t localslot1, PESYM *label, bool jump) {
+  items.push_back(ICODE{static_cast<uint32_t>(item_bytes.size()), static_cast<uint32_t>(len), localslot1, label, jump});
+  item_bytes.insert(item_bytes.end(), bytes, bytes + len);
+  icode_len += static_cast<long>(len);
+}
+
+void le32(unsigned char *out, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  out[0] = u & 0xff;
+  out[1] = (u >> 8) & 0xff;
+  out[2] = (u >> 16) & 0xff;
+  out[3] = (u >> 24) & 0xff;
+}
+
+void push_word(int32_t w, int32_t localslot1, PESYM *label, bool jump) {
+  unsigned char b[4];
+  le32(b, w);
+  push_item(b, 4, localslot1, label, jump);
+}
+
+// IF stack: line numbers of the open IF, FOR and DO structures.
+constexpr int IFSTACK_MAX = 255;
+long ifstack[IFSTACK_MAX];
+int ifdepth = 0;
+
+void push_ifstack(long line) {
+  if (ifdepth >= IFSTACK_MAX) pe_fatal("Too many nested IF statements");
+  ifstack[ifdepth++] = line;
+}
+
+long pop_ifstack() {
+  if (ifdepth == 0) pe_fatal("Internal error: IF stack underflow");
+  return ifstack[--ifdepth];
+}
+
+long read_ifstack() { return ifdepth ? ifstack[ifdepth - 1] : 0; }
+
+long explore_ifstack(int n) { return n < ifdepth ? ifstack[ifdepth - 1 - n] : -1; }
+
+std::string label_name(long line, const char *suffix) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "@@%ld@@%s", line, suffix);
+  return buf;
+}
+
+void declare_label(long line, const char *suffix, const char *failure) {
+  if (!add_keyword(label_name(line, suffix).c_str(), 'l', pe_curfunc)) pe_fatal(failure);
+}
+
+PESYM *need_label(long line, const char *suffix, const char *failure) {
+  PESYM *l = pe_label(line, suffix);
+  if (!l) pe_fatal(failure);
+  return l;
+}
+
+// A waiting label gets a position of its own before a new one waits.
+void set_pending(PESYM *label) {
+  if (labelpending) add_opcode(254);
+  labelpending = label;
+}
+
+bool string_form() {
+  const char *p = vmp->parm;
+  return strlen(p) == 4 && p[1] == '?' && p[2] == '?';
+}
+
+// The condition: a string comparison writes its object and its text only,
+// every other form goes through the generic emitter.
+void emit_condition() {
+  if (!string_form()) {
+    pe_emit_generic();
+    return;
+  }
+  add_opcode(vmp->opcode);
+  pe_emit_letter(vmp->parm[0], pe_words[1]);
+  pe_emit_letter(vmp->parm[3], pe_words[4]);
+}
+
+// After a condition that held, skip the alternatives of an `or` on the next line.
+void or_tail() {
+  PESYM *orlabel = pe_label(pe_lineid + 1, "or");
+  if (!orlabel) return;
+  PESYM *orelse = need_label(pe_lineid + 1, "or_else", "Internal error handling OR statement (or else)");
+  add_opcode(13);
+  add_jump(orelse);
+  set_pending(orlabel);
+}
+
+PESYM *else_or_endif(long line) {
+  if (PESYM *l = pe_label(line, "else")) return l;
+  return need_label(line, "endif", "Missing ENDIF");
+}
+
+bool is_user_label(const PESYM *l) { return l && !strchr(l->name, '@'); }
+
+}  // namespace
+
+void icode_word(int32_t word, int32_t localslot1) { push_word(word, localslot1, nullptr, false); }
+void icode_bytes(const unsigned char *bytes, size_t len) { push_item(bytes, len, 0, nullptr, false); }
+
+void add_dword_raw(int32_t word) { push_word(word, 0, nullptr, false); }
+
+void add_opcode(int32_t op) {
+  push_word(op, 0, labelpending, false);
+  labelpending = nullptr;
+}
+
+void add_jump(PESYM *label) {
+  add_dword_raw(64);
+  push_word(0, 0, label, true);
+}
+
+bool icode_empty() { return items.empty(); }
+
+void icode_reset() {
+  items.clear();
+  item_bytes.clear();
+  icode_len = 0;
+}
+
+void ifstack_reset() {
+  ifdepth = 0;
+  labelpending = nullptr;
+}
+
+PESYM *pe_label(long line, const char *suffix) {
+  std::string name = label_name(line, suffix);
+  for (PESYM *s = pe_symowned(name.c_str(), pe_curfunc); s; s = s->samename)
+    if (s->kind == 'l') return s;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- pass 1
+
+void pe_declare(unsigned char kind) {
+  switch (kind) {
+    case D_IF:
+      if (!pe_curfunc) pe_fatal("IF statement outside a function");
+      push_ifstack(pe_lineid);
+      declare_label(pe_lineid, "if", "Internal error handling IF statement");
+      return;
+    case D_AND:
+      if (!pe_curfunc) pe_fatal("AND statement outside a function");
+      if (!ifdepth) pe_fatal("AND statement without IF");
+      return;
+    case D_OR:
+      if (!pe_curfunc) pe_fatal("OR statement outside a function");
+      if (!ifdepth) pe_fatal("OR statement without IF");
+      declare_label(pe_lineid, "or", "Internal error handling OR statement");
+      declare_label(pe_lineid, "or_else", "Internal error handling OR statement");
+      return;
+    case D_ELSE:
+      if (!ifdepth) pe_fatal("ELSE statement without IF");
+      declare_label(read_ifstack(), "else", "Error handling ELSE statement: missing IF or ENDIF?");
+      return;
+    case D_ENDIF:
+      if (!ifdepth) pe_fatal("ENDIF statement without IF");
+      declare_label(read_ifstack(), "endif", "Error handling ENDIF statement: missing IF or previous ENDIF?");
+      pop_ifstack();
+      return;
+    case D_FOR:
+      if (!pe_curfunc) pe_fatal("FOR loop outside a function");
+      declare_label(pe_lineid, "for", "Internal error handling FOR loop");
+      push_ifstack(pe_lineid);
+      return;
+    case D_NEXT:
+      if (!ifdepth) pe_fatal("NEXT statement without FOR");
+      declare_label(read_ifstack(), "next", "Error handling NEXT statement: missing FOR?");
+      pop_ifstack();
+      return;
+    case D_DO:
+      if (!pe_curfunc) pe_fatal("DO/WHILE loop outside a function");
+      declare_label(pe_lineid, "do", "Internal error handling DO loop");
+      push_ifstack(pe_lineid);
+      return;
+    case D_WHILE:
+      if (!ifdepth) pe_fatal("WHILE statement without DO");
+      declare_label(read_ifstack(), "while", "Error handling WHILE statement: missing DO?");
+      pop_ifstack();
+      return;
+  }
+  pe_declare_data(kind);
+}
+
+// ---------------------------------------------------------------- pass 2
+
+// `if` and every `if_...`, `and`, `or`.
+void pe_condition() {
+  const char *kw = vmp->keyword;
+  if (strcmp(kw, "and") == 0) {
+    PESYM *fail = else_or_endif(read_ifstack());
+    emit_condition();
+    add_jump(fail);
+    if (!(string_form() && vmp->parm[0] == 'o')) or_tail();
+    return;
+  }
+  if (strcmp(kw, "or") == 0) {
+    PESYM *fail = else_or_endif(read_ifstack());
+    emit_condition();
+    add_jump(fail);
+    set_pending(need_label(pe_lineid, "or_else",
+                           string_form() ? "Internal error handling OR statement (transience)"
+                                         : "Internal error handling OR statement (no or_else)"));
+    return;
+  }
+  push_ifstack(pe_lineid);
+  PESYM *fail = pe_label(pe_lineid + 1, "or");
+  if (!fail) fail = else_or_endif(pe_lineid);
+  emit_condition();
+  add_jump(fail);
+  or_tail();
+}
+
+namespace {
+
+void ctl_for() {
+  const char *p = vmp->parm;  // var = start ? limit
+  add_opcode(9);
+  pe_emit_letter(p[0], pe_words[1]);
+  pe_emit_letter(p[2], pe_words[3]);
+  push_ifstack(pe_lineid);
+  set_pending(need_label(pe_lineid, "for", "Internal error: Transient FOR loop"));
+  PESYM *exit = need_label(pe_lineid, "next", "Missing NEXT statement");
+  add_opcode(21);
+  pe_emit_letter(p[0], pe_words[1]);
+  pe_emit_letter(p[2], pe_words[3]);
+  pe_emit_letter(p[4], pe_words[5]);
+  add_dword_raw(0x81);  // step: "+"
+  add_jump(exit);
+}
+
+void ctl_loopjump(const char *a, const char *b, int opcode, const char *failure) {
+  for (int n = 0;; n++) {
+    long line = explore_ifstack(n);
+    if (line < 0) pe_fatal(failure);
+    PESYM *target = pe_label(line, a);
+    if (!target) target = pe_label(line, b);
+    if (target) {
+      add_opcode(opcode);
+      add_jump(target);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void pe_control() {
+  const char *kw = vmp->keyword;
+  if (strcmp(kw, "function") == 0) return pe_function_start();
+  if (strcmp(kw, "end") == 0) return pe_function_end();
+  if (strcmp(kw, "activity") == 0) return pe_function_kind('A');
+  if (strcmp(kw, "private") == 0) return pe_function_kind('P');
+  if (strcmp(kw, "label") == 0) {
+    PESYM *l = get_keyword(pe_words[1], 'l', pe_curfunc);
+    if (!l || !l->owner) pe_fatal("Internal error: Transient label detected");
+    if (is_user_label(labelpending)) pe_fatal("You cannot have two labels for the same line");
+    set_pending(l);
+    return;
+  }
+  if (strcmp(kw, "goto") == 0) {
+    PESYM *l = get_keyword(pe_words[1], 'l', pe_curfunc);
+    if (!l || !l->owner) pe_fatal("Label not known");
+    add_opcode(13);
+    add_jump(l);
+    return;
+  }
+  if (strcmp(kw, "else") == 0) {
+    long line = read_ifstack();
+    PESYM *endif = need_label(line, "endif", "No matching ENDIF statement");
+    add_opcode(13);
+    add_jump(endif);
+    set_pending(need_label(line, "else", "Internal error: Transient ELSE in PE_else()"));
+    return;
+  }
+  if (strcmp(kw, "endif") == 0) {
+    if (labelpending) add_opcode(254);
+    long line = pop_ifstack();
+    set_pending(need_label(line, "endif", "Internal error: Transient IF statement"));
+    return;
+  }
+  if (strcmp(kw, "for") == 0) return ctl_for();
+  if (strcmp(kw, "next") == 0) {
+    long line = pop_ifstack();
+    add_opcode(13);
+    add_jump(need_label(line, "for", "Internal error: Transient FOR statement"));
+    set_pending(need_label(line, "next", "Internal error: Transient NEXT statement"));
+    return;
+  }
+  if (strcmp(kw, "do") == 0) {
+    if (labelpending) add_opcode(254);
+    push_ifstack(pe_lineid);
+    set_pending(need_label(pe_lineid, "do", "Internal error: Transient DO statement"));
+    return;
+  }
+  if (strcmp(kw, "while") == 0) {
+    long line = pop_ifstack();
+    PESYM *top = need_label(line, "do", "Internal error: Transient DO statement");
+    PESYM *exit = need_label(line, "while", "Internal error: Transient WHILE statement");
+    pe_emit_generic();
+    add_jump(top);
+    set_pending(exit);
+    return;
+  }
+  if (strcmp(kw, "continue") == 0)
+    return ctl_loopjump("do", "for", 13, "CONTINUE without DO/WHILE or FOR loop");
+  if (strcmp(kw, "break") == 0)
+    return ctl_loopjump("while", "next", 106, "BREAK without DO/WHILE or FOR loop");
+  pe_fatal("Compiler error, command has no function");
+}
+
+// ---------------------------------------------------------------- finishing a function
+
+void output_icode() {
+  PESYM *f = pe_curfunc;
+  // Unused locals, reported in chain order (first character, then age).
+  PESYM *unused = nullptr;
+  auto chain = [](const PESYM *s) {
+    unsigned char c = static_cast<unsigned char>(s->name[0]);
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  };
+  long slots = 0;
+  for (PESYM *s = f->ownfirst; s; s = s->ownnext) {
+    if (s->kind == 'l' || s->kind == 'n') continue;
+    if (s->uses == 0 && (!unused || chain(s) < chain(unused))) unused = s;
+    if (strchr("iost", s->kind)) slots += 1;
+    else if (strchr("abc", s->kind)) slots += s->size;
+  }
+  if (unused) {
+    char msg[512];
+    snprintf(msg, sizeof msg, "Local variable '%s' defined but never used", unused->name);
+    pe_fatal(msg);
+  }
+  const long header = slots ? 12 : 0;
+
+  // Positions: the first non-jump item carrying a label gives its place.
+  std::unordered_map<const PESYM *, long> placed;
+  long codebytes = 0, nfixups = 0;
+  for (const ICODE &it : items) {
+    if (!it.jump && it.label) placed.emplace(it.label, header + codebytes);
+    if (it.localslot1) nfixups++;
+    codebytes += it.len;
+  }
+  std::vector<unsigned char> out(static_cast<size_t>(header + codebytes + (slots ? 8 * nfixups + 4 * slots : 0)), 0);
+  if (slots) {
+    le32(&out[0], 255);
+    le32(&out[4], static_cast<int32_t>(nfixups));
+    le32(&out[8], static_cast<int32_t>(12 + codebytes));
+  }
+  long pos = header, fx = header + codebytes;
+  for (const ICODE &it : items) {
+    memcpy(&out[pos], &item_bytes[it.offset], it.len);
+    if (it.jump) {
+      auto found = placed.find(it.label);
+      if (found == placed.end()) {
+        pe_quiet("Cannot find label 0x%x\n", static_cast<unsigned>(it.label ? it.label->order : 0));
+        pe_quiet("It is called %s\n", it.label ? it.label->name : "(none)");
+        for (const ICODE &c : items)
+          if (c.label) pe_quiet("> %s (%c)\n", c.label->name, c.jump ? 'J' : ' ');
+        pe_fatal("Cannot find label");
+      }
+      le32(&out[pos], static_cast<int32_t>(found->second));
+    }
+    if (slots && it.localslot1) {
+      le32(&out[fx], static_cast<int32_t>(pos - header));
+      le32(&out[fx + 4], it.localslot1 - 1);
+      fx += 8;
+    }
+    pos += it.len;
+  }
+  if (out.empty()) quil_panic(f->name, "No data!");
+  OBJCODE *rec = pe_output;
+  rec->code = static_cast<unsigned char *>(M_get(static_cast<long>(out.size()), 1));
+  memcpy(rec->code, out.data(), out.size());
+  rec->size = static_cast<long>(out.size());
+  rec->codesize = header + codebytes;
+  icode_reset();
+}

@@ -1,0 +1,252 @@
+// The symbol table. The language defines lookups as walks of 256 chains
+// (chosen by the lower-cased first character) in insertion order; since
+// every lookup compares the whole name, the first match of a walk is also
+// the first match among the symbols of exactly that name. Symbols are
+// therefore indexed by their whole lower-cased name and their owner: a
+// lookup for a function merges, in insertion order, that name's global
+// symbols with the ones the function owns, and so returns what the walk
+// would without visiting the locals of every other function (every
+// function may have its own "i").
+#include <cstring>
+
+#include "compiler/pe_internal.h"
+
+namespace {
+
+struct NameSlot {
+  uint32_t hash;
+  bool used;
+  bool anyconst;   // some constant of this name exists, whoever owns it
+  char *key;       // owned lower-case name
+  PESYM *owner;
+  PESYM *first;    // symbols of this name and owner, insertion order
+  PESYM *last;
+};
+
+std::vector<NameSlot> slots;    // open addressing, size a power of two
+std::vector<uint32_t> tags;     // per slot: its hash with the low bit set, 0 when empty
+size_t slots_used = 0;
+std::vector<PESYM *> symbols;  // insertion order
+PESYM *chain_head[256];
+PESYM *chain_tail[256];
+
+inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+uint32_t name_hash(const char *name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++) {
+    h ^= lower(*p);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// Mixes the owner into the name's hash, then spreads the bits so that
+// linear probing does not cluster.
+inline uint32_t slot_hash(uint32_t h, const PESYM *owner) {
+  uint64_t x = (static_cast<uint64_t>(h) << 32) ^ reinterpret_cast<uintptr_t>(owner);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return static_cast<uint32_t>(x);
+}
+
+bool same_lower(const char *key, const char *name) {
+  for (;; key++, name++) {
+    unsigned char y = lower(static_cast<unsigned char>(*name));
+    if (static_cast<unsigned char>(*key) != y) return false;
+    if (!y) return true;
+  }
+}
+
+// Probes the compact tag array first, so a lookup touches a slot only when
+// its hash matches.
+NameSlot *find_slot(const char *name, uint32_t h, const PESYM *owner) {
+  if (slots.empty()) return nullptr;
+  uint32_t sh = slot_hash(h, owner) | 1u;
+  size_t mask = slots.size() - 1;
+  for (size_t i = sh & mask;; i = (i + 1) & mask) {
+    uint32_t t = tags[i];
+    if (!t) return nullptr;
+    if (t == sh) {
+      NameSlot &s = slots[i];
+      if (s.owner == owner && same_lower(s.key, name)) return &s;
+    }
+  }
+}
+
+void grow() {
+  std::vector<NameSlot> old;
+  old.swap(slots);
+  size_t size = old.empty() ? 1024 : old.size() * 2;
+  slots.assign(size, NameSlot{});
+  tags.assign(size, 0);
+  size_t mask = size - 1;
+  for (const NameSlot &s : old) {
+    if (!s.used) continue;
+    size_t i = s.hash & mask;
+    while (tags[i]) i = (i + 1) & mask;
+    slots[i] = s;
+    tags[i] = s.hash;
+  }
+}
+
+NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
+  if (NameSlot *s = find_slot(name, h, owner)) return s;
+  if ((slots_used + 1) * 2 > slots.size()) grow();
+  uint32_t sh = slot_hash(h, owner) | 1u;
+  size_t mask = slots.size() - 1;
+  size_t i = sh & mask;
+  while (tags[i]) i = (i + 1) & mask;
+  tags[i] = sh;
+  NameSlot &s = slots[i];
+  size_t len = strlen(name);
+  s = NameSlot{sh, true, false, new char[len + 1], owner, nullptr, nullptr};
+  for (size_t k = 0; k <= len; k++) s.key[k] = static_cast<char>(lower(static_cast<unsigned char>(name[k])));
+  slots_used++;
+  return &s;
+}
+
+inline bool visible(const PESYM *s) {
+  return !s->privfile || (compilename && strcmp(s->privfile, compilename) == 0);
+}
+
+inline PESYM *list_of(const char *name, uint32_t h, const PESYM *owner) {
+  NameSlot *s = find_slot(name, h, owner);
+  return s ? s->first : nullptr;
+}
+
+// First symbol, in insertion order, among the global symbols of the name
+// and (when owner is set) the ones owner declared, that satisfies ok.
+template <typename Ok>
+PESYM *first_of(const char *name, const PESYM *owner, Ok ok) {
+  if (!name) return nullptr;
+  uint32_t h = name_hash(name);
+  PESYM *a = list_of(name, h, nullptr);
+  PESYM *b = owner ? list_of(name, h, owner) : nullptr;
+  while (a || b) {
+    PESYM *s;
+    if (!b || (a && a->order < b->order)) {
+      s = a;
+      a = a->samename;
+    } else {
+      s = b;
+      b = b->samename;
+    }
+    if (ok(s)) return s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PESYM *pe_symglobal(const char *name) {
+  if (!name) return nullptr;
+  return list_of(name, name_hash(name), nullptr);
+}
+
+PESYM *pe_symowned(const char *name, const PESYM *owner) {
+  if (!name) return nullptr;
+  return list_of(name, name_hash(name), owner);
+}
+
+bool pe_anyconstant(const char *name) {
+  if (!name) return false;
+  NameSlot *s = find_slot(name, name_hash(name), nullptr);
+  return s && s->anyconst;
+}
+
+PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
+  uint32_t h = name_hash(name);
+  for (PESYM *s = list_of(name, h, owner); s; s = s->samename)
+    if (pe_kindfits(kind, s->kind)) return nullptr;
+  NameSlot *slot = make_slot(name, h, owner);
+  PESYM *s = new PESYM{};
+  size_t len = strlen(name);
+  s->name = new char[len + 1];
+  memcpy(s->name, name, len + 1);
+  s->kind = kind;
+  s->owner = owner;
+  s->privfile = pe_localfile;
+  s->order = static_cast<long>(symbols.size());
+  symbols.push_back(s);
+  if (slot->last) slot->last->samename = s; else slot->first = s;
+  slot->last = s;
+  if (kind == 'n') make_slot(name, h, nullptr)->anyconst = true;
+  unsigned char c = lower(static_cast<unsigned char>(name[0]));
+  if (chain_tail[c]) chain_tail[c]->next = s; else chain_head[c] = s;
+  chain_tail[c] = s;
+  if (owner) {
+    if (owner->ownlast) owner->ownlast->ownnext = s; else owner->ownfirst = s;
+    owner->ownlast = s;
+  }
+  return s;
+}
+
+PESYM *get_keyword(const char *name, char kind, PESYM *owner) {
+  return first_of(name, owner, [&](const PESYM *s) { return pe_kindfits(kind, s->kind); });
+}
+
+PESYM *find_keyword(const char *name, char kind, PESYM *owner) {
+  return first_of(name, owner, [&](const PESYM *s) { return pe_kindfits(kind, s->kind) && visible(s); });
+}
+
+PESYM *find_keyword_local(const char *name, char kind, PESYM *owner) {
+  if (!owner) return nullptr;
+  for (PESYM *s = pe_symowned(name, owner); s; s = s->samename)
+    if (pe_kindfits(kind, s->kind) && visible(s)) return s;
+  return nullptr;
+}
+
+PESYM *find_keyword_global(const char *name, char kind, PESYM *owner) {
+  if (PESYM *s = first_of(name, owner, [&](const PESYM *s) {
+        return s->privfile && visible(s) && pe_kindfits(kind, s->kind);
+      }))
+    return s;
+  return first_of(name, owner, [&](const PESYM *s) { return !s->privfile && pe_kindfits(kind, s->kind); });
+}
+
+static const char variable_kinds[] = {'i', 'o', 't', 's', 'P'};
+
+PESYM *find_variable_local(const char *name) {
+  for (char k : variable_kinds)
+    if (PESYM *s = find_keyword_local(name, k, pe_curfunc)) return s;
+  return nullptr;
+}
+
+PESYM *find_variable_global(const char *name) {
+  for (char k : variable_kinds)
+    if (PESYM *s = find_keyword_global(name, k, pe_curfunc)) return s;
+  return nullptr;
+}
+
+PESYM *pe_findany(const char *name) {
+  if (PESYM *s = find_keyword_local(name, '?', pe_curfunc)) return s;
+  return find_keyword_global(name, '?', pe_curfunc);
+}
+
+const std::vector<PESYM *> &pe_allsymbols() { return symbols; }
+
+void pe_symbols_init() {
+  slots.clear();
+  tags.clear();
+  slots_used = 0;
+  symbols.clear();
+  memset(chain_head, 0, sizeof chain_head);
+  memset(chain_tail, 0, sizeof chain_tail);
+}
+
+void pe_symbols_term() {
+  for (NameSlot &n : slots)
+    if (n.used) delete[] n.key;
+  for (PESYM *s : symbols) {
+    delete[] s->name;
+    delete s;
+  }
+  pe_symbols_init();
+  std::vector<NameSlot>().swap(slots);
+  std::vector<uint32_t>().swap(tags);
+  std::vector<PESYM *>().swap(symbols);
+}
