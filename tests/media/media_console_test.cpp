@@ -265,6 +265,69 @@ TEST_F(MediaConsole, FontNumbersWithoutFilesFallBackToTheBuiltInFont) {
   EXPECT_NE(out.find("Error loading font 9 - internal error\n"), std::string::npos);
 }
 
+// An Allegro data file holding an 8x16 fixed font (all glyphs solid) and,
+// when asked, a palette.
+std::string font_datafile(const std::string &dir, const char *name, bool with_palette) {
+  auto be32 = [](std::string &s, unsigned v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
+  };
+  std::string glyphs;
+  glyphs += '\0';
+  glyphs += '\x10';  // 16: the fixed 8x16 layout, 95 glyphs from the space on
+  glyphs.append(95 * 16, '\xff');
+  std::string f = "slh.";
+  be32(f, DAT_MAGIC);
+  be32(f, with_palette ? 2 : 1);
+  be32(f, DAT_FONT);
+  be32(f, static_cast<unsigned>(glyphs.size()));
+  be32(f, static_cast<unsigned>(glyphs.size()));
+  f += glyphs;
+  if (with_palette) {
+    std::string pal(256 * 3, '\x20');
+    be32(f, DAT_PALETTE);
+    be32(f, static_cast<unsigned>(pal.size()));
+    be32(f, static_cast<unsigned>(pal.size()));
+    f += pal;
+  }
+  std::string path = dir + "/" + name;
+  FILE *out = fopen(path.c_str(), "wb");
+  fwrite(f.data(), 1, f.size(), out);
+  fclose(out);
+  return path;
+}
+
+TEST_F(MediaConsole, FontsFromDataFiles) {
+  std::string dir = media_tempdir("fonts");
+  std::string plain = font_datafile(dir, "plain.dat", false);
+  std::string coloured = font_datafile(dir, "coloured.dat", true);
+  media_capture();
+  zarcon_registerfont(plain.c_str(), 3);
+  EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 1);
+  EXPECT_EQ(zarcon_font(3), 16);
+  EXPECT_NE(curfont, font);
+  zarcon_print("in font three\n");
+  EXPECT_EQ(zarcon_line(zarcon_linecount() - 2)->font, curfont);
+  EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 0);
+
+  // The last number, 16, is loaded by the loader of every registered font.
+  zarcon_registerfont(coloured.c_str(), 16);
+  zarcon_loadfonts();
+  ASSERT_NE(zar_font[16], nullptr);
+  zarcon_colour(1, 2, 3);
+  EXPECT_EQ(zarcon_font(16), 16);
+  EXPECT_EQ(zarcon_curcolour(), -1) << "a font with a palette draws in its own colours";
+  EXPECT_EQ(zarcon_font(0), text_height(font));
+  EXPECT_EQ(curfont, font);
+  std::string out = media_captured();
+  media_uncapture();
+  EXPECT_NE(out.find("Error loading font 3:" + plain + " - already loaded\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Font 16: " + coloured + "\n"), std::string::npos) << out;
+
+  testing::internal::CaptureStdout();
+  zarcon_registerfont(plain.c_str(), 17);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error loading font 17 - max font no is \n");
+}
+
 TEST_F(MediaConsole, PrintXYDrawsOutsideTheLineRecords) {
   zarcon_colour(255, 0, 0);
   zarcon_printxy(300, 300, "A\nB\r");
