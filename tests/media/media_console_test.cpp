@@ -2,6 +2,7 @@
 // fonts, on a memory work screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/quillib.h"
@@ -245,6 +246,18 @@ TEST_F(MediaConsole, StringInputLimits) {
     FlushKeys();
   }
   conwid = 80;
+}
+
+TEST_F(MediaConsole, StringInputTakesScreenshotsWithF10) {
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(media_tempdir("f10"));
+  char buf[16] = "";
+  media_feed_keys({keyval(KEY_F10), keyval(KEY_A, 'a'), keyval(KEY_F10), keyval(KEY_ENTER, 13)}, true);
+  EXPECT_EQ(GetStringInput(buf, 10), 1);
+  EXPECT_STREQ(buf, "a");
+  EXPECT_TRUE(std::filesystem::exists("zar00000.bmp"));
+  EXPECT_TRUE(std::filesystem::exists("zar00001.bmp"));
+  std::filesystem::current_path(old);
 }
 
 TEST_F(MediaConsole, FontNumbersWithoutFilesFallBackToTheBuiltInFont) {
