@@ -9,6 +9,7 @@
 #include "startup/startup.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,8 +126,9 @@ void apply_help(const OptionRow &, const Words &, int) {
 void apply_licence(const OptionRow &, const Words &, int) {
   fflush(stdout);
   int status = system("more < license.txt");
-  (void)status;
-  exit(0);
+  // When the licence could not be shown (no license.txt, no pager) the shell
+  // has said why; the exit status must not claim that it was shown.
+  exit(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
 }
 
 void apply_dev(const OptionRow &, const Words &, int) {
