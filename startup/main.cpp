@@ -17,6 +17,7 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 #include "media/media.h"
+#include "resources/resources.h"
 #include "startup/placeholders.h"
 #include "startup/startup.h"
 
@@ -141,13 +142,13 @@ int main(int argc, char **argv) {
 
   // 25
   ilog_printf("Load Resources\n");
-  placeholder_LoadResources("resource.txt");
+  LoadResources("resource.txt");
 
   // 26: the area editor never comes back.
   if (editarea[0] != 0) placeholder_EditArea(editarea);
 
   // 27
-  startup_check_tiles(placeholder_tile_count());
+  startup_check_tiles(TItot);
 
   // 28
   ilog_printf("VRM fixups\n");

@@ -16,9 +16,7 @@
 //   placeholder_log_object_size         ilog_quiet("objsize = %d bytes\n", (int)sizeof(OBJECT));
 //   placeholder_allocate_party          party = M_get(128, sizeof(OBJECT *)); partyname likewise
 //   placeholder_register_object_lists   LLcache_register(&MasterList); LLcache_register(&ActiveList);
-//   placeholder_LoadResources           LoadResources("resource.txt");
 //   placeholder_EditArea                EditArea(editarea);
-//   placeholder_tile_count              TItot
 //   placeholder_Init_Funcs              Init_Funcs();
 //   placeholder_give_partynames_buffers partyname[i] = M_get(1, 128) for all 128
 //   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
@@ -51,9 +49,7 @@ void placeholder_allocate_party() { not_built("the party tables (party, partynam
 void placeholder_register_object_lists() { not_built("the object lists (LLcache_register)"); }
 void placeholder_keep_work_bitmaps(BITMAP *, BITMAP *, BITMAP *) {}
 void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {}
-void placeholder_LoadResources(const char *name) { not_built("the resource loader (LoadResources)"); }
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
-int placeholder_tile_count() { not_built("the tile table (TItot)"); }
 void placeholder_Init_Funcs() { not_built("function binding (Init_Funcs)"); }
 void placeholder_give_partynames_buffers() { not_built("the party names (partyname)"); }
 void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Times resource loading on a large generated project, cold (empty image
+# cache: every picture is converted) and warm (every conversion read back
+# from the cache), beside the time it takes merely to read the same picture
+# files.  Usage: bench/resources/run.sh [build directory]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target resbench_gen resbench_load >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/resbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$build/bench/resources/resbench_gen" "$work/project"
+
+seconds() {
+  local s e
+  s=$(date +%s%N)
+  "$@" >/dev/null
+  e=$(date +%s%N)
+  awk "BEGIN { print ($e - $s) / 1e9 }"
+}
+
+sync
+cat_time=$(seconds sh -c "find '$work/project' -name '*.cel' -print0 | xargs -0 cat > /dev/null")
+cold=$("$build/bench/resources/resbench_load" "$work/project" "$work/cache" 2>&1 >/dev/null | tail -1)
+warm=$("$build/bench/resources/resbench_load" "$work/project" "$work/cache" 2>&1 >/dev/null | tail -1)
+cache_cat=$(seconds sh -c "find '$work/cache' -type f -name '*.cel' -print0 | xargs -0 cat > /dev/null")
+echo "cold load (empty cache):  $cold"
+echo "warm load (cache filled): $warm"
+printf 'cat of the pictures:      %.3f s\n' "$cat_time"
+printf 'cat of the cache files:   %.3f s\n' "$cache_cat"

@@ -1,0 +1,28 @@
+// Helpers shared by the section parsers of this folder only.
+#pragma once
+
+#include "resources/resources.h"
+
+// Empties every table this folder owns (and their name indexes), so that a
+// second LoadResources in one process starts from nothing.
+void Resources_Clear();
+
+// Builds the tile name index; called once the TILES section is read.
+void Init_TileLookup();
+
+// The line's first word equals `keyword`, without regard to case.
+bool res_iskeyword(const char *line, const char *keyword);
+
+// Number of words on the line.
+inline int res_words(const char *line) { return strcount(line); }
+
+// Cuts a cleaned line in place after its first word and returns it; what
+// followed the first word stays intact behind the cut.
+char *res_cutfirst(char *line);
+
+// A table of `count` zeroed entries plus the spare one behind them. A
+// section without entries still gets its spare (M_get refuses 0).
+inline void *res_table(long count, long size) { return M_get(count > 0 ? count : 1, size); }
+
+// An owned copy of text (M_get).
+char *res_strdup(const char *text);

@@ -1,0 +1,371 @@
+// SPRITES and SEQUENCES sections, and the picture loader with its per-user
+// conversion cache.
+//
+// SPRITES:    <name> <picture file, may hold blanks>
+// SEQUENCES:  name <sequence name, may hold blanks>
+//               <keywords: pingpong loop stepped random onroof wall x y speed
+//                overlay jump_to translucency post_overlay ...>
+//               framelist:
+//               <one sprite name per line>
+//             end
+//             quickname <sequence name> <sprite name>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/media.h"
+#include "resources/internal.h"
+
+SPRITE *SPlist;
+int SPtot;
+SEQUENCE *SQlist;
+int SQtot;
+
+// ---------------------------------------------------------------- sprites
+
+void PreScan_Sprites(long first, long last) {
+  int count = 0;
+  for (long k = first + 1; k <= last; k++)
+    if (res_words(resource_txt.line[k]) >= 2) count++;
+
+  ilog_printf("    Creating %d sprite entries ", count);
+  SPlist = static_cast<SPRITE *>(res_table(count, sizeof(SPRITE)));
+  SPtot = count;
+  ilog_printf("using %d bytes\n", static_cast<int>(count * sizeof(SPRITE)));
+
+  int cur = 0;
+  for (long k = first + 1; k <= last; k++) {
+    char *line = resource_txt.line[k];
+    if (res_words(line) < 2) continue;
+    char *rest = strrest(line);
+    strstrip(rest);
+    SPlist[cur].file = rest;
+    SPlist[cur].name = res_cutfirst(line);
+    cur++;
+  }
+}
+
+void Parse_Sprites(long first, long last) {
+  ilog_printf("    Load sprites..");
+  Plot(SPtot);
+  long total = 0;
+  for (int i = 0; i < SPtot; i++) {
+    total += Init_Sprite(i);
+    Plot(0);
+  }
+  ilog_printf("\n");
+  ilog_printf("    Done.  %d bytes of image data allocated\n", static_cast<int>(total));
+}
+
+int Init_Sprite(int index) {
+  SPRITE &s = SPlist[index];
+  s.image = load_cached_image(s.file, &s.keycol);
+  s.w = s.image->w;
+  s.h = s.image->h;
+  s.area = s.w * s.h;
+  return s.image->size;
+}
+
+SPRITE *find_spr(const char *name) {
+  int i = getnum4sprite(name);
+  return i < 0 ? nullptr : &SPlist[i];
+}
+
+// ---------------------------------------------------------------- picture cache
+
+namespace {
+
+// Modification time of a real path, 0 when it cannot be examined.
+long cache_time(const char *path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return 0;
+  return static_cast<long>(st.st_mtime);
+}
+
+// A cached copy is only good for the depth it was made at; the directory
+// name says so already, but a copy moved by hand must not be drawn wrongly.
+RLE_SPRITE *load_cache_file(const char *path, int *keycolour) {
+  int key = 0;
+  RLE_SPRITE *spr = load_rle_sprite(path, &key);
+  if (!spr) return nullptr;
+  if (spr->color_depth != zar_bpp || spr->w <= 0 || spr->h <= 0) {
+    destroy_rle_sprite(spr);
+    return nullptr;
+  }
+  if (keycolour) *keycolour = key;
+  return spr;
+}
+
+// Writes the cache through a temporary name and renames it into place, so
+// that an interrupted write never leaves a half file under the real name. A
+// cache that cannot be written only costs a conversion at the next start.
+void write_cache_file(RLE_SPRITE *spr, const std::string &path, int keycolour) {
+  std::string tmp = path + "." + std::to_string(getpid()) + ".new";
+  save_rle_sprite(spr, tmp.c_str(), keycolour);
+  if (cache_time(tmp.c_str()) == 0) {
+    std::remove(tmp.c_str());
+    ilog_quiet("Could not write image cache file '%s'\n", path.c_str());
+    return;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    ilog_quiet("Could not write image cache file '%s'\n", path.c_str());
+  }
+}
+
+// The cache path is the picture's name inside imgcachedir; a name that
+// climbs out with ".." would have the cache written over some other file,
+// so such pictures are converted every time instead.
+bool cacheable(const char *resolved) {
+  for (const char *p = resolved; (p = std::strstr(p, "..")); p += 2) {
+    bool starts = p == resolved || p[-1] == '/';
+    bool ends = p[2] == 0 || p[2] == '/';
+    if (starts && ends) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RLE_SPRITE *load_cached_image(const char *name, int *keycolour) {
+  char resolved[IFILE_PATHMAX];
+  if (!loadfile(name, resolved)) quil_panic("Could not load image: (file not found)", name);
+
+  // Without a cache directory the cache path would be the picture itself,
+  // and the conversion would be written over it.
+  const bool cached = imgcachedir[0] != 0 && cacheable(resolved);
+  std::string cachepath = imgcachedir;
+  if (!cachepath.empty() && cachepath.back() != '/') cachepath += '/';
+  cachepath += resolved;
+  long pictime = igettime(resolved);
+  long cachetime = cached ? cache_time(cachepath.c_str()) : 0;
+  if (cachetime == 0) pictime = 0;
+
+  RLE_SPRITE *spr = nullptr;
+  if (pictime != 0 && cachetime >= pictime) spr = load_cache_file(cachepath.c_str(), keycolour);
+
+  // A missing, older or unreadable cache file is replaced by a fresh
+  // conversion: a damaged cache must never stop the editor.
+  if (!spr) {
+    BITMAP *pic = iload_bitmap(resolved);
+    if (pic) {
+      spr = get_rle_sprite(pic);
+      int key = getpixel(pic, 0, 0);
+      if (spr) {
+        if (cached) write_cache_file(spr, cachepath, key);
+        if (keycolour) *keycolour = key;
+      }
+      destroy_bitmap(pic);
+    }
+  }
+  if (!spr) quil_panic("Could not load image: unsupported format?", resolved);
+  return spr;
+}
+
+// ---------------------------------------------------------------- sequences
+
+namespace {
+
+struct SEQFLAG {
+  const char *keyword;
+  int flag;
+};
+
+// pingpong sets its flag too but has its own check, below.
+constexpr SEQFLAG seq_flags[] = {
+    {"loop", SEQ_LOOP},           {"looped", SEQ_LOOP},       {"loops", SEQ_LOOP},
+    {"stepped", SEQ_STEPPED},     {"random", SEQ_RANDOM},     {"onroof", SEQ_ONROOF},
+    {"chimney", SEQ_ONROOF},      {"post_overlay", SEQ_POSTOVERLAY},
+    {"on_top", SEQ_POSTOVERLAY},  {"wall", SEQ_WALL},
+};
+
+void reset_sequence(SEQUENCE &s) {
+  s.frames = 0;
+  s.flags = 0;
+  s.x = s.y = 0;
+  s.speed = 0;
+  s.overlay = nullptr;
+  s.jumpto = nullptr;
+  s.translucency = 128;
+}
+
+// What the look-ahead of a "name" line found before the next "name" line.
+struct SEQBLOCK {
+  long framelist = -1;  // the "framelist:" line
+  long end = -1;        // the "end" line
+};
+
+SEQBLOCK look_ahead(long from, long last) {
+  SEQBLOCK b;
+  for (long k = from; k <= last; k++) {
+    const char *line = resource_txt.line[k];
+    if (res_iskeyword(line, "name")) break;
+    if (b.framelist < 0 && res_iskeyword(line, "framelist:")) b.framelist = k;
+    if (b.end < 0 && res_iskeyword(line, "end")) b.end = k;
+  }
+  return b;
+}
+
+int count_frames(const SEQBLOCK &b) {
+  int n = 0;
+  for (long k = b.framelist + 1; k < b.end; k++)
+    if (res_words(resource_txt.line[k]) >= 1) n++;
+  return n;
+}
+
+}  // namespace
+
+void PreScan_Sequences(long first, long last) {
+  int count = 0;
+  for (long k = first + 1; k <= last; k++) {
+    const char *line = resource_txt.line[k];
+    if (res_iskeyword(line, "name") || res_iskeyword(line, "quickname")) count++;
+  }
+  ilog_printf("    Creating %d animation entries ", count);
+  SQlist = static_cast<SEQUENCE *>(res_table(count, sizeof(SEQUENCE)));
+  SQtot = count;
+  ilog_printf("using %d bytes\n", static_cast<int>(count * sizeof(SEQUENCE)));
+
+  int cur = 0;
+  for (long k = first + 1; k <= last; k++) {
+    char *line = resource_txt.line[k];
+    if (res_words(line) < 2) continue;
+    if (res_iskeyword(line, "name")) {
+      char *rest = strrest(line);
+      strstrip(rest);
+      SQlist[cur++].name = rest;
+    } else if (res_iskeyword(line, "quickname")) {
+      SQlist[cur++].name = res_strdup(strgetword(line, 2));
+    }
+  }
+}
+
+void Parse_Sequences(long first, long last) {
+  ilog_printf("    Animation sequences");
+  Plot(SQtot);
+
+  // Lines of each completed sequence's "jump_to", resolved after the whole
+  // section so that a target may be defined further down.
+  std::vector<long> jumpline(SQtot + 1, -1);
+  int cur = 0;
+  bool open = false;  // between a "name" line and its "end"
+  SEQBLOCK block;
+
+  for (long k = first + 1; k <= last; k++) {
+    char *line = resource_txt.line[k];
+    if (res_words(line) < 1) continue;
+    // Own copies: the frame walk below uses up the rotating word buffers.
+    const std::string wordcopy = strfirst(line);
+    const char *word = wordcopy.c_str();
+    const char *arg2 = strgetword(line, 2);
+    const std::string argcopy = arg2 == NOTHING ? std::string() : std::string(arg2);
+    const char *arg = arg2 == NOTHING ? NOTHING : argcopy.c_str();
+    SEQUENCE *s = cur < SQtot ? &SQlist[cur] : nullptr;
+
+    if (!istricmp(word, "name")) {
+      if (arg == NOTHING) ResourceError(k, "NA: This sequence has no name", nullptr);
+      reset_sequence(*s);
+      jumpline[cur] = -1;
+      block = look_ahead(k + 1, last);
+      if (block.framelist < 0)
+        ResourceError(k, "NA: This sequence has no FRAMELIST: entry!", s->name);
+      if (block.end < 0) ResourceError(k, "NA: This sequence has no END entry!", s->name);
+      s->frames = count_frames(block);
+      if (s->frames < 1) ResourceError(k, "NA: This sequence has no frames at all!", s->name);
+      s->frame = static_cast<SPRITE **>(M_get(s->frames, sizeof(SPRITE *)));
+      open = true;
+    }
+    if (!istricmp(word, "framelist:")) {
+      if (!open) ResourceError(k, "FL: This sequence has no name", nullptr);
+      if (block.framelist < 0)
+        ResourceError(k, "FL: This sequence has no FRAMELIST: entry!", s->name);
+      if (block.end < 0) ResourceError(k, "FL: This sequence has no END entry!", s->name);
+      int f = 0;
+      for (long j = block.framelist + 1; j < block.end; j++) {
+        const char *spr = strfirst(resource_txt.line[j]);
+        if (spr == NOTHING) continue;
+        SPRITE *p = find_spr(spr);
+        if (!p) ResourceError(j, "FL: Could not find this sprite", spr);
+        s->frame[f++] = p;
+      }
+    }
+    if (!istricmp(word, "end")) {
+      // A stray "end" would shift every later sequence onto the wrong entry.
+      if (!open) ResourceError(k, "EN: This END has no sequence NAME before it", nullptr);
+      open = false;
+      Plot(0);
+      cur++;
+      continue;
+    }
+    if (!istricmp(word, "quickname")) {
+      if (open)
+        ResourceError(k, "QN: QUICKNAME must not stand inside a NAME..END block", s->name);
+      if (strgetword(line, 3) == NOTHING)
+        ResourceError(k,
+                      "QN: QuickName sequences must be defined as:\r\n QUICKNAME sequence_name "
+                      "sprite_name",
+                      nullptr);
+      const char *spr = strgetword(line, 3);
+      reset_sequence(*s);
+      jumpline[cur] = -1;
+      s->frames = 1;
+      s->frame = static_cast<SPRITE **>(M_get(1, sizeof(SPRITE *)));
+      s->frame[0] = find_spr(spr);
+      if (!s->frame[0]) ResourceError(k, "QN: Could not find this sprite", spr);
+      Plot(0);
+      cur++;
+      continue;
+    }
+    // Past the last entry there is nothing left for a keyword to change.
+    if (!s) continue;
+
+    if (!istricmp(word, "pingpong")) {
+      s->flags |= SEQ_PINGPONG;
+      if (s->frames <= 1)
+        ResourceError(k, "You must not have a pingpong sequence with only one frame!", nullptr);
+    }
+    for (const SEQFLAG &f : seq_flags)
+      if (!istricmp(word, f.keyword)) s->flags |= f.flag;
+    if (!istricmp(word, "x")) {
+      if (!strisnumber(arg)) ResourceError(k, "The X offset should be a number.", nullptr);
+      s->x = static_cast<int>(strgetnumber(arg));
+    }
+    if (!istricmp(word, "y")) {
+      if (!strisnumber(arg)) ResourceError(k, "The Y offset should be a number.", nullptr);
+      s->y = static_cast<int>(strgetnumber(arg));
+    }
+    if (!istricmp(word, "speed")) {
+      if (!strisnumber(arg)) ResourceError(k, "The speed should be a number.", nullptr);
+      s->speed = static_cast<unsigned char>(strgetnumber(arg));
+    }
+    if (!istricmp(word, "overlay")) {
+      s->overlay = find_spr(arg);
+      if (!s->overlay) ResourceError(k, "OV: Could not find this sprite", arg);
+    }
+    if (!istricmp(word, "jump_to")) {
+      s->flags |= SEQ_JUMPTO;
+      jumpline[cur] = k;
+    }
+    if (!istricmp(word, "translucency")) {
+      long v = strisnumber(arg) ? strgetnumber(arg) : -1;
+      if (v < 0 || v > 255)
+        ResourceError(k, "The translucency should be a number between 0 and 255", nullptr);
+      s->translucency = static_cast<int>(v);
+    }
+  }
+
+  ilog_printf("\n");
+  ilog_printf("      Aftertouches...\n");
+  for (int i = 0; i < cur && i < SQtot; i++) {
+    if (!(SQlist[i].flags & SEQ_JUMPTO) || jumpline[i] < 0) continue;
+    const char *target = strgetword(resource_txt.line[jumpline[i]], 2);
+    int t = getnum4sequence(target);
+    if (t < 0) ResourceError(jumpline[i], "SQJT: Could not find sequence:", target);
+    SQlist[i].jumpto = &SQlist[t];
+  }
+}

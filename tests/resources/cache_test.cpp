@@ -1,0 +1,139 @@
+// The picture loader's per-user conversion cache.
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "fixture.h"
+#include "media/media.h"
+
+namespace {
+
+using CacheTest = ResourcesTest;
+
+const char *one_sprite =
+    "section: sprites\n"
+    "hero Gfx\\Hero.CEL\n"
+    "section: sequences\n"
+    "quickname walk hero\n";
+
+long mtime(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_mtime) : 0;
+}
+
+// The colour of the sprite's pixel (x, y) as drawn.
+int drawn(const SPRITE &s, int x, int y) {
+  BITMAP *b = create_bitmap(s.w, s.h);
+  clear_to_color(b, 0);
+  draw_rle_sprite(b, s.image, 0, 0);
+  int c = getpixel(b, x, y);
+  destroy_bitmap(b);
+  return c;
+}
+
+TEST_F(CacheTest, ConversionIsCachedAndReused) {
+  Write("gfx/hero.cel", make_cel(6, 4, 9, 3));
+  Touch("gfx/hero.cel", 1000000000);
+  Script(one_sprite);
+  Load();
+  const std::string cache = cachedir + "gfx/hero.cel";
+  ASSERT_GT(mtime(cache), 1000000000);
+  const int first_colour = drawn(SPlist[0], 2, 2);
+  const int key = SPlist[0].keycol;
+  EXPECT_EQ(SPlist[0].w, 6);
+  EXPECT_EQ(SPlist[0].h, 4);
+  EXPECT_NE(key, zar_transparent);
+
+  // An unchanged picture (not newer than its cache) is read from the cache:
+  // replace it by another picture with an old time, and the old one shows.
+  Write("gfx/hero.cel", make_cel(6, 4, 20, 3));
+  Touch("gfx/hero.cel", 1000000000);
+  Load();
+  EXPECT_EQ(drawn(SPlist[0], 2, 2), first_colour);
+  EXPECT_EQ(SPlist[0].keycol, key);
+
+  // A picture changed after its conversion is converted again, and the
+  // cache rewritten.
+  Touch(cache, 1000000000);
+  Touch("gfx/hero.cel", 1000000100);
+  Load();
+  EXPECT_NE(drawn(SPlist[0], 2, 2), first_colour);
+  EXPECT_GT(mtime(cache), 1000000100);
+  const int second_colour = drawn(SPlist[0], 2, 2);
+  Load();
+  EXPECT_EQ(drawn(SPlist[0], 2, 2), second_colour);
+}
+
+TEST_F(CacheTest, DamagedCacheIsRebuilt) {
+  Write("gfx/hero.cel", make_cel(6, 4, 9));
+  Touch("gfx/hero.cel", 1000000000);
+  Script(one_sprite);
+  Load();
+  const std::string cache = cachedir + "gfx/hero.cel";
+  std::string good;
+  {
+    std::ifstream in(cache, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(good.size(), 20u);
+  const int colour = drawn(SPlist[0], 1, 1);
+
+  struct Damage {
+    const char *what;
+    std::string bytes;
+  } damages[] = {
+      {"truncated in its data", good.substr(0, good.size() - 10)},
+      {"only a header", good.substr(0, 16)},
+      {"empty", ""},
+      {"size field too large", std::string("\xff\xff\x00\x00", 4) + good.substr(4)},
+      {"size field negative", std::string("\x00\x00\x00\x80", 4) + good.substr(4)},
+  };
+  for (const Damage &d : damages) {
+    Write(cache.substr(dir.size() + 1), d.bytes);
+    Touch(cache, 1000000500);  // up to date: it would be used if readable
+    Load();
+    ASSERT_NE(SPlist[0].image, nullptr) << d.what;
+    EXPECT_EQ(SPlist[0].w, 6) << d.what;
+    EXPECT_EQ(drawn(SPlist[0], 1, 1), colour) << d.what;
+    std::ifstream in(cache, std::ios::binary);
+    std::string now(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(now, good) << d.what << ": cache not rewritten";
+  }
+}
+
+TEST_F(CacheTest, NamesThatClimbOutOfTheCacheAreNotCached) {
+  Write("sub/readme", "x");
+  Script("section: sprites\n"
+         "a sub/../gfx/s1.cel\n"
+         "b gfx/s2.cel\n"
+         "section: sequences\n"
+         "quickname q a\n");
+  Load();
+  EXPECT_EQ(SPlist[0].w, 8);
+  EXPECT_EQ(mtime(cachedir + "sub/../gfx/s1.cel"), 0);
+  EXPECT_EQ(mtime(cachedir + "sub"), 0);
+  EXPECT_NE(mtime(cachedir + "gfx/s2.cel"), 0);
+}
+
+TEST_F(CacheTest, WithoutACacheDirectoryNothingIsWritten) {
+  imgcachedir[0] = 0;
+  const std::string picture = make_cel(6, 4, 9);
+  Write("gfx/hero.cel", picture);
+  Script(one_sprite);
+  Load();
+  Load();
+  EXPECT_EQ(SPlist[0].w, 6);
+  std::ifstream in(dir + "/gfx/hero.cel", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
+}
+
+TEST_F(CacheTest, PictureErrors) {
+  Script("section: sprites\nhero gfx/none.cel\nsection: sequences\nquickname a hero\n");
+  EXPECT_FATAL(Load(), "Could not load image: \\(file not found\\).*gfx/none.cel");
+  Write("gfx/hero.bmp", "BM");
+  Script("section: sprites\nhero gfx/hero.bmp\nsection: sequences\nquickname a hero\n");
+  EXPECT_FATAL(Load(), "Could not load image: unsupported format\\?.*gfx/hero.bmp");
+}
+
+}  // namespace
