@@ -15,8 +15,8 @@
 // The script call trace belongs to the object model and the interpreter; they
 // are referenced weakly so that the media layer links without them (absent
 // means "no trace").
-extern char *lastvrmcall __attribute__((weak));
-extern char *blametrace __attribute__((weak));
+extern const char *lastvrmcall __attribute__((weak));
+extern const char *blametrace __attribute__((weak));
 
 DATAFILE *zar_font[17];
 FONT *curfont = nullptr;
@@ -91,7 +91,8 @@ void wrap_segment(std::string piece) {
     }
     // The longest beginning that fits and ends before a space.
     int cut = -1;
-    for (int i = avail < static_cast<int>(piece.size()) ? avail : static_cast<int>(piece.size()) - 1; i >= 0; i--) {
+    // (Here the piece is longer than avail, so index avail is inside it.)
+    for (int i = avail; i >= 0; i--) {
       if (piece[i] == ' ') {
         cut = i;
         break;

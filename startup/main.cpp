@@ -117,16 +117,13 @@ int main(int argc, char **argv) {
   init_media(0);
 
   // 19: one sprite cache per project and colour depth.
-  char cachedir[STARTUP_PATH_MAX + 1];
-  startup_makepath(cachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
-  quil_strlcpy_or_die(imgcachedir, cachedir, sizeof imgcachedir, "the sprite cache directory");
+  static_assert(sizeof imgcachedir == STARTUP_PATH_MAX + 1, "startup_makepath fills the whole buffer");
+  startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 
   // 20
   BITMAP *gamewin = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create game window");
-  BITMAP *lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
-  BITMAP *darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
-  ::lightsmap = lightsmap;
-  ::darkmap = darkmap;
+  lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
+  darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
   placeholder_keep_work_bitmaps(gamewin, lightsmap, darkmap);
 
   // 21

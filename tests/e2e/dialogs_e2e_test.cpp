@@ -67,7 +67,7 @@ class KitDialogsOnX : public testing::Test {
     x_ = new e2e::Xvfb;
     if (!x_->ok()) return;
     setenv("DISPLAY", x_->display().c_str(), 1);
-    if (allegro_init() != 0 || install_timer() != 0) return;
+    if (allegro_init() != 0 || install_timer() != 0 || install_mouse() < 0) return;
     set_color_depth(32);
     up_ = set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0) == 0;
   }
@@ -179,6 +179,30 @@ TEST_F(KitDialogsOnX, ModeChooserReportsCancelDriverAndDepth) {
   type({(KEY_DOWN << 8), ENTER});
   EXPECT_NE(gfx_mode_select_zar(&card, &depth), 0);
   EXPECT_NE(card, 0);
+}
+
+// A key that arrives only after many looks, so that a wait which misses the
+// click still ends (with the key instead of the click).
+int late_calls = 0;
+int late_keypressed() { return ++late_calls > 2000; }
+int late_readkey() { return (KEY_Q << 8) | 'q'; }
+
+TEST_F(KitDialogsOnX, WaitForKeyReportsAClickInAMouseRange) {
+  media_install_key_hooks(late_keypressed, late_readkey);
+  late_calls = 0;
+  ClearMouseRanges();
+  // The whole window: where exactly the pointer lands is the unit tests'
+  // business (Allegro moves its pointer by the X motion it sees); here the
+  // wait must notice a real button press at all.
+  AddMouseRange(42, -1, -1, 322, 202);
+  ASSERT_TRUE(x_->xdotool("mousemove 160 100 mousedown 1"));
+  EXPECT_EQ(WaitForKey(), 116);
+  EXPECT_EQ(MouseID, 42);
+  x_->xdotool("mouseup 1");
+  WaitForMouseRelease();
+  EXPECT_EQ(mouse_b, 0);
+  ClearMouseRanges();
+  media_install_key_hooks(nullptr, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // start-up log on the text console, and the graphics-mode chooser.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,6 +47,8 @@ class MediaE2E : public testing::Test {
     testutil::write_file(game_ + "/editor.ini", "-project demo\n" + video + "\n");
   }
   std::unique_ptr<e2e::Process> start() {
+    // A log left by an earlier run must not answer for this one.
+    std::remove((home_ + "/.zar/bootlog.txt").c_str());
     return std::make_unique<e2e::Process>(std::vector<std::string>{MAPWRIGHT_PATH},
                                           std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                           game_, out_path());
@@ -130,6 +134,63 @@ TEST_F(MediaE2E, ConsoleShowsTheLogOnScreenWhileTheEditorWaits) {
   std::string log = bootlog();
   EXPECT_TRUE(in_order(log, {"Console started\n", "Load Resources\n", "Error in resource.txt at line 4: ",
                              "Press a key to exit\n"}));
+}
+
+TEST_F(MediaE2E, LoadingPictureStaysBehindTheConsole) {
+  // A 640x480 grey picture and a console of 20 lines at (16, 24).
+  testutil::write_file(game_ + "/demo/back.cel", e2e::cel_bytes(640, 480, 160));
+  editor_ini("-vx\n-loadingpic back.cel\n-loadingpic_console 16 24 20");
+  auto ed = start();
+  e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });
+  if (stopped_before("Press a key to exit")) GTEST_SKIP() << "the editor does not reach its resource loader yet";
+  ASSERT_TRUE(ed->running()) << bootlog();
+  EXPECT_NE(bootlog().find("Create console 640,160 at 16,24\n"), std::string::npos) << bootlog();
+
+  std::vector<unsigned char> rgb;
+  int w = 0, h = 0;
+  auto grey = [](const unsigned char *p) { return p[0] == p[1] && p[1] == p[2] && p[0] > 140 && p[0] < 180; };
+  e2e::wait_until(5, [&] {
+    rgb = x_.screenshot(&w, &h);
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += grey(&rgb[i]);
+    return n > 250000;
+  });
+  ASSERT_FALSE(rgb.empty());
+  int picture = 0, white_outside = 0, white_inside = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      const unsigned char *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      picture += grey(p);
+      bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+      bool in_console = x >= 16 && y >= 24 && y < 24 + 160;
+      (in_console ? white_inside : white_outside) += white;
+    }
+  EXPECT_GT(picture, 250000) << "the loading picture fills the screen";
+  EXPECT_GT(white_inside, 200) << "the log is written over it";
+  EXPECT_EQ(white_outside, 0) << "and only inside the console";
+  x_.xdotool("mousemove 320 240 key space");
+  EXPECT_EQ(ed->wait(10), 1);
+}
+
+TEST_F(MediaE2E, EveryDepthAskedForOpensWithoutTheChooser) {
+  for (const char *depth : {"8", "15", "16", "24", "32"}) {
+    editor_ini(std::string("-VideoMode ") + depth);
+    auto ed = start();
+    e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("Console started\n") != std::string::npos; });
+    if (stopped_before("Console started\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
+    EXPECT_TRUE(in_order(bootlog(), {"  Video:\n", "  Palette\n", "Media INIT successful\n", "Console started\n"}))
+        << "depth " << depth;
+  }
+}
+
+TEST_F(MediaE2E, MissingLoadingPictureEndsTheStart) {
+  editor_ini("-vx\n-loadingpic NoSuch.PCX");
+  auto ed = start();
+  EXPECT_EQ(ed->wait(20), 1);
+  if (stopped_before("  Video:\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
+  EXPECT_TRUE(in_order(bootlog(), {"  Video Bitmap\n", "  Oh dear\n", "Can't load backing picture 'nosuch.pcx'\n"}));
+  EXPECT_NE(out().find("Can't load backing picture 'nosuch.pcx'\n"), std::string::npos) << out();
+  EXPECT_EQ(bootlog().find("  Start console"), std::string::npos);
 }
 
 TEST_F(MediaE2E, ModeChooserCancelEndsTheRunSilently) {

@@ -2,12 +2,18 @@
 // fonts, on a memory work screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/quillib.h"
 #include "media/media.h"
 #include "core/settings.h"
 #include "media_fixtures.h"
+
+// The script call trace, normally kept by the object model and the
+// interpreter.
+const char *lastvrmcall = nullptr;
+const char *blametrace = nullptr;
 
 namespace {
 
@@ -242,6 +248,18 @@ TEST_F(MediaConsole, StringInputLimits) {
   conwid = 80;
 }
 
+TEST_F(MediaConsole, StringInputTakesScreenshotsWithF10) {
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(media_tempdir("f10"));
+  char buf[16] = "";
+  media_feed_keys({keyval(KEY_F10), keyval(KEY_A, 'a'), keyval(KEY_F10), keyval(KEY_ENTER, 13)}, true);
+  EXPECT_EQ(GetStringInput(buf, 10), 1);
+  EXPECT_STREQ(buf, "a");
+  EXPECT_TRUE(std::filesystem::exists("zar00000.bmp"));
+  EXPECT_TRUE(std::filesystem::exists("zar00001.bmp"));
+  std::filesystem::current_path(old);
+}
+
 TEST_F(MediaConsole, FontNumbersWithoutFilesFallBackToTheBuiltInFont) {
   media_capture();
   EXPECT_EQ(zarcon_font(5), text_height(font));
@@ -258,6 +276,69 @@ TEST_F(MediaConsole, FontNumbersWithoutFilesFallBackToTheBuiltInFont) {
   EXPECT_NE(out.find("Error loading font 0 - font 0 is reserved\n"), std::string::npos);
   EXPECT_NE(out.find("Error loading font 17 - max font no is 16\n"), std::string::npos);
   EXPECT_NE(out.find("Error loading font 9 - internal error\n"), std::string::npos);
+}
+
+// An Allegro data file holding an 8x16 fixed font (all glyphs solid) and,
+// when asked, a palette.
+std::string font_datafile(const std::string &dir, const char *name, bool with_palette) {
+  auto be32 = [](std::string &s, unsigned v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
+  };
+  std::string glyphs;
+  glyphs += '\0';
+  glyphs += '\x10';  // 16: the fixed 8x16 layout, 95 glyphs from the space on
+  glyphs.append(95 * 16, '\xff');
+  std::string f = "slh.";
+  be32(f, DAT_MAGIC);
+  be32(f, with_palette ? 2 : 1);
+  be32(f, DAT_FONT);
+  be32(f, static_cast<unsigned>(glyphs.size()));
+  be32(f, static_cast<unsigned>(glyphs.size()));
+  f += glyphs;
+  if (with_palette) {
+    std::string pal(256 * 3, '\x20');
+    be32(f, DAT_PALETTE);
+    be32(f, static_cast<unsigned>(pal.size()));
+    be32(f, static_cast<unsigned>(pal.size()));
+    f += pal;
+  }
+  std::string path = dir + "/" + name;
+  FILE *out = fopen(path.c_str(), "wb");
+  fwrite(f.data(), 1, f.size(), out);
+  fclose(out);
+  return path;
+}
+
+TEST_F(MediaConsole, FontsFromDataFiles) {
+  std::string dir = media_tempdir("fonts");
+  std::string plain = font_datafile(dir, "plain.dat", false);
+  std::string coloured = font_datafile(dir, "coloured.dat", true);
+  media_capture();
+  zarcon_registerfont(plain.c_str(), 3);
+  EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 1);
+  EXPECT_EQ(zarcon_font(3), 16);
+  EXPECT_NE(curfont, font);
+  zarcon_print("in font three\n");
+  EXPECT_EQ(zarcon_line(zarcon_linecount() - 2)->font, curfont);
+  EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 0);
+
+  // The last number, 16, is loaded by the loader of every registered font.
+  zarcon_registerfont(coloured.c_str(), 16);
+  zarcon_loadfonts();
+  ASSERT_NE(zar_font[16], nullptr);
+  zarcon_colour(1, 2, 3);
+  EXPECT_EQ(zarcon_font(16), 16);
+  EXPECT_EQ(zarcon_curcolour(), -1) << "a font with a palette draws in its own colours";
+  EXPECT_EQ(zarcon_font(0), text_height(font));
+  EXPECT_EQ(curfont, font);
+  std::string out = media_captured();
+  media_uncapture();
+  EXPECT_NE(out.find("Error loading font 3:" + plain + " - already loaded\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Font 16: " + coloured + "\n"), std::string::npos) << out;
+
+  testing::internal::CaptureStdout();
+  zarcon_registerfont(plain.c_str(), 17);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error loading font 17 - max font no is \n");
 }
 
 TEST_F(MediaConsole, PrintXYDrawsOutsideTheLineRecords) {
@@ -306,6 +387,20 @@ TEST(MediaConsoleDeathTest, UserExitRunsOnceAndThePanicFollows) {
         exit(0);
       },
       ::testing::ExitedWithCode(0), "iUser Exit\n.*iUser Exit: already done\n");
+}
+
+TEST(MediaConsoleDeathTest, UserExitNamesTheScriptFunctionThatWasRunning) {
+  media_headless();
+  EXPECT_EXIT(
+      {
+        lastvrmcall = "AI_WALK";
+        blametrace = "AI_MAIN";
+        media_capture();
+        zarcon_userexit();
+        fprintf(stderr, "[%s]", media_captured().c_str());
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "Crashed in VRM AI_WALK\nAI_WALK was called by AI_MAIN\n");
 }
 
 TEST(MediaConsoleDeathTest, HoldingEscapeAbortsWhileBreakIsAllowed) {

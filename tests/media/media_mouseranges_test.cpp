@@ -157,6 +157,17 @@ TEST_F(MediaMouseRanges, PictureButtonsTakeThePictureSizeAndDrawPushed) {
   destroy_bitmap(down);
 }
 
+TEST_F(MediaMouseRanges, DrawRangesOutlinesEachRangeInRed) {
+  clear_to_color(swapscreen, makecol(0, 0, 0));
+  AddMouseRange(1, 10, 20, 30, 40);
+  DrawRanges();
+  int red = makecol(255, 0, 0);
+  EXPECT_EQ(getpixel(swapscreen, 10, 20), red);
+  EXPECT_EQ(getpixel(swapscreen, 40, 60), red);
+  EXPECT_EQ(getpixel(swapscreen, 25, 20), red);
+  EXPECT_EQ(getpixel(swapscreen, 25, 40), makecol(0, 0, 0)) << "only the outline";
+}
+
 TEST_F(MediaMouseRanges, WithoutAMouseTheCheckReportsNoHit) {
   AddMouseRange(1, 0, 0, 640, 480);
   CheckMouseRangesAt(5, 5, LEFT);
