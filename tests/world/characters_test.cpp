@@ -266,3 +266,41 @@ TEST_F(CharactersTest, ASecondBehaviourIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharactersTest, IndexedLookupAgreesWithTheWalk) {
+  std::string text = "SECTION: CHARACTERS\n";
+  std::vector<std::string> names;
+  for (int k = 0; k < 300; k++) {
+    std::string n = "T" + std::to_string((k * 7919) % 1000) + (k % 3 ? "x" : "Y");
+    names.push_back(n);
+    text += "name " + n + "\n";
+  }
+  ResetWorld();
+  BuildSequences();
+  LoadCharacters(text);
+  Map(8, 8);
+  for (const std::string &n : names) {
+    std::string upper = n;
+    for (char &c : upper) c = (char)toupper((unsigned char)c);
+    int fast = getnum4char(upper.c_str());
+    ASSERT_GE(fast, 0) << n;
+    EXPECT_EQ(istricmp(CHlist[fast].name, n.c_str()), 0);
+    EXPECT_EQ(fast, getnum4char_slow(n.c_str()));
+  }
+  EXPECT_EQ(getnum4char("T5"), -1);
+  EXPECT_EQ(getnum4char(nullptr), -1);
+}
+
+TEST_F(CharactersTest, LookupsNeedTemplates) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        CHtot = 0;
+        Init_Lookups();
+      },
+      testing::ExitedWithCode(1), "No characters(.|\n)*Init_Lookups");
+}
+
+}  // namespace
