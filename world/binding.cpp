@@ -66,6 +66,8 @@ const Slot slots[] = {
 };
 
 long find_character(const char *name) { return getnum4char(name); }
+long find_sequence(const char *name) { return getnum4sequence(name); }
+long find_table(const char *name) { return getnum4table(name); }
 
 // The layers below reach the world only through hooks: the scripts loader
 // reports each compiled function, the compiler resolves template names and
@@ -74,6 +76,8 @@ struct Hooks {
   Hooks() {
     Init_PE_hook = Init_PE;
     if (!pe_findcharacter) pe_findcharacter = find_character;
+    if (!pe_findsequence) pe_findsequence = find_sequence;
+    if (!pe_findtable) pe_findtable = find_table;
     vm_registers[0] = &player;
     vm_registers[1] = &current_object;
     vm_registers[2] = &person;

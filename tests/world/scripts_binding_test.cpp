@@ -37,6 +37,10 @@ local
 function hidden_helper
 end
 endlocal
+function make_door
+ create me = "door"
+ set_sequence me "anim"
+end
 )";
 
 class CompiledBindingTest : public WorldTest {
@@ -87,7 +91,7 @@ class CompiledBindingTest : public WorldTest {
 };
 
 TEST_F(CompiledBindingTest, SystemFunctionsAreBoundAsTheyAreCompiled) {
-  ASSERT_EQ(PEtot, 8);
+  ASSERT_EQ(PEtot, 9);
   EXPECT_EQ(Sysfunc_trackstop, 0);
   EXPECT_EQ(Sysfunc_updatelife, 1);
   EXPECT_EQ(Sysfunc_erase, 2);
@@ -96,6 +100,9 @@ TEST_F(CompiledBindingTest, SystemFunctionsAreBoundAsTheyAreCompiled) {
   EXPECT_EQ(Sysfunc_status, -1);
   EXPECT_EQ(getnum4PE("Open_Door"), 6);
   EXPECT_EQ(getnum4PE("hidden_helper"), -1);  // local to its file
+  // Template and sequence names in statements resolved while compiling.
+  EXPECT_EQ(getnum4PE("make_door"), 8);
+  EXPECT_GT(PElist[8].size, 0);
 }
 
 TEST_F(CompiledBindingTest, BehavioursBindToCompiledFunctions) {
