@@ -528,57 +528,104 @@ void Init_PELookups();
 
 // ---------------------------------------------------------------- map queries
 
+// Tile record of a square on the map (65535 and unknown numbers read as tile 0).
 TILEDEF *GetTile(int x, int y);
+// 1 if the square's tile is water.
 int IsTileWater(int x, int y);
+// 1 if the tile cannot be entered (a boat makes water passable); off the map 1.
 int IsTileSolid(int x, int y);
+// Movement cost of the square, -1 when it cannot be entered.
 int GetTileCost(int x, int y);
+// 1 if a solid tile or a solid object blocks the square (cached in the view).
 int isSolid(int x, int y);
+// 1 if the square is blocked by something that cannot be opened.
 int AlwaysSolid(int x, int y);
+// 1 if light does not pass the square; off the map 1.
 int BlocksLight(int x, int y);
+// 1 if the square's chain ends with a decorative object.
 int isDecor(int x, int y);
+// Head of the square's chain; null off the map.
 OBJECT *GetRawObjectBase(int x, int y);
+// First live object at the square, large objects covering it included.
 OBJECT *GetObjectBase(int x, int y);
+// Topmost live object at the square.
 OBJECT *GetObject(int x, int y);
+// Topmost object a player may interact with (not system, not hidden).
 OBJECT *GameGetObject(int x, int y);
+// First solid, live, visible, non-system object of the square's own chain but `excluded`.
 OBJECT *GetRawSolidObject(int x, int y, OBJECT *excluded);
+// The solid object at the square, large objects included.
 OBJECT *GetSolidObject(int x, int y);
+// Maps a square in the view to the origin of the decoration covering it: 1, else 0.
 int GetDecor(int *x, int *y, OBJECT *object);
+// Rebuilds the four window caches from the chains around the view.
 void gen_largemap();
+// Moves the view so that the object is in its middle (never below 0).
 void CentreMap(OBJECT *object);
+// The anchor-chain element before the object; absent is fatal.
 OBJECT *OB_Previous(OBJECT *object);
+// Moves the object one place toward the start (OB_Back) or end (OB_Fore) of the
+// anchor chain: 0 done or not found, 1 fewer than two objects, 2 null, 3 the anchor.
 int OB_Back(OBJECT *object);
 int OB_Fore(OBJECT *object);
+// One bit of a bit table whose rows are cmap_width bytes long.
 void SetBit_C(int bx, int row, unsigned char *table);
 void ResetBit_C(int bx, int row, unsigned char *table);
 int GetBit_C(int bx, int row, unsigned char *table);
 
 // ---------------------------------------------------------------- world operations
 
+// Puts a loose object (anchor chain) on a square: 1, else 0.
 int MoveToMap(int x, int y, OBJECT *object);
+// Puts a detached object on a square, before a final decoration.
 void ForceDropObject(int x, int y, OBJECT *object);
+// Places a detached object, or puts it into a container standing there: 1; off the map 0.
 int DropObject(int x, int y, OBJECT *object);
+// Moves an object from a square, a pocket or the anchor chain to a square (water rules).
 void TransferObject(OBJECT *object, int x, int y);
+// The game's movement rule: 1 moved or handled, 0 refused (moveobject_blockage says by what).
 int MoveObject(OBJECT *object, int x, int y, int force);
+// Moves the decoration ending one square's chain to another square.
 void TransferDecor(int fx, int fy, int tx, int ty);
+// Removes the object from the square's chain if it is there.
 void DelDecor(int x, int y, OBJECT *object);
+// Re-stacks an object at the bottom of its square, above fixed objects.
 void MoveToFloor(OBJECT *object);
+// Re-stacks an object at the top of its square.
 void MoveToTop(OBJECT *object);
+// First square (row by row) with an empty chain; none is fatal.
 void FindEmptySquare(int *x, int *y);
+// Removes and frees an object and its contents now.
 void DestroyObject(OBJECT *object);
+// Marks an object dead (its contents dropped on its square); DeletePending frees it.
 int DeleteObject(OBJECT *object);
+// Destroys every object marked dead.
 void DeletePending();
+// The same, calling progress(done, total) after each destruction.
 void DeletePendingProgress(void (*progress)(int done, int total));
+// Kills the object's liveness and clears every reference to it.
 void CheckDepend(OBJECT *object);
+// Clears references to dead objects throughout the world.
 void MassCheckDepend();
+// Clears the references this object holds to dead objects.
 void CheckRefs(OBJECT *object);
+// Clears a global reference to a dead object, else checks that object's references.
 void CheckRefsPtr(OBJECT **location);
+// 1 if the object (or its outermost container) is in its square's chain.
 int OB_CheckPos(OBJECT *object);
+// The object of MasterList with that save id, or null.
 OBJECT *find_id(int saveid);
+// First object of MasterList with the tag (and template name, when given), or null.
 OBJECT *FindTag(int tag, const char *name);
+// Sets the location label (shared LocList entries; "-" or "" clears it).
 void SetLocation(OBJECT *object, const char *text);
+// A new array (caller frees) of "-" and every location label.
 void GetLocationList(const char ***array, int *count);
+// The name to show: a known personal name, else the short description.
 const char *BestName(OBJECT *object);
+// 1 if an object with that personal name is on a square of the view.
 int IsOnscreen(const char *personalname);
+// Runs the hurt and death reactions along a chain.
 void CheckHurt(OBJECT *first);
 
 // Logs where an object is (used before the fatal stop of TransferObject).
@@ -586,29 +633,51 @@ void WhereIs(OBJECT *object);
 
 // ---------------------------------------------------------------- containers, party, activities
 
+// Puts the object into the container, with the checks (live container, not itself, not the player).
 void MoveToPocket(OBJECT *object, OBJECT *container);
+// Puts the object into the container from wherever it is.
 void TransferToPocket(OBJECT *object, OBJECT *container);
+// Takes the topmost live object of a square into the container; off the map is fatal.
 void TakeObject(int x, int y, OBJECT *container);
+// Drops the object from the container onto a square: 1, else 0.
 int MoveFromPocket(OBJECT *object, OBJECT *container, int x, int y);
+// Takes the object out and force-drops it: 1, else 0.
 int ForceFromPocket(OBJECT *object, OBJECT *container, int x, int y);
+// Drops all contents onto a square.
 void spillcontents(OBJECT *container, int x, int y);
+// Gives all nested contents the coordinates.
 void UpdatePocketCoords(OBJECT *container, int x, int y);
+// Marks a chain and all nested contents dead.
 void EraseContents(OBJECT *first);
+// Creates the template-declared initial contents.
 void CreateContents(OBJECT *object);
+// Weight (WeighObject) or bulk (GetBulk) including live nested contents.
 int WeighObject(OBJECT *object);
 int GetBulk(OBJECT *object);
+// start plus the count of things of that template in the chain and nested pockets.
 int SumObjects(OBJECT *first, const char *name, int start);
+// First live object of that template, depth first (Fuzzy: '*' wildcard).
 OBJECT *GetFirstObject(OBJECT *first, const char *name);
 OBJECT *GetFirstObjectFuzzy(OBJECT *first, const char *name);
+// 1 when that many were taken out and deleted.
 int TakeQuantity(OBJECT *container, const char *name, int count);
+// Creates that many (or adds to a heap).
 void AddQuantity(OBJECT *container, const char *name, int count);
+// 1 when that many were moved.
 int MoveQuantity(OBJECT *from, OBJECT *to, const char *name, int count);
+// Slot used, or -1 when the party is full.
 int AddToParty(OBJECT *object);
+// Removes the member and packs the table.
 void SubFromParty(OBJECT *object);
+// 1 when the member in the slot became the player.
 int ChooseLeader(int slot);
+// Assigns an activity by function number (negative: nothing; null object fatal).
 void ActivityNum(OBJECT *object, int number, OBJECT *target);
+// Assigns an activity by function name.
 void ActivityName(OBJECT *object, const char *name, OBJECT *target);
+// Clears the activity.
 void Inactive(OBJECT *object);
+// Pending sub-actions: push into the first free of eight slots, pop the oldest, wipe.
 void SubAction_Push(OBJECT *object, int action, OBJECT *target);
 void SubAction_Pop(OBJECT *object, int *action, OBJECT **target);
 void SubAction_Wipe(OBJECT *object);
