@@ -148,6 +148,23 @@ TEST_F(ListTest, MasterListKeepsThousandsInOrder) {
   EXPECT_EQ(MasterList, nullptr);
 }
 
+TEST_F(ListTest, AnExpiredTailIsReportedAndWalkedPast) {
+  OBJECT *a = Make("key"), *b = Make("key");
+  // Someone linked a node behind the cached tail without telling the cache.
+  OBJLIST *tail = LLcache_get(&MasterList);
+  ASSERT_EQ(tail->ptr, b);
+  OBJLIST *sneaked = (OBJLIST *)M_get(1, sizeof(OBJLIST));
+  sneaked->ptr = a;
+  tail->next = sneaked;
+  OBJECT *c = Make("key");
+  EXPECT_TRUE(BugSeen("Cache Expired"));
+  OBJLIST *last = MasterList;
+  while (last->next) last = last->next;
+  EXPECT_EQ(last->ptr, c);  // appended at the real end
+  EXPECT_EQ(LLcache_get(&MasterList), last);
+  ML_Del(&MasterList, a);  // one of its two nodes; releasing it removes the other
+}
+
 TEST_F(ListTest, DuplicateNodesAndQueries) {
   OBJECT *o = Make("key");
   ML_Add(&MasterList, o);  // a second node
