@@ -175,17 +175,17 @@ void LL_Kill(OBJECT *object) {
       object->x < curmap->width && object->y < curmap->height) {
     OBJECT **sq = &curmap->matrix[ytab[object->y] + object->x];
     if (chain_unlink(sq, object))
-      ilog_quiet("Had to remove Lurking object %s (%x) at %d,%d\n", object->name, hexof(object),
+      ilog_printf("Had to remove Lurking object %s (%x) at %d,%d\n", object->name, hexof(object),
                  object->x, object->y);
   }
   // A last element of a chain has no next, so the linked test above cannot
   // see it: look in the anchor chain and the container's pocket as well.
   if (curmap && curmap->anchor && chain_unlink(&curmap->anchor->next, object))
-    ilog_quiet("Had to remove Lurking object %s (%x) from the anchor chain\n", object->name,
+    ilog_printf("Had to remove Lurking object %s (%x) from the anchor chain\n", object->name,
                hexof(object));
   if (object->parent) {
     if (chain_unlink(&object->parent->pocket, object))
-      ilog_quiet("Had to remove Lurking object %s (%x) from a pocket\n", object->name,
+      ilog_printf("Had to remove Lurking object %s (%x) from a pocket\n", object->name,
                  hexof(object));
     object->parent = nullptr;
   }
@@ -337,8 +337,8 @@ void LLcache_update(OBJLIST **list, OBJLIST *node) {
 // ---------------------------------------------------------------- diagnostics
 
 static void dump_list(OBJLIST *list) {
-  ilog_quiet("Il Problemo: dumping to log\n");
-  for (OBJLIST *p = list; p; p = p->next) ilog_quiet("%x,%x\n", hexof(p), hexof(p->ptr));
+  ilog_printf("Il Problemo: dumping to log\n");
+  for (OBJLIST *p = list; p; p = p->next) ilog_printf("%x,%x\n", hexof(p), hexof(p->ptr));
 }
 
 // A name pointer that a valid object can hold: a template's name. Anything
@@ -395,6 +395,6 @@ int LLcache_ALC(const char *file, int line) {
       if (p == tail) return 1;
     dump_list(ActiveList);
   }
-  ilog_quiet("LL consistency check failed at: %s:%d\n", file, line);
+  ilog_printf("LL consistency check failed at: %s:%d\n", file, line);
   return 0;
 }

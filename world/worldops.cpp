@@ -147,33 +147,33 @@ int DropObject(int x, int y, OBJECT *o) {
 
 void WhereIs(OBJECT *o) {
   if (!o) {
-    ilog_quiet("Object is Null\n");
+    ilog_printf("Object is Null\n");
     return;
   }
-  ilog_quiet("Looking for object %s\n", o->name);
+  ilog_printf("Looking for object %s\n", o->name);
   if (o->flags & IS_DECOR) {
-    ilog_quiet("Object is Decorative\n");
+    ilog_printf("Object is Decorative\n");
     return;
   }
   if (player && player->wield)
     for (int k = 0; k < 10; k++)
-      if (WieldSlot(player->wield, k) == o) ilog_quiet("Object is wielded by player\n");
+      if (WieldSlot(player->wield, k) == o) ilog_printf("Object is wielded by player\n");
   if (!o->parent) {
-    ilog_quiet("Object has no parent\n");
+    ilog_printf("Object has no parent\n");
     if (OB_CheckPos(o)) {
-      ilog_quiet("Object is where it should be (%d,%d)\n", o->x, o->y);
+      ilog_printf("Object is where it should be (%d,%d)\n", o->x, o->y);
       return;
     }
   } else {
-    ilog_quiet("Object is inside %s (%x)\n", o->parent->name, hexof(o->parent));
+    ilog_printf("Object is inside %s (%x)\n", o->parent->name, hexof(o->parent));
   }
   if (curmap && curmap->anchor && chain_has(*anchorhead(), o)) {
-    ilog_quiet("Object is in the LLB\n");
+    ilog_printf("Object is in the LLB\n");
   } else if (chain_has(limbo.pocket, o)) {
-    ilog_quiet("Object is in limbo\n");
+    ilog_printf("Object is in limbo\n");
   } else {
-    ilog_quiet("Object could not be found\n");
-    ilog_quiet("obj %s (%x) at %d,%d (id %d iid %d), next=%x, flags=%x", o->name, hexof(o), o->x,
+    ilog_printf("Object could not be found\n");
+    ilog_printf("obj %s (%x) at %d,%d (id %d iid %d), next=%x, flags=%x", o->name, hexof(o), o->x,
                o->y, o->saveid, o->iid, hexof(o->next), o->flags);
   }
 }
@@ -665,7 +665,7 @@ int IsOnscreen(const char *name) {
 
 void CheckHurt(OBJECT *first) {
   if (!first) {
-    ilog_quiet("CheckHurt NULL\n");
+    ilog_printf("CheckHurt NULL\n");
     return;
   }
   OBJECT *next;

@@ -279,13 +279,15 @@ TEST_F(OpsTest, AnObjectInNoChainCannotBeMoved) {
         TransferObject(k, 5, 5);
       },
       testing::ExitedWithCode(1), "move_object\\(key,3,4\\) Object moved without using move_object");
+  PrinterCapture cap;
   WhereIs(k);
-  std::string log = LogText();
-  EXPECT_NE(log.find("Looking for object key\nObject has no parent\nObject could not be found\n"),
-            std::string::npos);
+  EXPECT_EQ(cap.text().find("Looking for object key\nObject has no parent\n"
+                            "Object could not be found\nobj key ("),
+            0u)
+      << cap.text();
   LL_Add(&curmap->anchor->next, k);
   WhereIs(k);
-  EXPECT_NE(LogText().find("Object is in the LLB\n"), std::string::npos);
+  EXPECT_NE(cap.text().find("Object is in the LLB\n"), std::string::npos);
 }
 
 TEST_F(OpsTest, LooseObjectsAreDestroyedFromTheAnchorChain) {
@@ -371,6 +373,9 @@ TEST_F(OpsTest, HurtAndDeathReactions) {
   victim = h;
   CheckHurt(curmap->matrix[ytab[1] + 1]);  // below destroyhp: erased
   EXPECT_EQ(victim, nullptr);
+  PrinterCapture cap;
+  CheckHurt(nullptr);
+  EXPECT_EQ(cap.text(), "CheckHurt NULL\n");
 }
 
 }  // namespace
