@@ -579,7 +579,8 @@ int GetBit_C(int bx, int row, unsigned char *table);
 int MoveToMap(int x, int y, OBJECT *object);
 // Puts a detached object on a square, before a final decoration.
 void ForceDropObject(int x, int y, OBJECT *object);
-// Places a detached object, or puts it into a container standing there: 1; off the map 0.
+// Places a detached object, or puts it into a container standing there: 1; off the map,
+// or a second decorative object for the square, 0.
 int DropObject(int x, int y, OBJECT *object);
 // Moves an object from a square, a pocket or the anchor chain to a square (water rules).
 void TransferObject(OBJECT *object, int x, int y);

@@ -141,8 +141,8 @@ int DropObject(int x, int y, OBJECT *o) {
       return 1;
     }
   }
-  place_on_square(x, y, o);
-  return 1;
+  // A second decorative object is refused by the square: not placed.
+  return place_on_square(x, y, o) ? 1 : 0;
 }
 
 void WhereIs(OBJECT *o) {

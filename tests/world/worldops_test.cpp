@@ -354,8 +354,13 @@ TEST_F(OpsTest, DecorativeTransfers) {
   TransferDecor(3, 3, 2, 2);  // would join two decorations
   EXPECT_TRUE(BugSeen("Can't have two decor objects on one square at 2,2"));
   EXPECT_EQ(d->next, nullptr);
-  DelDecor(2, 2, d);
   DelDecor(3, 3, d2);
+  ClearBugs();
+  EXPECT_EQ(DropObject(2, 2, d2), 0);  // refused, so not reported as placed
+  EXPECT_TRUE(BugSeen("Can't have two decor objects on one square at 2,2"));
+  EXPECT_EQ(ChainNames(curmap->matrix[ytab[2] + 2]), "bush");
+  EXPECT_EQ(d->next, nullptr);
+  DelDecor(2, 2, d);
   d->flags &= ~IS_DECOR;
   d2->flags &= ~IS_DECOR;
   LL_Add(&curmap->anchor->next, d);
