@@ -135,7 +135,8 @@ int MoveFromPocket(OBJECT *o, OBJECT *c, int x, int y) {
   if (!onmap(x, y)) return 0;  // it would be taken out and placed nowhere
   if (isSolid(x, y)) {
     OBJECT *s = GetSolidObject(x, y);
-    if (!s) return 1;
+    // A solid tile takes nothing: the object stays inside, so say so.
+    if (!s) return 0;
     if (!(s->flags & (IS_CONTAINER | IS_TABLETOP))) return 0;
   }
   if (!chain_unlink(&c->pocket, o)) return 0;

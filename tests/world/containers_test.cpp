@@ -61,7 +61,7 @@ TEST_F(ContainerTest, TakingOutAndSpilling) {
   EXPECT_EQ(ForceFromPocket(coin, bag, 5, 5), 0);
   OBJECT *k = Make("key");
   MoveToPocket(k, bag);
-  EXPECT_EQ(MoveFromPocket(k, bag, 5, 5), 1);  // the wall takes nothing
+  EXPECT_EQ(MoveFromPocket(k, bag, 5, 5), 0);  // the wall takes nothing
   EXPECT_EQ(k->parent, bag);
   EXPECT_EQ(MoveFromPocket(k, bag, 40, 5), 0);  // off the map: stays inside
   EXPECT_EQ(k->parent, bag);
