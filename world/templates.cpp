@@ -161,7 +161,9 @@ OBJECT *OB_Copy(OBJECT *src) {
     o->labels->race = src->labels->race;
     o->labels->party = src->labels->party;
   }
-  if (o->user && src->user) o->user->decorstate = src->user->decorstate;
+  // The copy owns its records, so a shrunk source (2) gives an expanded copy.
+  if (o->user && src->user)
+    o->user->decorstate = src->user->decorstate == 2 ? 1 : src->user->decorstate;
   o->curdir = src->curdir;
   o->form = src->form;
   o->hotx = src->hotx;
