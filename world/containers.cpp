@@ -368,6 +368,12 @@ int MoveQuantity(OBJECT *from, OBJECT *to, const char *name, int count) {
         Bug("Attempted to move decorative to pocket\n");
         break;
       }
+      // Refuse before taking it out: TransferToPocket would refuse too, but
+      // only after the object had been dropped on the map.
+      if (would_cycle(o, to)) {
+        Bug("Object '%s' tried to vanish up it's own arse\n", o->name);
+        break;
+      }
       if (chain_unlink(&from->pocket, o)) {
         o->parent = nullptr;
         ForceDropObject(0, 0, o);

@@ -146,6 +146,21 @@ TEST_F(ContainerTest, MovingQuantities) {
   EXPECT_EQ(MoveQuantity(from, to, "key", 1), 0);
 }
 
+TEST_F(ContainerTest, MovingAContainerIntoItsOwnContentsIsRefused) {
+  Nest();
+  OBJECT *inner = Make("bag");
+  MoveToPocket(inner, bag);  // chest > bag > inner
+  ClearBugs();
+  // The first "bag" found in the chest is the outer one, which holds the
+  // destination: nothing may move, and the result must say so.
+  EXPECT_EQ(MoveQuantity(chest, inner, "bag", 1), 0);
+  EXPECT_TRUE(BugSeen("tried to vanish"));
+  EXPECT_TRUE(BugSeen("move_quantity: financial irregularities detected in object chest"));
+  EXPECT_EQ(bag->parent, chest);
+  EXPECT_EQ(chest->pocket, bag);
+  EXPECT_EQ(curmap->matrix[0], nullptr);
+}
+
 TEST_F(ContainerTest, EraseContentsDeletesNested) {
   Nest();
   EraseContents(chest->pocket);
