@@ -67,6 +67,14 @@ bool needs_attention(OBJECT *o) {
   return false;
 }
 
+// True when the window caches list the object (a large object is listed
+// under every square it covers, not only under its own).
+bool in_window_caches(const OBJECT *o) {
+  for (int k = 0; k < LMSIZE * LMSIZE; k++)
+    if (largemap[k] == o || solidmap[k] == o) return true;
+  return false;
+}
+
 // Unlinks object from the chain at *head if it is there; 1 when it was.
 int chain_unlink(OBJECT **head, OBJECT *object) {
   for (OBJECT **p = head; *p; p = &(*p)->next) {
@@ -202,8 +210,11 @@ void LL_Kill(OBJECT *object) {
     for (int k = 0; k < MAX_PARTY; k++)
       if (party[k] == object) party[k] = nullptr;
 
+  // It is out of every chain now; rebuilt caches no longer refer to it.
+  const bool cached = in_window_caches(object);
   memset(object, 0xFF, sizeof(OBJECT));
   M_free(object);
+  if (cached) gen_largemap();
 }
 
 // ---------------------------------------------------------------- secondary lists

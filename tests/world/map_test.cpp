@@ -78,6 +78,31 @@ TEST_F(MapTest, LargeSolidObjectsFillTheCaches) {
   EXPECT_EQ(GetObjectBase(4, 4), w);
 }
 
+// The caches hold object references; a destroyed object must not stay in
+// them, or the next query of a covered square reads freed memory.
+TEST_F(MapTest, DestroyedObjectsLeaveTheCaches) {
+  for (int how = 0; how < 2; how++) {
+    OBJECT *w = OB_Alloc();
+    w->curdir = 1;
+    ASSERT_EQ(OB_Init(w, "wagon"), 1);
+    ASSERT_EQ(MoveToMap(2, 3, w), 1);
+    const uintptr_t gone = (uintptr_t)w;
+    if (how == 0) {
+      DestroyObject(w);
+    } else {
+      DeleteObject(w);
+      DeletePending();
+    }
+    for (int k = 0; k < LMSIZE * LMSIZE; k++) {
+      ASSERT_NE((uintptr_t)largemap[k], gone) << how << " cell " << k;
+      ASSERT_NE((uintptr_t)solidmap[k], gone) << how << " cell " << k;
+    }
+    EXPECT_EQ(isSolid(3, 4), 0);
+    EXPECT_EQ(AlwaysSolid(3, 4), 0);
+    EXPECT_EQ(GetObjectBase(3, 4), nullptr);
+  }
+}
+
 TEST_F(MapTest, ViewAtTheRightEdgeStillSeesSolidObjects) {
   Map(40, 40);
   mapx = 32;  // the view shows columns 32..39, the map's last ones
