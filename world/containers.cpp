@@ -4,31 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "world/world.h"
+#include "world/local.h"
 
 OBJECT **party;
 char **partyname;
 
 namespace {
-
-const char FAREWELL[] = "The world's object chains are inconsistent; the program cannot go on.";
-
-bool onmap(int x, int y) {
-  return curmap && curmap->matrix && x >= 0 && y >= 0 && x < curmap->width && y < curmap->height;
-}
-
-OBJECT **sqhead(int x, int y) { return &curmap->matrix[ytab[y] + x]; }
-
-
-bool chain_unlink(OBJECT **head, OBJECT *o) {
-  for (OBJECT **p = head; *p; p = &(*p)->next)
-    if (*p == o) {
-      *p = o->next;
-      o->next = nullptr;
-      return true;
-    }
-  return false;
-}
 
 void push_pocket(OBJECT *c, OBJECT *o) {
   o->next = c->pocket;
@@ -68,7 +49,7 @@ void take_from_square(OBJECT *o, OBJECT *c) {
 
 void MoveToPocket(OBJECT *o, OBJECT *c) {
   if (!o || !c) {
-    Bug("MoveToPocket(%x,%x) attempted\n", (unsigned)(uintptr_t)o, (unsigned)(uintptr_t)c);
+    Bug("MoveToPocket(%x,%x) attempted\n", hexof(o), hexof(c));
     return;
   }
   if (!(c->flags & IS_ON)) return;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "world/world.h"
+#include "world/local.h"
 
 OBJLIST *MasterList;
 OBJLIST *ActiveList;
@@ -18,9 +18,6 @@ const char *lastvrmcall;
 unsigned char fullrestore;
 
 namespace {
-
-// Diagnostics print addresses with %x; only the low 32 bits are shown.
-unsigned hexof(const void *p) { return (unsigned)(uintptr_t)p; }
 
 constexpr int LLCACHE_SLOTS = 16;
 struct LLCACHE {
@@ -73,18 +70,6 @@ bool in_window_caches(const OBJECT *o) {
   for (int k = 0; k < LMSIZE * LMSIZE; k++)
     if (largemap[k] == o || solidmap[k] == o) return true;
   return false;
-}
-
-// Unlinks object from the chain at *head if it is there; 1 when it was.
-int chain_unlink(OBJECT **head, OBJECT *object) {
-  for (OBJECT **p = head; *p; p = &(*p)->next) {
-    if (*p == object) {
-      *p = object->next;
-      object->next = nullptr;
-      return 1;
-    }
-  }
-  return 0;
 }
 
 }  // namespace

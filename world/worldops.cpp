@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "world/world.h"
+#include "world/local.h"
 
 OBJECT *moveobject_blockage;
 unsigned char pending_delete;
@@ -14,33 +14,7 @@ const char *NoLocation = "-";
 
 namespace {
 
-unsigned hexof(const void *p) { return (unsigned)(uintptr_t)p; }
-
-const char FAREWELL[] = "The world's object chains are inconsistent; the program cannot go on.";
-
-bool onmap(int x, int y) {
-  return curmap && curmap->matrix && x >= 0 && y >= 0 && x < curmap->width && y < curmap->height;
-}
-
-OBJECT **sqhead(int x, int y) { return &curmap->matrix[ytab[y] + x]; }
-
 OBJECT **anchorhead() { return &curmap->anchor->next; }
-
-bool chain_has(OBJECT *first, OBJECT *o) {
-  for (; first; first = first->next)
-    if (first == o) return true;
-  return false;
-}
-
-bool chain_unlink(OBJECT **head, OBJECT *o) {
-  for (OBJECT **p = head; *p; p = &(*p)->next)
-    if (*p == o) {
-      *p = o->next;
-      o->next = nullptr;
-      return true;
-    }
-  return false;
-}
 
 OBJECT *chain_last(OBJECT *o) {
   if (!o) return nullptr;
@@ -73,6 +47,13 @@ const char *label_party(OBJECT *o) { return o->labels ? o->labels->party : nullp
 const char *label_rank(OBJECT *o) { return o->labels ? o->labels->rank : nullptr; }
 
 bool dead(OBJECT *o) { return o && !(o->flags & IS_ON); }
+
+// Takes every node of a dying object out of ActiveList (an object added
+// twice has two).
+void leave_active_list(OBJECT *o) {
+  ML_Del(&ActiveList, o);
+  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+}
 
 void call_behaviour(int func, OBJECT *o) {
   OBJECT *saved = current_object;
@@ -471,8 +452,7 @@ int DeleteObject(OBJECT *o) {
         LL_Add(anchorhead(), c);  // no square to drop on: they become loose objects
     }
   }
-  ML_Del(&ActiveList, o);
-  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+  leave_active_list(o);
   o->flags &= ~IS_ON;
   pending_delete = 1;
   return 1;
@@ -508,8 +488,7 @@ void DeletePendingProgress(void (*progress)(int done, int total)) {
 void CheckDepend(OBJECT *o) {
   if (!o) return;
   o->flags &= ~IS_ON;
-  ML_Del(&ActiveList, o);
-  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+  leave_active_list(o);
   MassCheckDepend();
 }
 
@@ -573,8 +552,7 @@ void CheckRefs(OBJECT *o) {
     if (chain_unlink(&p->pocket, o)) {
       ForceDropObject(0, 0, o);
       o->flags &= ~IS_ON;
-      ML_Del(&ActiveList, o);
-  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+      leave_active_list(o);
     }
   }
 }
