@@ -76,8 +76,8 @@ void TransferToPocket(OBJECT *o, OBJECT *c) {
     push_pocket(c, o);
     return;
   }
-  if (o->parent) {
-    chain_unlink(&o->parent->pocket, o);
+  // A parent that does not hold it is stale: the object lies on a square.
+  if (o->parent && chain_unlink(&o->parent->pocket, o)) {
     push_pocket(c, o);
     return;
   }

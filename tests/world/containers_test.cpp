@@ -91,6 +91,22 @@ TEST_F(ContainerTest, FromASquareIntoAPocket) {
       testing::ExitedWithCode(1), "TakeObject\\(32,0\\) Attempted to get outside map boundary");
 }
 
+// An object whose parent no longer holds it (it lies on a square) is taken
+// from its square; pushing it into the pocket while it is still linked
+// there would cut the square's chain behind it.
+TEST_F(ContainerTest, AStaleParentDoesNotCutTheSquareChain) {
+  OBJECT *chest = Make("chest", 1, 1), *bag = Make("bag", 2, 1);
+  OBJECT *a = Make("key", 5, 5), *k = Make("key", 5, 5), *b = Make("key", 5, 5);
+  k->parent = chest;  // chest's pocket does not hold it
+  TransferToPocket(k, bag);
+  EXPECT_EQ(bag->pocket, k);
+  EXPECT_EQ(k->parent, bag);
+  EXPECT_EQ(k->next, nullptr);
+  EXPECT_EQ(curmap->matrix[ytab[5] + 5], a);
+  EXPECT_EQ(a->next, b);
+  EXPECT_EQ(chest->pocket, nullptr);
+}
+
 TEST_F(ContainerTest, TemplateContents) {
   OBJECT *chest = Make("chest", 3, 3);
   CreateContents(chest);
