@@ -455,7 +455,8 @@ void ActivityNum(OBJECT *o, int number, OBJECT *target) {
     quil_panic("Tried to assign activity to NULL", nullptr);
   }
   if (debug_act) {
-    const char *fn = (PElist && number < PEtot) ? PElist[number].name : "?";
+    const char *fn = PElist && number < PEtot ? PElist[number].name : nullptr;
+    if (!fn) fn = "?";
     ilog_printf("%s does %s to %s\n", o->name, fn, target ? target->name : "Nothing");
   }
   if (o->stats && (o->stats->npcflags & IN_BED)) {
