@@ -249,6 +249,19 @@ TEST_F(CharactersTest, ErrorTexts) {
   }
 }
 
+TEST_F(CharactersTest, BothPassesReportOnTheConsole) {
+  ResetWorld();
+  BuildSequences();
+  PrinterCapture cap;
+  LoadCharacters("SECTION: CHARACTERS\nname a\nNAME b\n");
+  const std::string head = "    Creating 2 characters using " +
+                           std::to_string(3 * sizeof(OBJECT)) + " bytes\n    Setting up characters";
+  ASSERT_EQ(cap.text().compare(0, head.size(), head), 0) << cap.text();
+  std::string rest = cap.text().substr(head.size());
+  EXPECT_EQ(rest.find_first_not_of('.'), rest.size() - 1) << rest;  // progress dots only
+  EXPECT_EQ(rest.back(), '\n');
+}
+
 // Every keyword that takes a number names its own field when the value is
 // not one.
 TEST_F(CharactersTest, EveryNumberKeywordHasItsOwnErrorText) {
