@@ -181,6 +181,15 @@ TEST_F(KitDialogsOnX, ModeChooserReportsCancelDriverAndDepth) {
   EXPECT_NE(card, 0);
 }
 
+TEST_F(KitDialogsOnX, FileSelectorAcceptsOrCancels) {
+  char path[256] = "/tmp/some/where.txt";
+  type({ESCAPE});
+  EXPECT_EQ(billfile_select("Pick a conversation file", path, nullptr, sizeof path), 0);
+  type({ENTER});
+  EXPECT_EQ(billfile_select("Pick a conversation file", path, nullptr, sizeof path), 1);
+  EXPECT_STREQ(path, "/tmp/some/where.txt");
+}
+
 // A key that arrives only after many looks, so that a wait which misses the
 // click still ends (with the key instead of the click).
 int late_calls = 0;
