@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "resources/internal.h"
+#include "resources/scripts.h"
 
 namespace {
 
@@ -76,13 +77,12 @@ void Init_Lookups() {
   ilog_quiet("Init lookups\n");
   if (SPtot < 1) quil_panic("No sprites", "Init_Lookups");
   if (SQtot < 1) quil_panic("No sequences", "Init_Lookups");
-  // Character templates: the "No characters" check and the template index
-  // are added here by the CHARACTERS section's owner (getnum4char).
+  if (CHtot < 1) quil_panic("No characters", "Init_Lookups");
 
   build(sprites, 0, SPtot, sprite_name);
   build(sequences, 0, SQtot, sequence_name);
-  // Script functions: the PE index is added here by the script function
-  // binding's owner (getnum4PE), only when there are any functions.
+  Init_CharLookups();
+  if (PEtot > 0) Init_PELookups();
   if (DTtot > 0) build(tables, 0, DTtot, table_name);
   build(tilelinks, 1, TLtot, tilelink_name);
   build(sounds, 0, Waves, sound_name);

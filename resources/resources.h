@@ -258,6 +258,15 @@ int getnum4char_slow(const char *name);
 int getnum4PE(const char *name);
 int getnum4PE_slow(const char *name);
 
+// The CHARACTERS section's templates (OBJECT records, declared by the world
+// model) and the sorted indexes behind getnum4char and getnum4PE, which
+// Init_Lookups builds.
+struct OBJECT;
+extern OBJECT *CHlist;
+extern int CHtot;
+void Init_CharLookups();
+void Init_PELookups();
+
 // The compiled script functions (PElist) have their own header.
 #if __has_include("resources/scripts.h")
 #include "resources/scripts.h"

@@ -20,6 +20,7 @@
 #include "resources/resources.h"
 #include "startup/placeholders.h"
 #include "startup/startup.h"
+#include "world/world.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int main(int argc, char **argv) {
   // 2
   quil_devmode = 1;
   in_editor = 1;
-  placeholder_point_curmap_at_worldcache();
+  curmap = &worldcache;
   projectname[0] = 0;
 
   // 3
@@ -102,28 +103,27 @@ int main(int argc, char **argv) {
   if (editarea[0] == 0) sleep(1);
 
   // 15
-  placeholder_log_object_size();
+  ilog_quiet("objsize = %d bytes\n", static_cast<int>(sizeof(OBJECT)));
 
-  // 16
-  placeholder_allocate_party();
+  // 16: pointer-sized slots (a 4-byte slot cannot hold an address here).
+  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
+  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
 
   // 17
-  placeholder_register_object_lists();
+  LLcache_register(&MasterList);
+  LLcache_register(&ActiveList);
 
   // 18: no sound in the editor.
   init_media(0);
 
   // 19: one sprite cache per project and colour depth.
-  char cachedir[STARTUP_PATH_MAX + 1];
-  startup_makepath(cachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
-  quil_strlcpy_or_die(imgcachedir, cachedir, sizeof imgcachedir, "the sprite cache directory");
+  static_assert(sizeof imgcachedir == STARTUP_PATH_MAX + 1, "startup_makepath fills the whole buffer");
+  startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 
   // 20
   BITMAP *gamewin = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create game window");
-  BITMAP *lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
-  BITMAP *darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
-  ::lightsmap = lightsmap;
-  ::darkmap = darkmap;
+  lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
+  darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
   placeholder_keep_work_bitmaps(gamewin, lightsmap, darkmap);
 
   // 21
@@ -152,16 +152,18 @@ int main(int argc, char **argv) {
 
   // 28
   ilog_printf("VRM fixups\n");
-  placeholder_Init_Funcs();
+  Init_Funcs();
 
   // 29
-  placeholder_give_partynames_buffers();
+  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
 
   // 30
   ilog_printf("Load Map\n");
   placeholder_LoadMap(default_mapnumber != 0 ? default_mapnumber : 1);
 
   // 31
+  limbo.flags |= IS_ON;
+  limbo.name = const_cast<char *>("Cut and Paste buffer");
   placeholder_prepare_cut_buffer();
 
   // 32

@@ -9,6 +9,7 @@
 #include "startup/startup.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,8 +126,9 @@ void apply_help(const OptionRow &, const Words &, int) {
 void apply_licence(const OptionRow &, const Words &, int) {
   fflush(stdout);
   int status = system("more < license.txt");
-  (void)status;
-  exit(0);
+  // When the licence could not be shown (no license.txt, no pager) the shell
+  // has said why; the exit status must not claim that it was shown.
+  exit(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
 }
 
 void apply_dev(const OptionRow &, const Words &, int) {
@@ -142,8 +144,7 @@ void apply_number(const OptionRow &row, const Words &w, int pos) {
 
 // The first value wins: a later one is ignored once a map was chosen.
 void apply_first_number(const OptionRow &row, const Words &w, int pos) {
-  if (*row.target != 0) return;
-  if (const char *v = w.value(pos, 1)) *row.target = number(v);
+  if (*row.target == 0) apply_number(row, w, pos);
 }
 
 void apply_project(const OptionRow &, const Words &w, int pos) {
@@ -176,20 +177,23 @@ void apply_videomode_const(const OptionRow &row, const Words &, int) {
   VideoMode = static_cast<signed char>(row.value);
 }
 
-void apply_console_w(const OptionRow &, const Words &w, int pos) {
+// The option's value, which must lie in lo..hi; a missing value or one out
+// of range is a usage error with the given report.
+int required_number(const Words &w, int pos, int lo, int hi, const char *usage, const char *detail) {
   const char *v = w.value(pos, 1);
   int n = v ? number(v) : 0;
-  if (!v || n < 2 || n > 80)
-    quil_panic("Usage: -console_w <width>", "Width must be in characters, 2 to 80.  It is NOT in pixels.");
-  conwid = n;
+  if (!v || n < lo || n > hi) quil_panic(usage, detail);
+  return n;
+}
+
+void apply_console_w(const OptionRow &, const Words &w, int pos) {
+  conwid = required_number(w, pos, 2, 80, "Usage: -console_w <width>",
+                           "Width must be in characters, 2 to 80.  It is NOT in pixels.");
 }
 
 void apply_console_h(const OptionRow &, const Words &w, int pos) {
-  const char *v = w.value(pos, 1);
-  int n = v ? number(v) : 0;
-  if (!v || n < 2 || n > 60)
-    quil_panic("Usage: -console_h <height>", "Height must be in lines, 2 to 60.  It is NOT in pixels.");
-  conlen = n - 1;
+  conlen = required_number(w, pos, 2, 60, "Usage: -console_h <height>",
+                           "Height must be in lines, 2 to 60.  It is NOT in pixels.") - 1;
 }
 
 void apply_loadfont(const OptionRow &, const Words &w, int pos) {

@@ -6,15 +6,9 @@
 
 struct BITMAP;
 
-void placeholder_point_curmap_at_worldcache();
-void placeholder_log_object_size();
-void placeholder_allocate_party();
-void placeholder_register_object_lists();
 void placeholder_keep_work_bitmaps(BITMAP *gamewin, BITMAP *lightsmap, BITMAP *darkmap);
 void placeholder_keep_editor_pictures(BITMAP *eyesore, BITMAP *warning);
 [[noreturn]] void placeholder_EditArea(const char *name);
-void placeholder_Init_Funcs();
-void placeholder_give_partynames_buffers();
 void placeholder_LoadMap(int mapnumber);
 void placeholder_prepare_cut_buffer();
 void placeholder_ZG_Init(int controls);

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+#include "core/ifile.h"
+
 struct BITMAP;
 
 // Applies every option found in words[0..count-1] (words[count] is null), in
@@ -56,8 +58,9 @@ extern const char *const startup_sysconfdir;
 // The kernel version shown in the boot-log banner.
 extern const char *const startup_kernel_version;
 
-// Longest path text the start-up builds (boot logs, cache directory).
-constexpr int STARTUP_PATH_MAX = 1023;
+// Longest path text the start-up builds (boot logs, cache directory). The
+// same buffers receive ihome and loadfile, which fill IFILE_PATHMAX bytes.
+constexpr int STARTUP_PATH_MAX = IFILE_PATHMAX - 1;
 
 // Formats a path into out (STARTUP_PATH_MAX + 1 bytes). A path that does not
 // fit is fatal, naming what: through quil_safepanic before the boot log is

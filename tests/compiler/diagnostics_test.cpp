@@ -81,6 +81,22 @@ const Diagnostic kDiagnostics[] = {
     {"integer n\nfunction f\n let n = nobody\nend\n", 3, "No match", "Check bootlog.txt or details"},
     {"integer n\nfunction f\n let n = n +\nend\n", 3, "No match", "Check bootlog.txt or details"},
     {"function f\n print \"a\" \"b\" \"c\"\nend\n", 2, "No match", "Check bootlog.txt or details"},
+    {"integer g\nand g\n", 2, "AND statement outside a function", nullptr},
+    {"integer g\nfunction f\n for g = 1 to 2\nend\n", 3, "Missing NEXT statement", nullptr},
+    {"function f\n range_pointer 1 x 2\nend\n", 2, "Missing = in expression", nullptr},
+    {"function f\n textcolour 1 x 3\nend\n", 2, "Parameter 2 should be a number\n", nullptr},
+    {"function f\n play_music foo\nend\n", 2, "Not a valid string", nullptr},
+    // Each member table reports its own name.
+    {"function f\n print curtile.hp\nend\n", 2, "Unrecognised member 'hp' of type 'tile'", nullptr},
+    {"function f\n print me.user.foo\nend\n", 2, "Unrecognised member 'foo' of type 'usedata'", nullptr},
+    {"function f\n print me.wield.foo\nend\n", 2, "Unrecognised member 'foo' of type 'wield'", nullptr},
+    {"function f\n print me.label.foo\nend\n", 2, "Unrecognised member 'foo' of type 'labels'", nullptr},
+    {"function f\n print me.funcs.foo\nend\n", 2, "Unrecognised member 'foo' of type 'funcs'", nullptr},
+    // Array elements: unknown base, unknown index, index of a kind without a value.
+    {"function f\n let zz[1] = 1\nend\n", 2, "Gollocks", "zz"},
+    {"int_array q[3]\nfunction f\n let q[nope] = 1\nend\n", 3, "gollocks", "q[nope]"},
+    {"int_array q[3]\ntile t\nfunction f\n let q[t] = 1\nend\n", 4, "Unsupported format: check bootlog and email me",
+     nullptr},
 };
 
 TEST(CompilerDiagnostics, EachMessageAtItsLine) {

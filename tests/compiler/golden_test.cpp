@@ -77,6 +77,11 @@ const GoldenCase kArrays[] = {
      {9, 4, 2, 0, 3, 4, 5, 0, 4, 0, 2, 0, 1, 0}},
     {"call with an array element is always 7", "function f\n call a[1]\nend\n", {7, 4, 2, 0, 3, 0, 1, 0}},
     {"named constant as index", "function f\n print a[EAST]\nend\n", {3, 4, 2, 0, 3, 0, 3, 0}},
+    // Comparing two elements: the matcher cannot tell array kinds apart, so
+    // the object-array comparison forms win.
+    {"array elements compared compile to 16 and 17",
+     "function f\n if a[1] == b[2]\n endif\n if a[1] != b[2]\n endif\nend\n",
+     {16, 4, 2, 0, 3, 0, 1, 4, 5, 0, 4, 0, 2, 64, 60, 17, 4, 2, 0, 3, 0, 1, 4, 5, 0, 4, 0, 2, 64, 120, 0}},
 };
 
 const GoldenCase kControl[] = {
@@ -103,6 +108,36 @@ const GoldenCase kControl[] = {
      {16, 1, 1, 1, ENG(1), 64, 28, 15, 1, 1, 8, 0, 4, text_word("orc"), 64, 64, 0}},
     {"if_ family", "function f\n if_not_flag o IS_SOLID\n endif\n if_exists me\n endif\nend\n",
      {35, 1, 1, 0, 8, 64, 28, 19, 1, ENG(1), 64, 48, 0}},
+    // An and line in the object variable's string form leaves the next line's
+    // or label unattached; in the member form it jumps over the or line.
+    {"and in string form without or tail",
+     "function f\n if me is called \"a\"\n and current is called \"b\"\n or game_hour\n print 1\n endif\nend\n",
+     {15, 1, ENG(1), 8, 0, 4, text_word("a"), 64, 104, 15, 1, ENG(2), 8, 0, 4, text_word("b"), 64, 104, 19, 1, ENG(9),
+      64, 104, 3, 0, 1, 0}},
+    {"and in member string form with or tail",
+     "function f\n if me is called \"a\"\n and me.enemy is called \"b\"\n or game_hour\n print 1\n endif\nend\n",
+     {15, 1, ENG(1), 8, 0, 4, text_word("a"), 64, 124, 15, 2, ENG(1), 1, 35, 8, 0, 4, text_word("b"), 64, 124, 13, 64,
+      112, 19, 1, ENG(9), 64, 124, 3, 0, 1, 0}},
+    // Waiting labels: a label statement and two do lines each need a 254; the
+    // first break leaves the for, the second the inner do; continue after the
+    // inner while goes back to the outer do.
+    {"break and continue take the nearest loop",
+     "function f\n label fwd\n do\n do\n for g = 1 to 2\n break\n next\n break\n while g\n continue\n while 1\n"
+     " goto fwd\nend\n",
+     {254, 254, 9, 1, 0, 0, 1, 21, 1, 0, 0, 1, 0, 2, OP(1), 64, 92, 106, 64, 92, 13, 64, 28, 106, 64, 124, 104, 1, 0, 64,
+      8, 13, 64, 4, 104, 0, 1, 64, 4, 13, 64, 0, 0}},
+    // The for's let takes the waiting endif label (no 254); do after next and
+    // label after while each emit 254; goto lands on its own opcode.
+    {"nested if else, for, do and label after pending labels",
+     "function f\n if i == 1\n print 1\n else\n if g\n print 2\n endif\n endif\n for i = 1 to 10\n if i > 5\n"
+     " break\n endif\n continue\n next\n do\n add g + 1\n while g < 10\n do\n print g\n while g\n label here\n"
+     " goto here\nend\n",
+     {14, 1, 9, OP(5), 0, 1, 64, 56, 3, 0, 1, 13, 64, 92, 19, 1, 0, 64, 88, 3, 0, 2, 254, 9, 1, 9, 0, 1, 21, 1, 9, 0,
+      1, 0, 10, OP(1), 64, 220, 14, 1, 9, OP(9), 0, 5, 64, 196, 106, 64, 220, 13, 64, 112, 13, 64, 112, 254, 12, 1, 0,
+      OP(1), 0, 1, 105, 1, 0, OP(7), 0, 10, 64, 224, 254, 3, 1, 0, 104, 1, 0, 64, 284, 254, 13, 64, 320, 0}},
+    {"else jump carries the inner endif label",
+     "function f\n if g\n if i\n endif\n else\n status 1-2\n endif\n status +5\n status 0x10\n call f\n label fin\nend\n",
+     {19, 1, 0, 64, 52, 19, 1, 9, 64, 40, 13, 64, 64, 197, 0, 1, 197, 0, 5, 197, 0, 16, 7, 0, 0, 0}},
 };
 
 // Names resolved at compile time: template "orc" 5, sequence "walk" 7,
@@ -158,6 +193,31 @@ TEST(CompilerGolden, OneLocalUsedOnce) {
   ASSERT_EQ(r.status, 0) << r.report;
   EXPECT_EQ(r.functions[0].words, (Words{255, 1, 28, 3, 1, 0, 0, 8, 0, 0}));
   EXPECT_EQ(r.functions[0].codesize, 28);
+}
+
+TEST(CompilerGolden, LocalMembersArrayElementsAndConstants) {
+  CompileResult r = compile_text(
+      "function f\n const k = 5\n object lo\n string ls\n tile lt\n integer n = 9\n object_array la[2]\n"
+      " status k\n print lo.name\n print ls\n printx lt\n printx lt.sx\n for n = n to k\n next n\n"
+      " let la[n] = lo\n print la[n].x\nend\n");
+  ASSERT_EQ(r.status, 0) << r.report;
+  // A local constant takes no slot; slots lo 0, ls 1, lt 2, n 3, la 4..5.
+  Words expected = {255, 13, 12 + 224,
+                    197, 0, 5,                                // status k
+                    2, 2, 0, 1, 0,                            // lo.name: base at 20
+                    2, 1, 0,                                  // ls at 40
+                    4, 1, 0,                                  // lt at 52
+                    4, 2, 0, 1, 9,                            // lt.sx: base at 64
+                    9, 1, 9, 1, 9,                            // n = n: 84, 92
+                    21, 1, 9, 1, 9, 0, 5, OP(1), 64, 160,     // 104, 112; exit to the let
+                    13, 64, 108,                              // next
+                    9, 4, 0, 0, 2, 1, 9, 1, 0,                // la[n] = lo: 156, 172, 180
+                    3, 6, 0, 0, 2, 1, 9, 1, 7,                // la[n].x: 192, 208
+                    0,
+                    20, 0, 40, 1, 52, 2, 64, 2, 84, 3, 92, 3, 104, 3, 112, 3, 156, 4, 172, 3, 180, 0, 192, 4, 208, 3,
+                    0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(r.functions[0].words, expected);
+  EXPECT_EQ(r.functions[0].codesize, 236);
 }
 
 TEST(CompilerGolden, ForLoopWithLocalCountsJumpsFromBufferStart) {

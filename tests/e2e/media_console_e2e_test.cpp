@@ -38,7 +38,9 @@ class MediaE2E : public testing::Test {
                          "translucency 300\n"
                          "framelist:\n"
                          "a\n"
-                         "end\n");
+                         "end\n"
+                         "section: characters\n"
+                         "name thing\n");
   }
 
   void editor_ini(const std::string &video) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "world/world.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ TEST_F(DemoTest, DemoScriptLoads) {
   script << in.rdbuf();
   ASSERT_FALSE(script.str().empty());
   Script(script.str(), false);
+  std::ifstream pe(std::string(MW_SOURCE_DIR) + "/demo/demo/scripts/demo.pe", std::ios::binary);
+  std::stringstream scripts;
+  scripts << pe.rdbuf();
+  ASSERT_FALSE(scripts.str().empty());
+  Write("scripts/demo.pe", scripts.str());
   ASSERT_EQ(std::system((std::string(DEMOGEN_PATH) + " " + dir + " >/dev/null").c_str()), 0);
   Load();
   EXPECT_GE(SPtot, 30);
@@ -33,6 +39,20 @@ TEST_F(DemoTest, DemoScriptLoads) {
   ASSERT_GE(getnum4sprite("sign"), 0);  // the JPEG
   EXPECT_EQ(SPlist[getnum4sprite("sign")].w, 32);
   EXPECT_EQ(getnum4tile("Stone Floor"), 6);
+  // A dozen templates: people, doors, chests with contents, decorations
+  // and a large object; behaviours name the demo's script functions.
+  EXPECT_GE(CHtot, 12);
+  EXPECT_GE(getnum4char("guard"), 0);
+  EXPECT_GE(getnum4PE("guard_duty"), 0);
+  OBJECT *chest = &CHlist[getnum4char("chest")];
+  EXPECT_EQ(chest->funcs->ncontents, 3);
+  EXPECT_NE(chest->flags & IS_CONTAINER, 0u);
+  EXPECT_EQ(CHlist[getnum4char("bush")].user->decorstate, in_editor ? 1 : 0);
+  OBJECT *cart = &CHlist[getnum4char("cart")];
+  Init_Areas(cart);
+  EXPECT_NE(cart->flags & IS_LARGE, 0u);
+  EXPECT_EQ(cart->mw, 3);
+  EXPECT_EQ(cart->mh, 2);
 }
 
 }  // namespace

@@ -81,8 +81,11 @@ TEST_F(ReaderTest, SecondLoadStartsFromEmptyTables) {
 }
 
 TEST_F(ReaderTest, ErrorReportListsTheLineAndFourMore) {
-  // Line 2 (0-based) is the faulty one; lines 2 to 6 are listed.
-  Script("section: sprites\n"
+  // Line 9 (0-based) is the faulty one; it and the four after it are listed.
+  // The templates come first so that the faulty line stays near the end.
+  Script("section: characters\n"
+         "name thing\n"
+         "section: sprites\n"
          "s1 gfx/s1.cel\n"
          "section: sequences\n"
          "name a\n"
@@ -93,18 +96,19 @@ TEST_F(ReaderTest, ErrorReportListsTheLineAndFourMore) {
          "tail1\n"
          "tail2\n",
          false);
-  EXPECT_FATAL(Load(), error_re(7, "QN: QuickName sequences must be defined as:\r\n QUICKNAME "
+  EXPECT_FATAL(Load(), error_re(9, "QN: QuickName sequences must be defined as:\r\n QUICKNAME "
                                    "sequence_name sprite_name") +
-                           "\r\n" + re_quote("     7: quickname q\r\n     8: tail1\r\n     9: "
-                                                 "tail2\r\n    10: \r\n") +
+                           "\r\n" + re_quote("     9: quickname q\r\n    10: tail1\r\n    11: "
+                                                 "tail2\r\n    12: \r\n") +
                            ".*Press a key to exit");
 }
 
 TEST_F(ReaderTest, ErrorOnTheLastLineListsOnlyIt) {
-  std::string script = basic_sprites() + "section: tiles\nname t\nsequence nowhere";
+  std::string script =
+      basic_sprites() + "section: characters\nname thing\nsection: tiles\nname t\nsequence nowhere";
   Script(script, false);
-  EXPECT_FATAL(Load(), error_re(11, "Could not find sequence:") + "\r\n" +
-                           re_quote("    11: sequence nowhere\r\n\r\nnowhere\r\n\n") +
+  EXPECT_FATAL(Load(), error_re(13, "Could not find sequence:") + "\r\n" +
+                           re_quote("    13: sequence nowhere\r\n\r\nnowhere\r\n\n") +
                            "[^:]*Press a key to exit");
 }
 

@@ -176,11 +176,23 @@ TEST_F(Editor, HelpPrintsExactlyAndExitsOne) {
   }
 }
 
-TEST_F(Editor, LicenceGoesThroughThePagerAndExitsZero) {
-  write_file(game_.file("license.txt"), "Licence text of the demo.\n");
-  auto run = run_mapwright(game_.path(), home_.path(), "-L");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("Licence text of the demo."), std::string::npos) << run.output;
+TEST_F(Editor, LicenceGoesThroughThePagerAndItsStatusTellsWhetherItWasShown) {
+  struct Case {
+    bool file_present;
+    int status;
+    const char *shown;  // text that must appear in the output
+  };
+  const Case cases[] = {
+      {true, 0, "Licence text of the demo."},
+      {false, 1, "license.txt"},  // the shell's own complaint names the file
+  };
+  for (const Case &c : cases) {
+    std::filesystem::remove(game_.file("license.txt"));
+    if (c.file_present) write_file(game_.file("license.txt"), "Licence text of the demo.\n");
+    auto run = run_mapwright(game_.path(), home_.path(), "-L");
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(Editor, NoEditorIniAnywhereIsASafePanic) {

@@ -1,14 +1,20 @@
 // The option table: each option applied to its setting, the order in which
 // the table is applied, missing values and every usage error.
+#include <allegro.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <climits>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "media/media.h"
 #include "startup/startup.h"
 #include "startup_support.h"
 
@@ -326,6 +332,43 @@ TEST_F(Options, FileTakesEveryFollowingWordAndTheTableStillSeesThem) {
       testing::ExitedWithCode(0),
       "project=x\nChecking datafiles:\n  x - Warning: could not find datafile\n"
       "  -project - Warning: could not find datafile\n  a.rar - Warning: could not find datafile\n");
+}
+
+// loadfont registers FILE as console font N; the console lists what was
+// registered when it loads its fonts. Each case runs in a child, so that the
+// font table starts empty.
+int print_to_stderr(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+TEST(OptionsFonts, LoadfontRegistersTheFileUnderItsNumber) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-loadfont", "3", "f.dat"}, "^Font 3: f\\.dat\n.*end\n$"},
+      {{"-loadfont", "3"}, "^end\n$"},  // without a file there is nothing to register
+      {{"-loadfont"}, "^end\n$"},
+  };
+  for (const auto &[words, report] : cases) {
+    std::vector<std::string> all = {"mapwright"};
+    all.insert(all.end(), words.begin(), words.end());
+    testutil::TempDir dir;
+    EXPECT_EXIT(
+        {
+          if (chdir(dir.path().c_str()) != 0) exit(2);
+          install_allegro(SYSTEM_NONE, &errno, atexit);  // the font loader reads through Allegro
+          testutil::write_file(dir.file("f.dat"), "not a font");
+          apply(all);
+          ilog_printf = print_to_stderr;
+          zarcon_loadfonts();
+          fprintf(stderr, "end\n");
+          exit(0);
+        },
+        testing::ExitedWithCode(0), report)
+        << describe(all);
+  }
 }
 
 // ---------------------------------------------------------------- fatal options

@@ -135,6 +135,37 @@ Picture torch(int frame) {
   return p;
 }
 
+// Small things for pockets, a decorative bush and a cart three squares wide
+// and two high (the demo's large object).
+Picture coin() {
+  Picture p(32, 32);
+  disc(p, 16, 20, 5, [](double d) { return shade(YELLOW, 28 - static_cast<int>(d * 10)); });
+  return p;
+}
+
+Picture key() {
+  Picture p(32, 32);
+  disc(p, 11, 20, 4, [](double) { return shade(YELLOW, 22); });
+  box(p, 14, 19, 25, 21, shade(YELLOW, 22));
+  box(p, 22, 22, 23, 24, shade(YELLOW, 22));
+  return p;
+}
+
+Picture bush() {
+  Picture p(32, 32);
+  disc(p, 16, 20, 10, [](double d) { return shade(GREEN, 18 - static_cast<int>(d * 8)); });
+  return p;
+}
+
+Picture cart() {
+  Picture p(96, 64);
+  box(p, 4, 16, 91, 47, shade(BROWN, 14));
+  box(p, 4, 16, 91, 19, shade(BROWN, 20));
+  disc(p, 20, 52, 10, [](double d) { return shade(GREY, d > 0.7 ? 6 : 12); });
+  disc(p, 76, 52, 10, [](double d) { return shade(GREY, d > 0.7 ? 6 : 12); });
+  return p;
+}
+
 Picture roof(int ramp, int stripe) {
   Picture p(32, 32);
   for (int y = 0; y < 32; y++)
@@ -196,6 +227,10 @@ int main(int argc, char **argv) {
   cel("gfx/door_closed.cel", door(false));
   cel("gfx/door_open.cel", door(true));
   for (int i = 1; i <= 3; i++) cel("gfx/torch" + std::to_string(i) + ".cel", torch(i));
+  cel("gfx/coin.cel", coin());
+  cel("gfx/key.cel", key());
+  cel("gfx/bush.cel", bush());
+  cel("gfx/cart.cel", cart());
   const char *facing[] = {"down", "up", "left", "right"};
   for (int f = 0; f < 4; f++)
     for (int s = 0; s < 2; s++)

@@ -145,7 +145,9 @@ TEST_F(EditorResources, ScriptErrorIsReportedAndExitsAfterAKey) {
                        "translucency 300\n"
                        "framelist:\n"
                        "a\n"
-                       "end\n");
+                       "end\n"
+                       "section: characters\n"
+                       "name thing\n");
   pid_t ed = start_editor();
   if (!reaches_resources(ed, "Press a key to exit")) GTEST_SKIP() << "the editor does not reach its resource loader yet";
   ASSERT_NE(bootlog().find("Press a key to exit"), std::string::npos) << bootlog();
@@ -172,6 +174,8 @@ TEST_F(EditorResources, DemoResourcesLoadOnTheConsole) {
   std::string script = testutil::read_file(std::string(MW_SOURCE_DIR) + "/demo/demo/resource.txt");
   ASSERT_FALSE(script.empty());
   testutil::write_file(game_ + "/demo/resource.txt", script);
+  testutil::write_file(game_ + "/demo/scripts/demo.pe",
+                       testutil::read_file(std::string(MW_SOURCE_DIR) + "/demo/demo/scripts/demo.pe"));
   ASSERT_EQ(std::system((std::string(DEMOGEN_PATH) + " " + game_ + "/demo >/dev/null").c_str()), 0);
   pid_t ed = start_editor();
   if (!reaches_resources(ed, "  Compilation finished.\n"))

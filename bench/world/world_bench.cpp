@@ -1,0 +1,116 @@
+// Times the object lists: appending to and deleting from MasterList-style
+// lists, and creating, placing and destroying whole objects, 100,000 of each.
+// Prints the time per operation.
+//
+//   build/bench/world/world_bench [count]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "world/world.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ns_per(Clock::time_point t0, Clock::time_point t1, long n) {
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / (n ? n : 1);
+}
+
+void report(const char *what, long n, double ns) { printf("%-52s %8ld  %10.1f ns/op\n", what, n, ns); }
+
+// One plain template so that objects can be made the normal way.
+void one_template() {
+  CHtot = 1;
+  CHlist = (OBJECT *)M_get(2, sizeof(OBJECT));
+  OBJECT *t = &CHlist[0];
+  t->name = (char *)"pebble";
+  t->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
+  t->labels = (LABELS *)M_get(1, sizeof(LABELS));
+  t->labels->rank = t->labels->race = t->labels->party = NOTHING;
+  t->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
+  OB_Funcs(t);
+  t->stats = (STATS *)M_get(1, sizeof(STATS));
+  t->maxstats = (STATS *)M_get(1, sizeof(STATS));
+  t->user = (USEDATA *)M_get(1, sizeof(USEDATA));
+  t->activity = -1;
+  Init_CharLookups();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  long n = argc > 1 ? atol(argv[1]) : 100000;
+  std::string dir = "/tmp/mw_world_bench";
+  std::string mk = "mkdir -p " + dir;
+  if (system(mk.c_str())) return 1;
+  ilog_start((dir + "/bootlog.txt").c_str(), (dir + "/bootlog.prv").c_str());
+  ilog_printf = ilog_quiet;
+  LLcache_register(&MasterList);
+  LLcache_register(&ActiveList);
+
+  // Bare list nodes.
+  std::vector<OBJECT> dummies(n);
+  auto t0 = Clock::now();
+  for (long k = 0; k < n; k++) ML_Add(&MasterList, &dummies[k]);
+  auto t1 = Clock::now();
+  report("ML_Add (append through the tail cache)", n, ns_per(t0, t1, n));
+  t0 = Clock::now();
+  for (long k = 0; k < n; k++) ML_Del(&MasterList, &dummies[k]);
+  t1 = Clock::now();
+  report("ML_Del (oldest first)", n, ns_per(t0, t1, n));
+
+  // A list of `small` nodes, deleting the newest first: every delete walks.
+  long small = n / 10;
+  for (long k = 0; k < small; k++) ML_Add(&MasterList, &dummies[k]);
+  t0 = Clock::now();
+  for (long k = small - 1; k >= 0; k--) ML_Del(&MasterList, &dummies[k]);
+  t1 = Clock::now();
+  report("ML_Del (newest first, walks the list)", small, ns_per(t0, t1, small));
+
+  // Whole objects: allocate from a template, place on its own square.
+  one_template();
+  int side = 1;
+  while ((long)side * side < n) side++;
+  MAP_Alloc(curmap, side, side);
+  std::vector<OBJECT *> objs(n);
+  t0 = Clock::now();
+  for (long k = 0; k < n; k++) {
+    OBJECT *o = OB_Alloc();
+    OB_Init(o, "pebble");
+    MoveToMap((int)(k % side), (int)(k / side), o);
+    objs[k] = o;
+  }
+  t1 = Clock::now();
+  report("OB_Alloc + OB_Init + MoveToMap", n, ns_per(t0, t1, n));
+
+  // Mark them all, then sweep as a bulk discard does (NoDeps).
+  t0 = Clock::now();
+  for (long k = 0; k < n; k++) DeleteObject(objs[k]);
+  t1 = Clock::now();
+  report("DeleteObject (mark)", n, ns_per(t0, t1, n));
+  NoDeps = 1;
+  t0 = Clock::now();
+  DeletePending();
+  t1 = Clock::now();
+  NoDeps = 0;
+  report("DeletePending (destroy, NoDeps bulk discard)", n, ns_per(t0, t1, n));
+
+  // With the reference clean-up every destruction visits every live object.
+  long few = n / 50;
+  for (long k = 0; k < few; k++) {
+    OBJECT *o = OB_Alloc();
+    OB_Init(o, "pebble");
+    MoveToMap((int)(k % side), (int)(k / side), o);
+    objs[k] = o;
+  }
+  t0 = Clock::now();
+  for (long k = 0; k < few; k++) DestroyObject(objs[k]);
+  t1 = Clock::now();
+  report("DestroyObject (with reference clean-up)", few, ns_per(t0, t1, few));
+
+  ilog_stop();
+  return 0;
+}

@@ -1,0 +1,271 @@
+// Chains through next, the secondary lists with their tail cache, and the
+// release of objects.
+#include <vector>
+
+#include "worldfix.h"
+
+namespace {
+
+class ListTest : public WorldTest {};
+
+// Detached named objects for chain tests (they are in MasterList and the
+// anchor chain like every allocated object, so take them out of the anchor).
+std::vector<OBJECT *> Detached(int n) {
+  std::vector<OBJECT *> v;
+  for (int k = 0; k < n; k++) {
+    OBJECT *o = OB_Alloc();
+    LL_Remove(&curmap->anchor->next, o);
+    snprintf(o->personalname, PERSONALNAME_LEN, "%c", 'a' + k);
+    v.push_back(o);
+  }
+  return v;
+}
+
+// Puts detached objects back somewhere ResetWorld can find them.
+void Park(OBJECT **head) {
+  while (*head) {
+    OBJECT *o = *head;
+    LL_Remove(head, o);
+    LL_Add(&curmap->anchor->next, o);
+  }
+}
+
+TEST_F(ListTest, ChainAddRemoveQuery) {
+  auto o = Detached(4);
+  OBJECT *head = nullptr;
+  for (int k = 0; k < 3; k++) LL_Add(&head, o[k]);
+  EXPECT_EQ(ChainNames(head), "a b c");
+  EXPECT_EQ(LL_Query(&head, o[1]), 1);
+  EXPECT_EQ(LL_Query(&head, o[3]), 0);
+  LL_Remove(&head, o[1]);
+  EXPECT_EQ(ChainNames(head), "a c");
+  EXPECT_EQ(o[1]->next, nullptr);
+  LL_Remove(&head, o[0]);  // the head itself
+  EXPECT_EQ(ChainNames(head), "c");
+  LL_Add(&head, o[0]);
+  LL_Add(&head, o[1]);
+  LL_Add(&head, o[3]);
+  Park(&head);
+}
+
+TEST_F(ListTest, AddBeforeLast) {
+  struct Case {
+    int before;
+    const char *want;
+  } cases[] = {{0, "n"}, {1, "n a"}, {2, "a n b"}, {3, "a b n c"}};
+  for (const Case &c : cases) {
+    auto o = Detached(c.before);
+    OBJECT *n = Detached(1)[0];
+    strcpy(n->personalname, "n");
+    OBJECT *head = nullptr;
+    for (OBJECT *x : o) LL_Add(&head, x);
+    LL_Add2(&head, n);
+    EXPECT_EQ(ChainNames(head), c.want) << c.before << " elements";
+    Park(&head);
+  }
+}
+
+TEST_F(ListTest, ChainMisuseIsFatal) {
+  OBJECT *o = Detached(1)[0];
+  OBJECT *head = nullptr;
+  struct Case {
+    void (*run)(OBJECT **, OBJECT *);
+    bool nullhead, nullobj;
+    const char *msg;
+  } cases[] = {
+      {LL_Add, true, false, "LL_Add: Attempted to add object to NULL"},
+      {LL_Add, false, true, "LL_Add: Attempted to add NULL object to list"},
+      {LL_Add2, true, false, "LL_Add2: Attempted to add object to NULL"},
+      {LL_Add2, false, true, "LL_Add2: Attempted to add NULL object to list"},
+      {LL_Remove, true, false, "LL_Remove: Attempted to remove object from NULL"},
+      {LL_Remove, false, true, "LL_Remove: Attempted to remove NULL object from list"},
+      {LL_Remove, false, false, "LL_Remove: Could not find object in the list"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EXIT(
+        {
+          StdoutToStderr();
+          c.run(c.nullhead ? nullptr : &head, c.nullobj ? nullptr : o);
+        },
+        testing::ExitedWithCode(1), c.msg);
+  }
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        LL_Query(nullptr, o);
+      },
+      testing::ExitedWithCode(1), "LL_Query: Attempted to query NULL list");
+  LL_Add(&curmap->anchor->next, o);
+}
+
+TEST_F(ListTest, KillRefusesLinkedOrFullObjects) {
+  OBJECT *chest = Make("chest", 1, 1);
+  OBJECT *key = Make("key");
+  MoveToPocket(key, chest);
+  OBJECT *a = Make("key", 2, 2), *b = Make("key", 2, 2);
+  (void)b;
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        LL_Kill(nullptr);
+      },
+      testing::ExitedWithCode(1), "LL_Kill: Object is NULL");
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        LL_Kill(a);
+      },
+      testing::ExitedWithCode(1), "LL_Kill: Object is part of a linked-list");
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        LL_Remove(&curmap->matrix[ytab[1] + 1], chest);
+        LL_Kill(chest);
+      },
+      testing::ExitedWithCode(1), "LL_Kill: Object has items in pocket");
+}
+
+TEST_F(ListTest, MasterListKeepsThousandsInOrder) {
+  const int N = 2000;
+  std::vector<OBJECT *> v;
+  for (int k = 0; k < N; k++) v.push_back(OB_Alloc());
+  int k = 0;
+  for (OBJLIST *p = MasterList; p; p = p->next, k++) ASSERT_EQ(p->ptr, v[k]);
+  EXPECT_EQ(k, N);
+  // The cached tail is the last node after every append.
+  OBJLIST *last = MasterList;
+  while (last->next) last = last->next;
+  EXPECT_EQ(LLcache_get(&MasterList), last);
+  // Deleting clears the cache; the next append walks once and caches again.
+  ML_Del(&MasterList, v[N / 2]);
+  EXPECT_EQ(LLcache_get(&MasterList), nullptr);
+  EXPECT_EQ(ML_InList(&MasterList, v[N / 2]), 0);
+  ML_Add(&MasterList, v[N / 2]);
+  EXPECT_EQ(LLcache_get(&MasterList)->ptr, v[N / 2]);
+  // Free them all, every other one first.
+  for (int j = 0; j < N; j += 2) OB_Free(v[j]);
+  for (int j = 1; j < N; j += 2) OB_Free(v[j]);
+  EXPECT_EQ(MasterList, nullptr);
+}
+
+TEST_F(ListTest, AnExpiredTailIsReportedAndWalkedPast) {
+  OBJECT *a = Make("key"), *b = Make("key");
+  // Someone linked a node behind the cached tail without telling the cache.
+  OBJLIST *tail = LLcache_get(&MasterList);
+  ASSERT_EQ(tail->ptr, b);
+  OBJLIST *sneaked = (OBJLIST *)M_get(1, sizeof(OBJLIST));
+  sneaked->ptr = a;
+  tail->next = sneaked;
+  OBJECT *c = Make("key");
+  EXPECT_TRUE(BugSeen("Cache Expired"));
+  OBJLIST *last = MasterList;
+  while (last->next) last = last->next;
+  EXPECT_EQ(last->ptr, c);  // appended at the real end
+  EXPECT_EQ(LLcache_get(&MasterList), last);
+  ML_Del(&MasterList, a);  // one of its two nodes; releasing it removes the other
+}
+
+TEST_F(ListTest, DuplicateNodesAndQueries) {
+  OBJECT *o = Make("key");
+  ML_Add(&MasterList, o);  // a second node
+  int n = 0;
+  for (OBJLIST *p = MasterList; p; p = p->next) n += p->ptr == o;
+  EXPECT_EQ(n, 2);
+  ML_Del(&MasterList, o);
+  EXPECT_EQ(ML_InList(&MasterList, o), 1);
+  ML_Add(&MasterList, o);
+  Make("KEY");
+  EXPECT_EQ(ML_Query(&MasterList, "Key"), 3);
+  // Releasing the object removes every node, not only the first.
+  LL_Remove(&curmap->anchor->next, o);
+  LL_Kill(o);
+  EXPECT_EQ(ML_Query(&MasterList, "key"), 1);
+  ClearBugs();
+  EXPECT_EQ(ML_InList(&MasterList, nullptr), 0);
+  EXPECT_TRUE(BugSeen("ML_Check for NULL"));
+  EXPECT_EQ(ML_Query(&MasterList, nullptr), 0);
+  EXPECT_TRUE(BugSeen("ML_Query for NULL"));
+}
+
+TEST_F(ListTest, ActiveListAddsOnlyObjectsThatNeedAttention) {
+  struct Case {
+    int activity;
+    uint32_t flags;
+    uint32_t npcflags;
+    int radius;
+    bool added;
+  } cases[] = {
+      {-1, 0, 0, 0, false}, {0, 0, 0, 0, false},         {5, 0, 0, 0, true},
+      {-1, IS_TRIGGER, 0, 0, true}, {-1, 0, 0x80000000u, 0, true}, {-1, 0, 0x7fffffff, 0, false},
+      {-1, 0, 0, 3, true},
+  };
+  for (const Case &c : cases) {
+    OBJECT *o = Make("key");
+    o->activity = c.activity;
+    o->flags |= c.flags;
+    o->stats->npcflags = c.npcflags;
+    o->stats->radius = c.radius;
+    AL_dirty = 0;
+    AL_Add(&ActiveList, o);
+    EXPECT_EQ(ML_InList(&ActiveList, o), c.added ? 1 : 0) << c.activity << " " << c.flags;
+    EXPECT_EQ(AL_dirty, c.added ? 1 : 0);
+    // AL_Del keeps it while it still needs attention.
+    AL_Del(&ActiveList, o);
+    EXPECT_EQ(ML_InList(&ActiveList, o), c.added ? 1 : 0);
+    o->activity = -1;
+    o->flags &= ~IS_TRIGGER;
+    o->stats->npcflags = 0;
+    o->stats->radius = 0;
+    AL_Del(&ActiveList, o);
+    EXPECT_EQ(ML_InList(&ActiveList, o), 0);
+  }
+}
+
+TEST_F(ListTest, TailCacheRegistrationAndChecks) {
+  // Slots 0 and 1 hold MasterList and ActiveList; fill the rest.
+  static OBJLIST *extra[16];
+  int got = 0;
+  for (int k = 0; k < 16; k++)
+    if (LLcache_register(&extra[k]) >= 0) got++;
+  EXPECT_EQ(got, 14);
+  EXPECT_TRUE(BugSeen("LLcache_register: Failed - Too many caches."));
+  ClearBugs();
+  OBJLIST *unreg = nullptr;
+  LLcache_update(&unreg, nullptr);
+  EXPECT_TRUE(BugSeen("LLcache_upd: couldn't update"));
+  EXPECT_EQ(LLcache_get(&unreg), nullptr);
+
+  OBJECT *o = Make("key");
+  o->activity = 3;
+  AL_Add(&ActiveList, o);
+  EXPECT_EQ(LLcache_ALC(__FILE__, __LINE__), 1);
+  EXPECT_EQ(OB_ListCheck(ActiveList, ActiveList), 1);
+  OBJLIST stray{o, nullptr};
+  EXPECT_EQ(OB_ListCheck(ActiveList, &stray), 0);
+  ML_Del(&ActiveList, o);
+  EXPECT_EQ(LLcache_ALC(__FILE__, __LINE__), 0);  // no cached tail
+}
+
+TEST_F(ListTest, CheckTellsObjectsTemplatesAndForeignReferences) {
+  OBJECT *o = Make("key");
+  EXPECT_EQ(OB_Check(o), 1);
+  EXPECT_EQ(OB_Check(nullptr), 0);
+  ClearBugs();
+  EXPECT_EQ(OB_Check(&CHlist[0]), 1);
+  EXPECT_TRUE(BugSeen("refers to a Template"));
+  OBJECT fake{};
+  fake.name = (char *)"fake";
+  ML_Add(&ActiveList, &fake);
+  ML_Add(&ActiveList, &fake);
+  ClearBugs();
+  probeInvalidObject = 1;
+  EXPECT_EQ(OB_Check(&fake), 0);
+  probeInvalidObject = 0;
+  EXPECT_TRUE(BugSeen("FOREIGN OBJECT 0x"));
+  EXPECT_TRUE(BugSeen("PRESENT IN ACTIVELIST (2 times)"));
+  EXPECT_TRUE(BugSeen("Probing object:"));
+  ML_Del(&ActiveList, &fake);
+  ML_Del(&ActiveList, &fake);
+}
+
+}  // namespace

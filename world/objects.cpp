@@ -1,0 +1,400 @@
+// Object chains (through OBJECT::next), the secondary lists MasterList and
+// ActiveList with their tail caches, the final release of an object, and the
+// diagnostics that look for foreign object references.
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+#include "world/world.h"
+
+OBJLIST *MasterList;
+OBJLIST *ActiveList;
+OBJECT *player, *person, *current_object, *victim;
+OBJECT *syspocket;
+OBJECT limbo;
+unsigned char AL_dirty;
+unsigned char NoDeps;
+const char *lastvrmcall;
+unsigned char fullrestore;
+
+namespace {
+
+// Diagnostics print addresses with %x; only the low 32 bits are shown.
+unsigned hexof(const void *p) { return (unsigned)(uintptr_t)p; }
+
+constexpr int LLCACHE_SLOTS = 16;
+struct LLCACHE {
+  OBJLIST **list;
+  OBJLIST *tail;
+};
+LLCACHE llcache[LLCACHE_SLOTS];
+int llcache_used;
+
+LLCACHE *llcache_find(OBJLIST **list) {
+  for (int k = 0; k < llcache_used; k++)
+    if (llcache[k].list == list) return &llcache[k];
+  return nullptr;
+}
+
+const char *nameof(OBJECT *o) { return o ? o->name : nullptr; }
+
+// Nodes per object in each list, kept by ML_Add and the deletions, so that
+// releasing an object knows in constant time whether a second node (from an
+// object added twice) remains to be removed.
+std::unordered_map<OBJLIST **, std::unordered_map<const OBJECT *, int>> nodecount;
+
+void count_node(OBJLIST **list, const OBJECT *o, int delta) {
+  auto &m = nodecount[list];
+  int &c = m[o];
+  c += delta;
+  if (c <= 0) m.erase(o);
+}
+
+// Removes the object's first node, and the others only when there are some.
+void remove_all_nodes(OBJLIST **list, OBJECT *o) {
+  ML_Del(list, o);
+  auto it = nodecount.find(list);
+  if (it != nodecount.end() && it->second.count(o)) ML_DelAll(list, o);
+}
+
+bool needs_attention(OBJECT *o) {
+  if (o->activity > 0) return true;
+  if (o->flags & IS_TRIGGER) return true;
+  if (o->stats) {
+    if (o->stats->npcflags & NPCFLAG_MARK) return true;
+    if (o->stats->radius > 0) return true;
+  }
+  return false;
+}
+
+// Unlinks object from the chain at *head if it is there; 1 when it was.
+int chain_unlink(OBJECT **head, OBJECT *object) {
+  for (OBJECT **p = head; *p; p = &(*p)->next) {
+    if (*p == object) {
+      *p = object->next;
+      object->next = nullptr;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- chains
+
+void LL_Add(OBJECT **head, OBJECT *object) {
+  if (!head) quil_panic("LL_Add: Attempted to add object to NULL", nameof(object));
+  if (!object) quil_panic("LL_Add: Attempted to add NULL object to list", nullptr);
+  object->next = nullptr;
+  OBJECT **p = head;
+  while (*p) p = &(*p)->next;
+  *p = object;
+}
+
+void LL_Add2(OBJECT **head, OBJECT *object) {
+  if (!head) quil_panic("LL_Add2: Attempted to add object to NULL", nameof(object));
+  if (!object) quil_panic("LL_Add2: Attempted to add NULL object to list", nullptr);
+  if (!*head) {
+    object->next = nullptr;
+    *head = object;
+    return;
+  }
+  // Find the link that points at the last element and insert there.
+  OBJECT **p = head;
+  while ((*p)->next) p = &(*p)->next;
+  object->next = *p;
+  *p = object;
+}
+
+void LL_Remove(OBJECT **head, OBJECT *object) {
+  if (!head) quil_panic("LL_Remove: Attempted to remove object from NULL", nameof(object));
+  if (!object) quil_panic("LL_Remove: Attempted to remove NULL object from list", nullptr);
+  if (!LL_Query(head, object))
+    quil_panic("LL_Remove: Could not find object in the list", object->name);
+  if (!chain_unlink(head, object))
+    quil_panic("LL_Remove: internal error", "the chain changed while it was being unlinked");
+}
+
+int LL_Query(OBJECT **head, OBJECT *object) {
+  if (!head) quil_panic("LL_Query: Attempted to query NULL list", nullptr);
+  if (!object) quil_panic("LL_Query: Attempted to query NULL object in list", nullptr);
+  for (OBJECT *o = *head; o; o = o->next)
+    if (o == object) return 1;
+  return 0;
+}
+
+// True when the object's sub-records are its template's (a shrunk decorative
+// object): those must never be freed through the object.
+static bool shares_template_records(OBJECT *o) {
+  if (!o->user || o->user->decorstate != 2 || !CHlist) return false;
+  for (int k = 0; k < CHtot; k++)
+    if (CHlist[k].user == o->user) return true;
+  return false;
+}
+
+void LL_Kill(OBJECT *object) {
+  if (!object) quil_panic("LL_Kill: Object is NULL", nullptr);
+  if (object->next) quil_panic("LL_Kill: Object is part of a linked-list", object->name);
+  if (object->pocket) quil_panic("LL_Kill: Object has items in pocket", object->name);
+
+  if (shares_template_records(object)) {
+    // Borrowed records stay with the template.
+    object->stats = object->maxstats = nullptr;
+    object->funcs = nullptr;
+    object->wield = nullptr;
+    object->schedule = nullptr;
+    object->user = nullptr;
+    object->labels = nullptr;
+    object->personalname = nullptr;
+  }
+  if (object->stats) M_free(object->stats);
+  object->stats = nullptr;
+  if (object->maxstats) M_free(object->maxstats);
+  object->maxstats = nullptr;
+  if (object->funcs) M_free(object->funcs);
+  object->funcs = nullptr;
+  if (object->wield) M_free(object->wield);
+  object->wield = nullptr;
+  if (object->schedule) M_free(object->schedule);
+  object->schedule = nullptr;
+  if (object->user) M_free(object->user);
+  object->user = nullptr;
+  if (object->labels) M_free(object->labels);
+  object->labels = nullptr;
+  // The personal name buffer is owned too (unless it is the fixed text a
+  // shrunk decorative object shows, which was cleared above).
+  if (object->personalname) M_free(object->personalname);
+  object->personalname = nullptr;
+
+  // Every node, not only the first: an object added twice must not leave a
+  // node pointing at freed memory.
+  remove_all_nodes(&ActiveList, object);
+
+  if (curmap && curmap->matrix && object->x >= 0 && object->y >= 0 &&
+      object->x < curmap->width && object->y < curmap->height) {
+    OBJECT **sq = &curmap->matrix[ytab[object->y] + object->x];
+    if (chain_unlink(sq, object))
+      ilog_quiet("Had to remove Lurking object %s (%x) at %d,%d\n", object->name, hexof(object),
+                 object->x, object->y);
+  }
+  // A last element of a chain has no next, so the linked test above cannot
+  // see it: look in the anchor chain and the container's pocket as well.
+  if (curmap && curmap->anchor && chain_unlink(&curmap->anchor->next, object))
+    ilog_quiet("Had to remove Lurking object %s (%x) from the anchor chain\n", object->name,
+               hexof(object));
+  if (object->parent) {
+    if (chain_unlink(&object->parent->pocket, object))
+      ilog_quiet("Had to remove Lurking object %s (%x) from a pocket\n", object->name,
+                 hexof(object));
+    object->parent = nullptr;
+  }
+
+  if (!NoDeps) CheckDepend(object);
+
+  remove_all_nodes(&MasterList, object);
+  if (current_object == object) current_object = nullptr;
+  if (victim == object) victim = nullptr;
+  if (person == object) person = nullptr;
+  if (player == object) player = nullptr;
+  if (moveobject_blockage == object) moveobject_blockage = nullptr;
+  if (party)
+    for (int k = 0; k < MAX_PARTY; k++)
+      if (party[k] == object) party[k] = nullptr;
+
+  memset(object, 0xFF, sizeof(OBJECT));
+  M_free(object);
+}
+
+// ---------------------------------------------------------------- secondary lists
+
+void ML_Add(OBJLIST **list, OBJECT *object) {
+  if (!object) quil_panic("ML_Add: Tried to add NULL to list\n", nullptr);
+  OBJLIST *node = (OBJLIST *)M_get(1, sizeof(OBJLIST));
+  node->ptr = object;
+  node->next = nullptr;
+  count_node(list, object, 1);
+  if (!*list) {
+    *list = node;
+    LLcache_update(list, node);
+    AL_dirty = 1;
+    return;
+  }
+  OBJLIST *tail = LLcache_get(list);
+  if (tail) {
+    if (!tail->next) {
+      tail->next = node;
+      LLcache_update(list, node);
+      AL_dirty = 1;
+      return;
+    }
+    Bug("Cache Expired\n");
+    LLcache_update(list, nullptr);
+  }
+  OBJLIST *p = *list;
+  while (p->next) p = p->next;
+  p->next = node;
+  LLcache_update(list, node);
+  AL_dirty = 1;
+}
+
+void ML_Del(OBJLIST **list, OBJECT *object) {
+  if (!object) quil_panic("ML_Del: Attempted to remove NULL object from list", nullptr);
+  if (!*list) return;
+  LLcache_update(list, nullptr);
+  for (OBJLIST **p = list; *p; p = &(*p)->next) {
+    if ((*p)->ptr == object) {
+      OBJLIST *dead = *p;
+      *p = dead->next;
+      M_free(dead);
+      count_node(list, object, -1);
+      AL_dirty = 1;
+      LLcache_update(list, nullptr);
+      return;
+    }
+  }
+}
+
+void ML_DelAll(OBJLIST **list, OBJECT *object) {
+  if (!object || !*list) return;
+  bool removed = false;
+  for (OBJLIST **p = list; *p;) {
+    if ((*p)->ptr == object) {
+      OBJLIST *dead = *p;
+      *p = dead->next;
+      M_free(dead);
+      removed = true;
+    } else {
+      p = &(*p)->next;
+    }
+  }
+  auto it = nodecount.find(list);
+  if (it != nodecount.end()) it->second.erase(object);
+  if (removed) {
+    AL_dirty = 1;
+    LLcache_update(list, nullptr);
+  }
+}
+
+int ML_InList(OBJLIST **list, OBJECT *object) {
+  if (!object) {
+    Bug("ML_Check for NULL");
+    return 0;
+  }
+  for (OBJLIST *p = *list; p; p = p->next)
+    if (p->ptr == object) return 1;
+  return 0;
+}
+
+int ML_Query(OBJLIST **list, const char *name) {
+  if (!name) {
+    Bug("ML_Query for NULL");
+    return 0;
+  }
+  int n = 0;
+  for (OBJLIST *p = *list; p; p = p->next)
+    if (p->ptr && !istricmp(p->ptr->name, name)) n++;
+  return n;
+}
+
+void AL_Add(OBJLIST **list, OBJECT *object) {
+  if (!object || !needs_attention(object)) return;
+  ML_Add(list, object);
+  AL_dirty = 1;
+}
+
+void AL_Del(OBJLIST **list, OBJECT *object) {
+  if (!object || needs_attention(object)) return;
+  ML_Del(list, object);
+}
+
+// ---------------------------------------------------------------- tail cache
+
+int LLcache_register(OBJLIST **list) {
+  if (llcache_used >= LLCACHE_SLOTS) {
+    Bug("LLcache_register: Failed - Too many caches.\n");
+    return -1;
+  }
+  llcache[llcache_used].list = list;
+  llcache[llcache_used].tail = nullptr;
+  return llcache_used++;
+}
+
+OBJLIST *LLcache_get(OBJLIST **list) {
+  LLCACHE *c = llcache_find(list);
+  return c ? c->tail : nullptr;
+}
+
+void LLcache_update(OBJLIST **list, OBJLIST *node) {
+  LLCACHE *c = llcache_find(list);
+  if (!c) {
+    Bug("LLcache_upd: couldn't update %x : no such cache (%x)\n", hexof(node), hexof(list));
+    return;
+  }
+  c->tail = node;
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+static void dump_list(OBJLIST *list) {
+  ilog_quiet("Il Problemo: dumping to log\n");
+  for (OBJLIST *p = list; p; p = p->next) ilog_quiet("%x,%x\n", hexof(p), hexof(p->ptr));
+}
+
+// A name pointer that a valid object can hold: a template's name. Anything
+// else is not dereferenced by the probe.
+static bool known_name(const char *s) {
+  if (!s || !CHlist) return false;
+  for (int k = 0; k < CHtot; k++)
+    if (CHlist[k].name == s) return true;
+  return false;
+}
+
+int OB_Check(OBJECT *ref) {
+  if (!ref) return 0;
+  for (OBJLIST *p = MasterList; p; p = p->next)
+    if (p->ptr == ref) return 1;
+  if (CHlist && ref >= CHlist && ref < CHlist + CHtot) {
+    Bug("%x refers to a Template\n", hexof(ref));
+    return 1;
+  }
+  if (ref == syspocket) return 1;
+
+  Bug("FOREIGN OBJECT 0x%x DETECTED\n", hexof(ref));
+  if (lastvrmcall) Bug("Was passed as a parameter from function %s\n", lastvrmcall);
+  int n = 0;
+  for (OBJLIST *p = ActiveList; p; p = p->next)
+    if (p->ptr == ref) n++;
+  if (n)
+    Bug("PRESENT IN ACTIVELIST (%d times)\n", n);
+  else
+    Bug("Not present in ActiveList\n");
+  if (probeInvalidObject) {
+    // The reference is not a known object, so its fields may be garbage:
+    // texts are shown only when they are texts a real object could hold.
+    Bug("Probing object:\n");
+    Bug("o->name = %x:\n", hexof(ref->name));
+    Bug("o->name = %s:\n", known_name(ref->name) ? ref->name : "(unreadable)");
+    Bug("o->personalname = %x:\n", hexof(ref->personalname));
+    Bug("o->personalname = %s:\n", "(unreadable)");
+  }
+  return 0;
+}
+
+int OB_ListCheck(OBJLIST *list, OBJLIST *node) {
+  for (OBJLIST *p = list; p; p = p->next)
+    if (p == node) return 1;
+  dump_list(list);
+  return 0;
+}
+
+int LLcache_ALC(const char *file, int line) {
+  OBJLIST *tail = llcache_used > 1 ? llcache[1].tail : nullptr;
+  if (tail) {
+    for (OBJLIST *p = ActiveList; p; p = p->next)
+      if (p == tail) return 1;
+    dump_list(ActiveList);
+  }
+  ilog_quiet("LL consistency check failed at: %s:%d\n", file, line);
+  return 0;
+}

@@ -1,0 +1,339 @@
+// Object creation from character templates: allocation with empty records,
+// initialisation and copying, release, facings and sequences, and the two
+// memory-saving kinds (decorative objects sharing their template's records,
+// system objects without behaviour records).
+#include <cstring>
+
+#include "world/world.h"
+
+namespace {
+
+// Shown as the personal name of a shrunk decorative object; never written to
+// and never freed (LL_Kill recognises shared records).
+char decor_personalname[] = "Decorative Object - Don't Edit";
+
+SCHEDULE *new_schedule() {
+  SCHEDULE *s = (SCHEDULE *)M_get(SCHEDULE_ENTRIES, sizeof(SCHEDULE));
+  for (int k = 0; k < SCHEDULE_ENTRIES; k++) s[k].hour = 255;
+  return s;
+}
+
+LABELS *new_labels() {
+  LABELS *l = (LABELS *)M_get(1, sizeof(LABELS));
+  l->rank = l->race = l->party = NOTHING;
+  l->location = in_editor ? nullptr : NOTHING;
+  return l;
+}
+
+// Shows facing `facing`'s sequence with its hot spot.
+void show_facing(OBJECT *o, int facing) {
+  o->form = SeqForFacing(o, facing);
+  o->hotx = SeqHotX(o->form);
+  o->hoty = SeqHotY(o->form);
+}
+
+bool is_fixed_text(const char *p) { return p == decor_personalname; }
+
+}  // namespace
+
+OBJECT *OB_Alloc() {
+  if (!curmap || !curmap->anchor) quil_panic("OB_Alloc: There is no current map", nullptr);
+  OBJECT *o = (OBJECT *)M_get(1, sizeof(OBJECT));
+  o->next = nullptr;
+  LL_Add(&curmap->anchor->next, o);
+  ML_Add(&MasterList, o);
+
+  o->flags |= IS_ON;
+  o->sdir = 0;
+  o->sptr = 0;
+  o->tag = 0;
+  o->target = nullptr;
+  o->parent = nullptr;
+  o->activity = -1;
+
+  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
+  o->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
+  OB_Funcs(o);
+  o->stats = (STATS *)M_get(1, sizeof(STATS));
+  o->maxstats = (STATS *)M_get(1, sizeof(STATS));
+  o->wield = (WIELD *)M_get(1, sizeof(WIELD));
+  o->schedule = new_schedule();
+  o->user = (USEDATA *)M_get(1, sizeof(USEDATA));
+  o->user->pathgoal = nullptr;
+  o->labels = new_labels();
+  return o;
+}
+
+int OB_Init(OBJECT *o, const char *name) {
+  int idx = getnum4char(name);
+  if (idx < 0) {
+    Bug("OB_Init: Could not find object in Section: CHARACTERS\n");
+    Bug("         '%s'\n", name ? name : "(null)");
+    return 0;
+  }
+  OBJECT *t = &CHlist[idx];
+  o->name = t->name;
+  if (t->flags & IS_DECOR) quil_panic("OB_Init: Didn't catch DECOR object!", t->name);
+
+  o->activity = t->activity;
+  for (int k = 0; k < 4; k++) o->dir[k] = t->dir[k];
+  if (!o->personalname) o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
+  if (!is_fixed_text(o->personalname)) o->personalname[0] = 0;
+  if (o->stats && t->stats) *o->stats = *t->stats;
+  if (o->user && o->stats) o->user->oldhp = o->stats->hp;
+
+  if (o->flags & IS_SYSTEM) {
+    o->curdir = 0;
+    show_facing(o, 0);
+    o->desc = t->desc;
+    o->shortdesc = t->shortdesc;
+    o->flags = t->flags;
+    o->reserved1 = t->reserved1;
+    if (o->stats && t->stats) o->stats->npcflags = t->stats->npcflags;
+    return 1;
+  }
+
+  if (o->maxstats && t->maxstats) *o->maxstats = *t->maxstats;
+  if (o->funcs && t->funcs) {
+    *o->funcs = *t->funcs;
+    OB_Funcs(o);
+  }
+  if (o->labels && t->labels) {
+    o->labels->rank = t->labels->rank;
+    o->labels->race = t->labels->race;
+    o->labels->party = t->labels->party;
+  }
+  if (o->user && t->user) {
+    o->user->decorstate = t->user->decorstate == 2 ? 1 : t->user->decorstate;
+  }
+  if (o->schedule && t->schedule)
+    memcpy(o->schedule, t->schedule, SCHEDULE_ENTRIES * sizeof(SCHEDULE));
+
+  if (o->maxstats && o->stats) {
+    if (!o->maxstats->hp) o->maxstats->hp = o->stats->hp;
+    if (!o->maxstats->str) o->maxstats->str = o->stats->str;
+    if (!o->maxstats->dex) o->maxstats->dex = o->stats->dex;
+    if (!o->maxstats->intel) o->maxstats->intel = o->stats->intel;
+  }
+
+  o->curdir &= 3;
+  show_facing(o, o->curdir);
+  o->sdir = 1;
+  o->sptr = 0;
+  o->desc = t->desc;
+  o->shortdesc = t->shortdesc;
+  o->light = t->light;
+
+  if (ML_InList(&ActiveList, o)) ML_Del(&ActiveList, o);
+
+  if (!fullrestore) {
+    o->flags = t->flags;
+    o->reserved1 = t->reserved1;
+    if (o->stats && t->stats) o->stats->npcflags = t->stats->npcflags;
+    SubAction_Wipe(o);
+    ActivityNum(o, t->activity, nullptr);
+  }
+
+  o->flags |= IS_ON;
+  o->solid[0] = t->solid[0];
+  o->solid[1] = t->solid[1];
+  o->active[0] = t->active[0];
+  o->active[1] = t->active[1];
+  Init_Areas(o);
+  CalcSize(o);
+  return 1;
+}
+
+OBJECT *OB_Copy(OBJECT *src) {
+  if (!src) return nullptr;
+  if ((src->flags & IS_DECOR)) return OB_Decor(src->name);
+  OBJECT *o = OB_Alloc();
+  OB_Init(o, src->name);
+
+  if (o->stats && src->stats) *o->stats = *src->stats;
+  if (o->maxstats && src->maxstats) *o->maxstats = *src->maxstats;
+  if (o->funcs && src->funcs) {
+    *o->funcs = *src->funcs;
+    OB_Funcs(o);
+  }
+  if (o->labels && src->labels) {
+    o->labels->rank = src->labels->rank;
+    o->labels->race = src->labels->race;
+    o->labels->party = src->labels->party;
+  }
+  if (o->user && src->user) o->user->decorstate = src->user->decorstate;
+  o->curdir = src->curdir;
+  o->form = src->form;
+  o->hotx = src->hotx;
+  o->hoty = src->hoty;
+  o->desc = src->desc;
+  o->shortdesc = src->shortdesc;
+  o->tag = src->tag;
+  o->sdir = 1;
+  o->sptr = 0;
+
+  if (!fullrestore) {
+    o->reserved1 = src->reserved1;
+    o->flags = src->flags;
+    if (o->stats && src->stats) o->stats->npcflags = src->stats->npcflags;
+    o->light = src->light;
+    SubAction_Wipe(o);
+    ActivityNum(o, src->activity, nullptr);
+  }
+  return o;
+}
+
+void OB_Free(OBJECT *o) {
+  if (!o) quil_panic("OB_Free: Attempted to free NULL pointer:", nullptr);
+  if (curmap && o == curmap->anchor) quil_panic("OB_Free: Attempted to free OB_anchor", nullptr);
+  LL_Remove(&curmap->anchor->next, o);
+  FreePockets(o);
+  LL_Kill(o);
+}
+
+void FreePockets(OBJECT *o) {
+  if (!o) quil_panic("FreePockets: NULL pointer encountered", nullptr);
+  OBJECT *next;
+  for (OBJECT *c = o->pocket; c; c = next) {
+    next = c->next;
+    LL_Remove(&o->pocket, c);
+    if (c->pocket) FreePockets(c);
+    LL_Kill(c);
+  }
+}
+
+OBJECT *OB_Decor_num(int index) {
+  if (!CHlist || index < 0 || index >= CHtot) return nullptr;
+  OBJECT *t = &CHlist[index];
+  if (!(t->flags & IS_DECOR)) return nullptr;
+  t->next = nullptr;
+  t->sdir = 1;
+  t->sptr = 0;
+  t->pocket = nullptr;
+  show_facing(t, 0);
+  t->flags |= IS_ON;
+  Init_Areas(t);
+  CalcSize(t);
+  return t;
+}
+
+OBJECT *OB_Decor(const char *name) {
+  int idx = getnum4char(name);
+  if (idx < 0) return nullptr;
+  return OB_Decor_num(idx);
+}
+
+void ShrinkDecor(OBJECT *o) {
+  if (in_editor != 1 || !o || !o->user || o->user->decorstate != 1) return;
+  int idx = getnum4char(o->name);
+  if (idx < 0) return;
+  OBJECT *t = &CHlist[idx];
+  if (o == t) return;
+  if (o->personalname && !is_fixed_text(o->personalname)) M_free(o->personalname);
+  if (o->funcs) M_free(o->funcs);
+  if (o->stats) M_free(o->stats);
+  if (o->maxstats) M_free(o->maxstats);
+  if (o->wield) M_free(o->wield);
+  if (o->schedule) M_free(o->schedule);
+  if (o->labels) M_free(o->labels);
+  M_free(o->user);
+  o->funcs = t->funcs;
+  o->stats = t->stats;
+  o->maxstats = t->maxstats;
+  o->wield = t->wield;
+  o->schedule = t->schedule;
+  o->labels = t->labels;
+  o->user = t->user;
+  o->personalname = decor_personalname;
+  if (o->user) o->user->decorstate = 2;
+}
+
+void ExpandDecor(OBJECT *o) {
+  if (in_editor != 1 || !o || !o->user || o->user->decorstate != 2) return;
+  // The records now held belong to the template: replace, never free.
+  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
+  o->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
+  OB_Funcs(o);
+  o->stats = (STATS *)M_get(1, sizeof(STATS));
+  o->maxstats = (STATS *)M_get(1, sizeof(STATS));
+  o->wield = (WIELD *)M_get(1, sizeof(WIELD));
+  o->schedule = new_schedule();
+  o->user = (USEDATA *)M_get(1, sizeof(USEDATA));
+  o->labels = (LABELS *)M_get(1, sizeof(LABELS));
+  o->labels->rank = o->labels->race = o->labels->party = NOTHING;
+  o->labels->location = nullptr;
+}
+
+void ShrinkSystem(OBJECT *o) {
+  if (!o || (o->flags & IS_SYSTEM)) return;
+  if (o->funcs) M_free(o->funcs);
+  o->funcs = nullptr;
+  if (o->maxstats) M_free(o->maxstats);
+  o->maxstats = nullptr;
+  if (o->wield) M_free(o->wield);
+  o->wield = nullptr;
+  if (o->schedule) M_free(o->schedule);
+  o->schedule = nullptr;
+  if (o->labels) M_free(o->labels);
+  o->labels = nullptr;
+  if (o->user) M_free(o->user);
+  o->user = nullptr;
+}
+
+// A square blocks a turn when a solid object other than o stands there or its
+// tile cannot be entered; squares off the map block as well.
+static bool blocks_turn(OBJECT *o, int x, int y) {
+  if (x < 0 || y < 0 || x >= curmap->width || y >= curmap->height) return true;
+  if (GetRawSolidObject(x, y, o)) return true;
+  return IsTileSolid(x, y) != 0;
+}
+
+int OB_SetDir(OBJECT *o, int facing, int force) {
+  if (!o) return 0;
+  // Negative facings are refused like those above 3: they index dir[].
+  if (facing > 3 || facing < 0) {
+    Bug("Attempt to set %s to face invalid direction %d!\n", o->name, facing);
+    return 0;
+  }
+  int old = o->curdir;
+  o->curdir = facing;
+  SEQDEF *seq = SeqForFacing(o, facing);
+  if (seq == o->form) return 1;
+
+  if (!force && (o->flags & IS_LARGE) && curmap && curmap->tiles && o->x >= 0 && o->y >= 0) {
+    const AREARECT &r = o->solid[AreaFor(facing)];
+    for (int i = 0; i < r.w; i++)
+      for (int j = 0; j < r.h; j++)
+        if (blocks_turn(o, o->x + r.x + i, o->y + r.y + j)) {
+          o->curdir = old;
+          return 0;
+        }
+  }
+
+  o->form = seq;
+  o->hotx = SeqHotX(seq);
+  o->hoty = SeqHotY(seq);
+  CalcSize(o);
+  o->sdir = 1;
+  if (o->sptr < 0 || o->sptr >= SeqFrameCount(seq)) o->sptr = 0;
+  return 1;
+}
+
+void OB_SetSeq(OBJECT *o, const char *name) {
+  if (!o) {
+    Bug("SetSequence passed NULL object\n");
+    return;
+  }
+  int n = getnum4sequence(name);
+  SEQDEF *seq = SeqOf(n);
+  if (!seq) {
+    Bug("Could not find sequence %s in SECTION:SEQUENCES\n", name ? name : "(null)");
+    return;
+  }
+  o->form = seq;
+  o->hotx = SeqHotX(seq);
+  o->hoty = SeqHotY(seq);
+  SeqFirstFrameSize(seq, &o->w, &o->h);
+  o->sdir = 1;
+  o->sptr = 0;
+}
