@@ -189,8 +189,9 @@ void Parse_Tables(long first, long last) {
         if (res_words(item) < 1) continue;
         char *w[2];
         int words = cut_words(item, w, 2);
-        if (words < 1) ResourceError(j, "LI: No key.  Tables must be <key> <item>", t->name);
-        if (words < 2) ResourceError(j, "LI: No item.  Tables must be <key> <item>", t->name);
+        // Reported at the "list:" line, like every error of this walk.
+        if (words < 1) ResourceError(k, "LI: No key.  Tables must be <key> <item>", t->name);
+        if (words < 2) ResourceError(k, "LI: No item.  Tables must be <key> <item>", t->name);
         DATAITEM &it = t->item[n++];
         if (t->datatype == 'i')
           it.idata = static_cast<int>(std::strtol(w[1], nullptr, 10));

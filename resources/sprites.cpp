@@ -290,7 +290,8 @@ void Parse_Sequences(long first, long last) {
         const char *spr = strfirst(resource_txt.line[j]);
         if (spr == NOTHING) continue;
         SPRITE *p = find_spr(spr);
-        if (!p) ResourceError(j, "FL: Could not find this sprite", spr);
+        // Reported at the "framelist:" line; the hint names the missing sprite.
+        if (!p) ResourceError(k, "FL: Could not find this sprite", spr);
         s->frame[f++] = p;
       }
     }

@@ -132,7 +132,8 @@ TEST_F(TablesTest, ErrorTexts) {
        "NA: This table has no items at all!", "t"},
       {"list:\nname t\nkey=string\ndata=string\nlist:\na b\nend\n", 0,
        "LI: This table has no name", nullptr},
-      {"name t\nkey=string\ndata=string\nlist:\na b\nlonely\nend\n", 5,
+      // Item errors point at the "list:" line.
+      {"name t\nkey=string\ndata=string\nlist:\na b\nlonely\nend\n", 3,
        "LI: No item.  Tables must be <key> <item>", "t"},
       {"name t\nkey=string\ndata=string\nlist:\na b\nend\nend\n", 6,
        "EN: This END has no table NAME before it", nullptr},
