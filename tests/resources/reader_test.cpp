@@ -143,3 +143,62 @@ TEST_F(ReaderTest, MissingScriptIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+using LogTest = ResourcesTest;
+
+// The whole boot log of a load touching every section this reader owns,
+// byte for byte (the template section's own lines left out: they belong to
+// the template loader).
+TEST_F(LogTest, EveryProgressLineWithItsSpacing) {
+  Write("roof/r.cel", make_cel(4, 4));
+  Write("light/l.cel", make_cel(4, 4));
+  Script(basic_sprites() +
+         "section: tiles\nname t\nsequence base\n"
+         "section: tilelink\nname a\ntile t\nN a\n"
+         "section: rooftiles\nroof/r.cel\n"
+         "section: lightmaps\nlight/l.cel\n"
+         "section: sounds\nding ding.wav\n"
+         "section: music\ntune tune.mod\n"
+         "section: tables\nname x\nkey=string\ndata=string\nlist:\na b\nend\n");
+  Load();
+  std::string kept;
+  std::string log = Log();
+  for (size_t at = 0; at < log.size();) {
+    size_t nl = log.find('\n', at);
+    std::string line = log.substr(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
+    at = nl == std::string::npos ? log.size() : nl + 1;
+    if (line.find("characters") == std::string::npos) kept += line;
+  }
+  auto bytes = [](size_t n) { return std::to_string(n); };
+  const int imagebytes = SPlist[0].image->size + SPlist[1].image->size + SPlist[2].image->size;
+  EXPECT_EQ(kept,
+            "Reading game resource file..\n"
+            "  Loading.. done.  35 lines\n"
+            "  Purifying.. done.\n"
+            "  Searching sections.. done.  10 sections\n"
+            "  Parsing.. \n"
+            "    Creating 3 sprite entries using " + bytes(3 * sizeof(SPRITE)) + " bytes\n"
+            "    Creating 1 animation entries using " + bytes(sizeof(SEQUENCE)) + " bytes\n"
+            "    Creating 1 lookup tables using " + bytes(sizeof(DATATABLE)) + " bytes\n"
+            "    Creating 2 tilelinks using " + bytes(2 * sizeof(TILELINK)) + " bytes\n"
+            "    Creating 1 sound entries " + bytes(sizeof(WAVEENTRY)) + " bytes allocated\n"
+            "    Creating 1 music entries using " + bytes(sizeof(MUSICENTRY)) + " bytes\n"
+            "    Rooftops..Finished\n"
+            "\n"
+            "    Lightmaps..\n"
+            "Init lookups\n"
+            "    Load sprites...\n"
+            "    Done.  " + bytes(imagebytes) + " bytes of image data allocated\n"
+            "    Animation sequences\n"
+            "      Aftertouches...\n"
+            "    Creating 1 tiles using " + bytes(sizeof(TILE)) + " bytes\n"
+            "    Loading tiles..\n"
+            "    User Lookup Tables\n"
+            "    TileLinks\n"
+            "BUG: TileLink 'a' has 'a' to North, but not vice-versa\n"
+            "  Compilation finished.\n");
+}
+
+}  // namespace
