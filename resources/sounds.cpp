@@ -243,12 +243,17 @@ DATAITEM *find_item_i(int table, int key) {
   return it;
 }
 
+// A null name must not reach printf's %s.
+void report_unknown_table(const char *table) {
+  Bug("Get_Data: Cannot find table called '%s' in section: tables\n", table ? table : "(null)");
+}
+
 }  // namespace
 
 DATAITEM *GetTableName_s(const char *table, const char *key) {
   int t = getnum4table(table);
   if (t < 0) {
-    Bug("Get_Data: Cannot find table called '%s' in section: tables\n", table);
+    report_unknown_table(table);
     return nullptr;
   }
   return DTlist[t].keytype == 's' ? find_item_s(t, key) : nullptr;
@@ -273,7 +278,7 @@ DATAITEM *GetTableNum_i(int table, int key) {
 DATAITEM *GetTableCase(const char *table, const char *key) {
   int t = getnum4table(table);
   if (t < 0) {
-    Bug("Get_Data: Cannot find table called '%s' in section: tables\n", table);
+    report_unknown_table(table);
     return nullptr;
   }
   const DATATABLE &tab = DTlist[t];
