@@ -60,17 +60,10 @@ int read_named_files(long first, long last, const char *flagword, Fill fill) {
   return n;
 }
 
-int count_two_word_lines(long first, long last) {
-  int n = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_words(resource_txt.line[k]) >= 2) n++;
-  return n;
-}
-
 }  // namespace
 
 void Parse_Sounds(long first, long last) {
-  Waves = count_two_word_lines(first, last);
+  Waves = res_count_words(first, last, 2);
   ilog_printf("    Creating %d sound entries", Waves);
   wavtab = static_cast<WAVEENTRY *>(res_table(Waves, sizeof(WAVEENTRY)));
   ilog_printf(" %d bytes allocated\n", static_cast<int>(Waves * sizeof(WAVEENTRY)));
@@ -82,7 +75,7 @@ void Parse_Sounds(long first, long last) {
 }
 
 void Parse_Music(long first, long last) {
-  Songs = count_two_word_lines(first, last);
+  Songs = res_count_words(first, last, 2);
   ilog_printf("    Creating %d music entries", Songs);
   mustab = static_cast<MUSICENTRY *>(res_table(Songs, sizeof(MUSICENTRY)));
   ilog_printf(" using %d bytes\n", static_cast<int>(Songs * sizeof(MUSICENTRY)));
@@ -96,10 +89,7 @@ void Parse_Music(long first, long last) {
 // ---------------------------------------------------------------- tables
 
 void PreScan_Tables(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_iskeyword(resource_txt.line[k], "name")) count++;
-  DTtot = count;
+  DTtot = res_count_keyword(first, last, "name");
   ilog_printf("    Creating %d lookup tables ", DTtot);
   DTlist = static_cast<DATATABLE *>(res_table(DTtot, sizeof(DATATABLE)));
   ilog_printf("using %d bytes\n", static_cast<int>(DTtot * sizeof(DATATABLE)));
@@ -108,9 +98,7 @@ void PreScan_Tables(long first, long last) {
   for (long k = first + 1; k <= last; k++) {
     char *line = resource_txt.line[k];
     if (!res_iskeyword(line, "name") || res_words(line) < 2) continue;
-    char *name = strrest(line);
-    strstrip(name);
-    DTlist[cur++].name = name;
+    DTlist[cur++].name = res_rest(line);
   }
 }
 
