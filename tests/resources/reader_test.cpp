@@ -99,17 +99,28 @@ TEST_F(ReaderTest, ErrorReportListsTheLineAndFourMore) {
   EXPECT_FATAL(Load(), error_re(9, "QN: QuickName sequences must be defined as:\r\n QUICKNAME "
                                    "sequence_name sprite_name") +
                            "\r\n" + re_quote("     9: quickname q\r\n    10: tail1\r\n    11: "
-                                                 "tail2\r\n    12: \r\n") +
-                           ".*Press a key to exit");
+                                                 "tail2\r\n    12: \r\n\nPress a key to exit\n") +
+                           "$");
+}
+
+TEST_F(ReaderTest, ErrorOnTheThirdLineListsLinesTwoToSix) {
+  const std::string name(128, 'x');
+  Script("section: sprites\ns1 gfx/s1.cel\nSECTION:\t" + name + "  # long\na\nb\n\nd\ne\n", false);
+  EXPECT_FATAL(Load(), error_re(2, "This section name exceeds 127 letters") +
+                           re_quote("\r\n     2: SECTION: " + name + "\r\n     3: a\r\n     4: b\r\n"
+                                    "     5: \r\n     6: d\r\n\r\n" + name + "\r\n\n") +
+                           "Press a key to exit\n$");
 }
 
 TEST_F(ReaderTest, ErrorOnTheLastLineListsOnlyIt) {
   std::string script =
       basic_sprites() + "section: characters\nname thing\nsection: tiles\nname t\nsequence nowhere";
   Script(script, false);
-  EXPECT_FATAL(Load(), error_re(13, "Could not find sequence:") + "\r\n" +
-                           re_quote("    13: sequence nowhere\r\n\r\nnowhere\r\n\n") +
-                           "[^:]*Press a key to exit");
+  // The whole report, from the blank lines that set it off to the key prompt.
+  EXPECT_FATAL(Load(), re_quote("    Loading tiles..\n\n") + error_re(13, "Could not find sequence:") +
+                           re_quote("\r\n    13: sequence nowhere\r\n\r\nnowhere\r\n\n"
+                                    "Press a key to exit\n") +
+                           "$");
 }
 
 int say_key() {
