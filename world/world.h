@@ -331,7 +331,8 @@ extern int32_t ytab[YTAB_ROWS];  // ytab[y] = y * width of the current map
 
 // Allocates, where absent, every layer of map m for w x h squares (tiles read
 // as tile 0, the anchor named "Linkedlist entrypoint object" with IS_ON) and
-// refills ytab. A size outside 1..32767 x 1..8192 is fatal.
+// refills ytab. Layers of another size are replaced by fresh ones. A size
+// outside 1..32767 x 1..8192 is fatal.
 void MAP_Alloc(MAP *m, int w, int h);
 
 // Frees every layer of map m and its anchor (not the objects).

@@ -207,3 +207,26 @@ TEST_F(MapTest, BitTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second map of another size must not reuse the first one's smaller layers.
+TEST(MapAlloc, AnotherSizeGetsFreshLayers) {
+  MAP m{};
+  MAP_Alloc(&m, 4, 4);
+  OBJECT *anchor = m.anchor;
+  MAP_Alloc(&m, 64, 32);
+  EXPECT_EQ(m.anchor, anchor);
+  EXPECT_EQ(m.width, 64);
+  EXPECT_EQ(m.height, 32);
+  // Every square of the larger map is writable (ASan reports it otherwise).
+  for (long i = 0; i < 64L * 32; i++) {
+    m.tiles[i] = 7;
+    m.matrix[i] = nullptr;
+    m.roof[i] = m.light[i] = m.lightstate[i] = 1;
+  }
+  EXPECT_EQ(ytab[31], 31 * 64);
+  MAP_Free(&m);
+}
+
+}  // namespace
