@@ -134,10 +134,13 @@ int line_input(char *buf, int maxlen, int hi, bool f10) {
   std::snprintf(copy, sizeof copy, "%s", buf);
   if (maxlen > ZARCON_LINELEN - 1) maxlen = ZARCON_LINELEN - 1;
   int result = 0;
+  // The text and its cursor go out as one print: an empty text printed on
+  // its own would end the line and scroll the console on every pass.
+  std::string shown;
   for (;;) {
     zarcon_clearline();
-    zarcon_print(copy);
-    zarcon_print("_");
+    shown = std::string(copy) + "_";
+    zarcon_print(shown.c_str());
     redraw();
     Show();
     int k = media_takekey();
@@ -162,8 +165,8 @@ int line_input(char *buf, int maxlen, int hi, bool f10) {
     }
   }
   zarcon_clearline();
-  zarcon_print(copy);
-  zarcon_print("\n");
+  shown = std::string(copy) + "\n";
+  zarcon_print(shown.c_str());
   if (result) std::strcpy(buf, copy);
   return result;
 }

@@ -209,6 +209,35 @@ TEST_F(MediaConsole, GetInputEscapeLeavesTheBuffer) {
   EXPECT_STREQ(buf, "old");
 }
 
+// Each pass of the line editor reprints the text with its cursor; an empty
+// text must not end the line on every pass and push the lines above away.
+TEST_F(MediaConsole, InputFromAnEmptyTextKeepsTheLinesAbove) {
+  struct Case {
+    bool console_editor;  // zarcon_getinput, else GetStringInput
+    std::vector<int> keys;
+    int result;
+    const char *typed;
+  };
+  const Case cases[] = {
+      {true, {keyval(KEY_ENTER, 13)}, 1, ""},
+      {true, {keyval(KEY_A, 'a'), keyval(KEY_BACKSPACE, 8), keyval(KEY_ESC, 27)}, 0, ""},
+      {false, {keyval(KEY_ENTER, 13)}, 1, ""},
+      {false, {keyval(KEY_B, 'b'), keyval(KEY_ENTER, 13)}, 1, "b"},
+  };
+  for (const Case &c : cases) {
+    zarcon_cls();
+    zarcon_print("Question?\n");
+    char buf[16] = "";
+    media_feed_keys(c.keys, true);
+    int r = c.console_editor ? zarcon_getinput(buf, 10) : GetStringInput(buf, 10);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(above(0), "");
+    EXPECT_EQ(above(1), c.typed);
+    EXPECT_EQ(above(2), "Question?") << "keys " << c.keys.size() << ", console editor " << c.console_editor;
+    FlushKeys();
+  }
+}
+
 TEST_F(MediaConsole, GetInputStopsAtTheMaximum) {
   char buf[32] = "";
   media_feed_keys({keyval(KEY_1, '1'), keyval(KEY_2, '2'), keyval(KEY_3, '3'), keyval(KEY_4, '4'),
