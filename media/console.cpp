@@ -53,7 +53,9 @@ void scroll() {
 }
 
 // Appends n characters (carriage returns dropped) to the last line, held to
-// the line's capacity.
+// the line's capacity. The line takes the current colour; its font stays the
+// one it was cleared with, the built-in 8x8 font that the console's cells are
+// sized for (a taller font selected for zarcon_printxy would overlap lines).
 void append(const char *s, size_t n) {
   ZARCON_LINE &l = con_lines[con_h - 1];
   size_t len = std::strlen(l.text);
@@ -64,7 +66,6 @@ void append(const char *s, size_t n) {
   l.text[len] = 0;
   con_col = static_cast<int>(len);
   l.colour = con_colour;
-  l.font = cur_font();
 }
 
 void redraw() {

@@ -347,8 +347,10 @@ TEST_F(MediaConsole, FontsFromDataFiles) {
   EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 1);
   EXPECT_EQ(zarcon_font(3), 16);
   EXPECT_NE(curfont, font);
+  // The console's lines stay in the 8x8 font their cells are made for.
   zarcon_print("in font three\n");
-  EXPECT_EQ(zarcon_line(zarcon_linecount() - 2)->font, curfont);
+  EXPECT_EQ(zarcon_line(zarcon_linecount() - 2)->font, font);
+  EXPECT_EQ(zarcon_line(zarcon_linecount() - 1)->font, font);
   EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 0);
 
   // The last number, 16, is loaded by the loader of every registered font.
