@@ -225,7 +225,8 @@ int zarcon_logprinter(const char *fmt, ...) {
   va_end(ap);
   if (ilog_break && key[KEY_ESC]) {
     ilog_break = 0;
-    zarcon_userexit();
+    // The installed exit hook, which need not be ours (a program may wrap it).
+    if (quil_userexitfunction) quil_userexitfunction();
     exit(1);
   }
   ilog_quiet("%s", buf);

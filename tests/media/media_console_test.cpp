@@ -439,12 +439,14 @@ TEST(MediaConsoleDeathTest, HoldingEscapeAbortsWhileBreakIsAllowed) {
   EXPECT_EXIT(
       {
         zarcon_init(0, 0, 80, 10);
+        // Whatever exit hook is installed is the one that runs.
+        quil_userexitfunction = [] { fputs("hook ran\n", stderr); };
         ilog_break = 1;
         key[KEY_ESC] = 1;
         ilog_printf("working\n");
         exit(0);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), "hook ran\n");
   EXPECT_EXIT(
       {
         zarcon_init(0, 0, 80, 10);
