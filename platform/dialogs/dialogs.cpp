@@ -200,6 +200,25 @@ int billalert(const char *title, const char *s1, const char *s2, const char *b1,
   return buttons;  // Escape: the last button
 }
 
+namespace {
+
+// Allegro's file selector runs a dialog player of its own that polls back to
+// back; that player asks for the mouse buttons on every pass, so resting
+// there keeps a waiting selector from keeping a core busy.
+int (*selector_mouse_b)() = nullptr;
+int resting_mouse_b() {
+  if (bill_dialog_idle) bill_dialog_idle();
+  return selector_mouse_b ? selector_mouse_b() : 0;
+}
+
+}  // namespace
+
 int billfile_select(const char *message, char *path, const char *ext, int size) {
-  return file_select_ex(message, path, ext, size, 0, 0) ? 1 : 0;
+  int (*outer)() = selector_mouse_b;
+  selector_mouse_b = gui_mouse_b;
+  gui_mouse_b = resting_mouse_b;
+  int r = file_select_ex(message, path, ext, size, 0, 0) ? 1 : 0;
+  gui_mouse_b = selector_mouse_b;
+  selector_mouse_b = outer;
+  return r;
 }

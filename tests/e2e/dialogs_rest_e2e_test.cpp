@@ -55,17 +55,22 @@ TEST(KitDialogRest, WaitingDialogsRestBetweenPasses) {
   const Case cases[] = {
       {"alert", {(KEY_ENTER << 8) | 13}},
       {"mode chooser", {(KEY_DOWN << 8), (KEY_ENTER << 8) | 13}},
+      {"file selector", {(KEY_ESC << 8) | 27}},
   };
   for (const Case &c : cases) {
     keys = c.keys;
     key_pos = 0;
     looks_before_key = 5;
     rests = 0;
-    if (c.keys.size() == 1) {
+    if (c.what[0] == 'a') {
       EXPECT_EQ(billalert(nullptr, "Line one", "Line two", "OK", nullptr, 0, 0), 1);
-    } else {
+    } else if (c.what[0] == 'm') {
       int card = -1, depth = 16;
       EXPECT_NE(gfx_mode_select_zar(&card, &depth), 0);
+    } else {
+      char path[256] = "./";
+      EXPECT_EQ(billfile_select("Load:", path, nullptr, sizeof path), 0);
+      EXPECT_EQ(gui_mouse_b, no_mouse_b) << "the caller's mouse function is back";
     }
     EXPECT_EQ(key_pos, c.keys.size()) << c.what;
     // Looks without a key were followed by rests (at least one per key).
