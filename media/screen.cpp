@@ -142,12 +142,12 @@ void show_loading_picture() {
     Show();
     return;
   }
-  char path[1024];
+  char path[IFILE_PATHMAX];
   const char *found = loadfile(loadingpic, path);
   BITMAP *pic = found ? iload_bitmap(found) : nullptr;
   if (!pic) {
     ilog_quiet("  Oh dear\n");
-    char msg[1200];
+    char msg[IFILE_PATHMAX + 64];
     snprintf(msg, sizeof msg, "Can't load backing picture '%s'\n", path);
     media_fatal(msg);
   }

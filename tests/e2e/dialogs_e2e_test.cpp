@@ -181,6 +181,27 @@ TEST_F(KitDialogsOnX, ModeChooserReportsCancelDriverAndDepth) {
   EXPECT_NE(card, 0);
 }
 
+TEST_F(KitDialogsOnX, EditFieldTakesTypedText) {
+  char buf[11] = "x";
+  DIALOG dlg[] = {
+      {d_billwin_proc, 20, 20, 200, 60, 0, makecol(255, 255, 255), 0, 0, 0, 0, (void *)"Name", nullptr, nullptr},
+      {d_billedit_proc, 30, 44, 160, 12, 0, makecol(255, 255, 255), 0, D_EXIT, 10, 1, buf, nullptr, nullptr},
+      {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+  };
+  type({(KEY_A << 8) | 'a', (KEY_B << 8) | 'b', (KEY_BACKSPACE << 8) | 8, (KEY_C << 8) | 'c', ENTER});
+  EXPECT_EQ(moveable_do_dialog(dlg, 1), 1);
+  EXPECT_STREQ(buf, "xac");
+}
+
+TEST_F(KitDialogsOnX, FileSelectorAcceptsOrCancels) {
+  char path[256] = "/tmp/some/where.txt";
+  type({ESCAPE});
+  EXPECT_EQ(billfile_select("Pick a conversation file", path, nullptr, sizeof path), 0);
+  type({ENTER});
+  EXPECT_EQ(billfile_select("Pick a conversation file", path, nullptr, sizeof path), 1);
+  EXPECT_STREQ(path, "/tmp/some/where.txt");
+}
+
 // A key that arrives only after many looks, so that a wait which misses the
 // click still ends (with the key instead of the click).
 int late_calls = 0;
