@@ -6,7 +6,8 @@
 // double quotes right after the equals sign count. Each file is read twice:
 // once to index its page names, once to follow every page and link in line
 // order. Problems in a file are reported on standard output and never change
-// the exit status; only a missing argument or running out of memory do.
+// the exit status; only a missing argument, running out of memory or failing
+// to write the report do.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -309,6 +310,8 @@ int main(int argc, char** argv) {
     quit("Out of memory, quitting\n");
   }
   say("Done\n");
-  std::fflush(stdout);
+  // A report that could not be written in full (disk full, closed output)
+  // must not pass for a clean run.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
   return 0;
 }

@@ -37,6 +37,7 @@ struct Case {
   std::string out;
   int status = 0;
   long data_limit = 0;  // bytes the program may allocate, 0 for no limit
+  const char* stdout_path = nullptr;  // where standard output goes instead of the pipe
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -277,6 +278,8 @@ const Case kCases[] = {
      "Checking big.txt\nCould not allocate page index, quitting\n",
      1,
      20 << 20},
+    {"ReportThatCannotBeWrittenFails",
+     {{"talk.txt", kClean}}, {"talk.txt"}, "", 1, 0, "/dev/full"},
     {"ManyPages",
      {{"many.txt", "", Kind::File, many_pages}},
      {"many.txt"},
@@ -292,7 +295,10 @@ TEST_P(ConvlintCase, OutputAndStatus) {
   if (c.data_limit != 0 && kSanitized) GTEST_SKIP() << "no memory limit under the sanitizers";
   TempDir dir;
   for (const auto& e : c.files) write_entry(dir.path(), e);
-  RunResult r = run_convlint(dir.path(), c.args, c.data_limit);
+  if (c.stdout_path != nullptr && access(c.stdout_path, W_OK) != 0) {
+    GTEST_SKIP() << c.stdout_path << " is not available";
+  }
+  RunResult r = run_convlint(dir.path(), c.args, c.data_limit, c.stdout_path);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, c.status);
 }

@@ -1,18 +1,24 @@
 #include "tools/convlint/run_convlint.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                       long data_limit) {
+                       long data_limit, const char* stdout_path) {
   RunResult r;
   int fds[2];
   if (pipe(fds) != 0) return r;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
+    if (stdout_path != nullptr) {
+      int fd = open(stdout_path, O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+      close(fd);
+    }
     close(fds[0]);
     close(fds[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);

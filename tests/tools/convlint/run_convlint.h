@@ -12,5 +12,6 @@ struct RunResult {
 
 // Runs convlint with `args` in `dir`, so that it prints the names as given.
 // A non-zero `data_limit` (bytes) caps the memory the program may allocate.
+// With `stdout_path`, standard output goes to that file instead of the pipe.
 RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                       long data_limit = 0);
+                       long data_limit = 0, const char* stdout_path = nullptr);
