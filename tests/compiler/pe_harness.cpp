@@ -21,14 +21,6 @@ int to_stdout(const char *fmt, ...) {
   return n;
 }
 
-int to_stderr(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  return n;
-}
-
 long find_orc(const char *name) { return strcmp(name, "orc") == 0 ? 5 : -1; }
 long find_walk(const char *name) { return strcmp(name, "walk") == 0 ? 7 : -1; }
 long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; }
@@ -46,7 +38,7 @@ long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; 
   pe_setcolour = nullptr;  // no console, no key wait: the report alone
   pe_stopsound = nullptr;
   pe_waitkey = nullptr;
-  ilog_printf = to_stderr;
+  ilog_printf = print_stderr;
   compiler_loadtext = pe_load_plainfile;
   if (resolvers) {
     pe_findcharacter = find_orc;
@@ -80,6 +72,14 @@ std::string read_all(int fd) {
 }
 
 }  // namespace
+
+int print_stderr(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  return n;
+}
 
 int32_t text_word(const char *four) {
   uint32_t w = 0;
