@@ -53,7 +53,9 @@ void scroll() {
 }
 
 // Appends n characters (carriage returns dropped) to the last line, held to
-// the line's capacity.
+// the line's capacity. The line takes the current colour; its font stays the
+// one it was cleared with, the built-in 8x8 font that the console's cells are
+// sized for (a taller font selected for zarcon_printxy would overlap lines).
 void append(const char *s, size_t n) {
   ZARCON_LINE &l = con_lines[con_h - 1];
   size_t len = std::strlen(l.text);
@@ -64,7 +66,6 @@ void append(const char *s, size_t n) {
   l.text[len] = 0;
   con_col = static_cast<int>(len);
   l.colour = con_colour;
-  l.font = cur_font();
 }
 
 void redraw() {
@@ -134,10 +135,13 @@ int line_input(char *buf, int maxlen, int hi, bool f10) {
   std::snprintf(copy, sizeof copy, "%s", buf);
   if (maxlen > ZARCON_LINELEN - 1) maxlen = ZARCON_LINELEN - 1;
   int result = 0;
+  // The text and its cursor go out as one print: an empty text printed on
+  // its own would end the line and scroll the console on every pass.
+  std::string shown;
   for (;;) {
     zarcon_clearline();
-    zarcon_print(copy);
-    zarcon_print("_");
+    shown = std::string(copy) + "_";
+    zarcon_print(shown.c_str());
     redraw();
     Show();
     int k = media_takekey();
@@ -162,8 +166,8 @@ int line_input(char *buf, int maxlen, int hi, bool f10) {
     }
   }
   zarcon_clearline();
-  zarcon_print(copy);
-  zarcon_print("\n");
+  shown = std::string(copy) + "\n";
+  zarcon_print(shown.c_str());
   if (result) std::strcpy(buf, copy);
   return result;
 }
@@ -221,7 +225,8 @@ int zarcon_logprinter(const char *fmt, ...) {
   va_end(ap);
   if (ilog_break && key[KEY_ESC]) {
     ilog_break = 0;
-    zarcon_userexit();
+    // The installed exit hook, which need not be ours (a program may wrap it).
+    if (quil_userexitfunction) quil_userexitfunction();
     exit(1);
   }
   ilog_quiet("%s", buf);

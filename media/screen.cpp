@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -19,8 +20,10 @@ namespace {
 
 int active = 0;
 int clock_installed = 0;
-volatile int zar_clock = 0;
-volatile int zar_tick = 0;
+// Written by Allegro's timer thread, read and cleared by the main thread:
+// atomics, so that the hand-over is defined without any locking.
+std::atomic<int> zar_clock{0};
+std::atomic<int> zar_tick{0};
 RGB_MAP rgb_table;
 BITMAP *saverestore = nullptr;
 BITMAP *real_screen = nullptr;  // Allegro's own screen while ours is swapped in
@@ -29,8 +32,8 @@ int plot_step = 1;
 
 // The clock interrupt: counter and tick flag, nothing else.
 void zar_clock_tick() {
-  zar_tick = 1;
-  zar_clock = zar_clock + 1;
+  zar_tick.store(1, std::memory_order_relaxed);
+  zar_clock.fetch_add(1, std::memory_order_relaxed);
 }
 END_OF_FUNCTION(zar_clock_tick)
 
@@ -330,13 +333,10 @@ int BMPshot() {
   return -1;
 }
 
-int GetZARClock() { return zar_clock; }
+int GetZARClock() { return zar_clock.load(std::memory_order_relaxed); }
 
-int UpdateAnim() {
-  if (!zar_tick) return 0;
-  zar_tick = 0;
-  return 1;
-}
+// Test and clear in one step, so a tick that lands in between is not lost.
+int UpdateAnim() { return zar_tick.exchange(0, std::memory_order_relaxed) ? 1 : 0; }
 
 long sizeof_sprite(BITMAP *bmp) {
   int bytes;

@@ -20,6 +20,15 @@ inline int res_words(const char *line) { return strcount(line); }
 // followed the first word stays intact behind the cut.
 char *res_cutfirst(char *line);
 
+// What follows the line's first word, blanks stripped, in place (names that
+// may hold blanks: "name walk north"). NOTHING when the line has one word.
+char *res_rest(char *line);
+
+// Body lines of the section (first, last] whose first word is `keyword`.
+int res_count_keyword(long first, long last, const char *keyword);
+// Body lines of the section (first, last] with at least `words` words.
+int res_count_words(long first, long last, int words);
+
 // A table of `count` zeroed entries plus the spare one behind them. A
 // section without entries still gets its spare (M_get refuses 0).
 inline void *res_table(long count, long size) { return M_get(count > 0 ? count : 1, size); }

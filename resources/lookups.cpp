@@ -155,3 +155,23 @@ char *res_cutfirst(char *line) {
   if (char *space = std::strchr(line, ' ')) *space = 0;
   return line;
 }
+
+char *res_rest(char *line) {
+  char *rest = strrest(line);
+  strstrip(rest);
+  return rest;
+}
+
+int res_count_keyword(long first, long last, const char *keyword) {
+  int n = 0;
+  for (long k = first + 1; k <= last; k++)
+    if (res_iskeyword(resource_txt.line[k], keyword)) n++;
+  return n;
+}
+
+int res_count_words(long first, long last, int words) {
+  int n = 0;
+  for (long k = first + 1; k <= last; k++)
+    if (res_words(resource_txt.line[k]) >= words) n++;
+  return n;
+}

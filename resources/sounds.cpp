@@ -60,17 +60,10 @@ int read_named_files(long first, long last, const char *flagword, Fill fill) {
   return n;
 }
 
-int count_two_word_lines(long first, long last) {
-  int n = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_words(resource_txt.line[k]) >= 2) n++;
-  return n;
-}
-
 }  // namespace
 
 void Parse_Sounds(long first, long last) {
-  Waves = count_two_word_lines(first, last);
+  Waves = res_count_words(first, last, 2);
   ilog_printf("    Creating %d sound entries", Waves);
   wavtab = static_cast<WAVEENTRY *>(res_table(Waves, sizeof(WAVEENTRY)));
   ilog_printf(" %d bytes allocated\n", static_cast<int>(Waves * sizeof(WAVEENTRY)));
@@ -82,7 +75,7 @@ void Parse_Sounds(long first, long last) {
 }
 
 void Parse_Music(long first, long last) {
-  Songs = count_two_word_lines(first, last);
+  Songs = res_count_words(first, last, 2);
   ilog_printf("    Creating %d music entries", Songs);
   mustab = static_cast<MUSICENTRY *>(res_table(Songs, sizeof(MUSICENTRY)));
   ilog_printf(" using %d bytes\n", static_cast<int>(Songs * sizeof(MUSICENTRY)));
@@ -96,10 +89,7 @@ void Parse_Music(long first, long last) {
 // ---------------------------------------------------------------- tables
 
 void PreScan_Tables(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_iskeyword(resource_txt.line[k], "name")) count++;
-  DTtot = count;
+  DTtot = res_count_keyword(first, last, "name");
   ilog_printf("    Creating %d lookup tables ", DTtot);
   DTlist = static_cast<DATATABLE *>(res_table(DTtot, sizeof(DATATABLE)));
   ilog_printf("using %d bytes\n", static_cast<int>(DTtot * sizeof(DATATABLE)));
@@ -108,9 +98,7 @@ void PreScan_Tables(long first, long last) {
   for (long k = first + 1; k <= last; k++) {
     char *line = resource_txt.line[k];
     if (!res_iskeyword(line, "name") || res_words(line) < 2) continue;
-    char *name = strrest(line);
-    strstrip(name);
-    DTlist[cur++].name = name;
+    DTlist[cur++].name = res_rest(line);
   }
 }
 
@@ -189,8 +177,9 @@ void Parse_Tables(long first, long last) {
         if (res_words(item) < 1) continue;
         char *w[2];
         int words = cut_words(item, w, 2);
-        if (words < 1) ResourceError(j, "LI: No key.  Tables must be <key> <item>", t->name);
-        if (words < 2) ResourceError(j, "LI: No item.  Tables must be <key> <item>", t->name);
+        // Reported at the "list:" line, like every error of this walk.
+        if (words < 1) ResourceError(k, "LI: No key.  Tables must be <key> <item>", t->name);
+        if (words < 2) ResourceError(k, "LI: No item.  Tables must be <key> <item>", t->name);
         DATAITEM &it = t->item[n++];
         if (t->datatype == 'i')
           it.idata = static_cast<int>(std::strtol(w[1], nullptr, 10));
@@ -242,12 +231,17 @@ DATAITEM *find_item_i(int table, int key) {
   return it;
 }
 
+// A null name must not reach printf's %s.
+void report_unknown_table(const char *table) {
+  Bug("Get_Data: Cannot find table called '%s' in section: tables\n", table ? table : "(null)");
+}
+
 }  // namespace
 
 DATAITEM *GetTableName_s(const char *table, const char *key) {
   int t = getnum4table(table);
   if (t < 0) {
-    Bug("Get_Data: Cannot find table called '%s' in section: tables\n", table);
+    report_unknown_table(table);
     return nullptr;
   }
   return DTlist[t].keytype == 's' ? find_item_s(t, key) : nullptr;
@@ -272,7 +266,7 @@ DATAITEM *GetTableNum_i(int table, int key) {
 DATAITEM *GetTableCase(const char *table, const char *key) {
   int t = getnum4table(table);
   if (t < 0) {
-    Bug("Get_Data: Cannot find table called '%s' in section: tables\n", table);
+    report_unknown_table(table);
     return nullptr;
   }
   const DATATABLE &tab = DTlist[t];

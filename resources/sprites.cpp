@@ -29,10 +29,7 @@ int SQtot;
 // ---------------------------------------------------------------- sprites
 
 void PreScan_Sprites(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_words(resource_txt.line[k]) >= 2) count++;
-
+  int count = res_count_words(first, last, 2);
   ilog_printf("    Creating %d sprite entries ", count);
   SPlist = static_cast<SPRITE *>(res_table(count, sizeof(SPRITE)));
   SPtot = count;
@@ -42,9 +39,7 @@ void PreScan_Sprites(long first, long last) {
   for (long k = first + 1; k <= last; k++) {
     char *line = resource_txt.line[k];
     if (res_words(line) < 2) continue;
-    char *rest = strrest(line);
-    strstrip(rest);
-    SPlist[cur].file = rest;
+    SPlist[cur].file = res_rest(line);
     SPlist[cur].name = res_cutfirst(line);
     cur++;
   }
@@ -106,16 +101,10 @@ RLE_SPRITE *load_cache_file(const char *path, int *keycolour) {
 // cache that cannot be written only costs a conversion at the next start.
 void write_cache_file(RLE_SPRITE *spr, const std::string &path, int keycolour) {
   std::string tmp = path + "." + std::to_string(getpid()) + ".new";
-  save_rle_sprite(spr, tmp.c_str(), keycolour);
-  if (cache_time(tmp.c_str()) == 0) {
-    std::remove(tmp.c_str());
-    ilog_quiet("Could not write image cache file '%s'\n", path.c_str());
+  if (save_rle_sprite(spr, tmp.c_str(), keycolour) && std::rename(tmp.c_str(), path.c_str()) == 0)
     return;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    ilog_quiet("Could not write image cache file '%s'\n", path.c_str());
-  }
+  std::remove(tmp.c_str());
+  ilog_quiet("Could not write image cache file '%s'\n", path.c_str());
 }
 
 // The cache path is the picture's name inside imgcachedir; a name that
@@ -221,11 +210,7 @@ int count_frames(const SEQBLOCK &b) {
 }  // namespace
 
 void PreScan_Sequences(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++) {
-    const char *line = resource_txt.line[k];
-    if (res_iskeyword(line, "name") || res_iskeyword(line, "quickname")) count++;
-  }
+  int count = res_count_keyword(first, last, "name") + res_count_keyword(first, last, "quickname");
   ilog_printf("    Creating %d animation entries ", count);
   SQlist = static_cast<SEQUENCE *>(res_table(count, sizeof(SEQUENCE)));
   SQtot = count;
@@ -236,9 +221,7 @@ void PreScan_Sequences(long first, long last) {
     char *line = resource_txt.line[k];
     if (res_words(line) < 2) continue;
     if (res_iskeyword(line, "name")) {
-      char *rest = strrest(line);
-      strstrip(rest);
-      SQlist[cur++].name = rest;
+      SQlist[cur++].name = res_rest(line);
     } else if (res_iskeyword(line, "quickname")) {
       SQlist[cur++].name = res_strdup(strgetword(line, 2));
     }
@@ -290,7 +273,8 @@ void Parse_Sequences(long first, long last) {
         const char *spr = strfirst(resource_txt.line[j]);
         if (spr == NOTHING) continue;
         SPRITE *p = find_spr(spr);
-        if (!p) ResourceError(j, "FL: Could not find this sprite", spr);
+        // Reported at the "framelist:" line; the hint names the missing sprite.
+        if (!p) ResourceError(k, "FL: Could not find this sprite", spr);
         s->frame[f++] = p;
       }
     }

@@ -75,10 +75,7 @@ char *quoted_text(char *line) {
 // ---------------------------------------------------------------- tiles
 
 void Parse_Tiles(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_iskeyword(resource_txt.line[k], "name")) count++;
-  TItot = count;
+  TItot = res_count_keyword(first, last, "name");
   ilog_printf("    Creating %d tiles ", TItot);
   TIlist = static_cast<TILE *>(res_table(TItot, sizeof(TILE)));
   ilog_printf("using %d bytes\n", static_cast<int>(TItot * sizeof(TILE)));
@@ -96,8 +93,7 @@ void Parse_Tiles(long first, long last) {
     if (!istricmp(word, "name")) {
       if (arg == NOTHING) ResourceError(k, "NA: This tile has no name", nullptr);
       TILE &t = TIlist[++cur];
-      char *name = strrest(line);
-      strstrip(name);
+      char *name = res_rest(line);
       t.name = name;
       t.blank = nullptr;
       t.cost = 1;
@@ -191,10 +187,7 @@ int Init_RoofTile(int index) {
 }
 
 void Parse_RoofTiles(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_words(resource_txt.line[k]) >= 1) count++;
-  RTtot = count + 1;
+  RTtot = res_count_words(first, last, 1) + 1;
   ilog_printf("    Rooftops..");
   RTlist = static_cast<ROOFTILE *>(M_get(RTtot, sizeof(ROOFTILE)));
   Plot(RTtot);
@@ -229,10 +222,7 @@ int Init_LightMap(int index) {
 }
 
 void Parse_LightMaps(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_words(resource_txt.line[k]) >= 1) count++;
-  LTtot = count + 1;
+  LTtot = res_count_words(first, last, 1) + 1;
   ilog_printf("    Lightmaps..");
   LTlist = static_cast<LIGHTMAP *>(M_get(LTtot, sizeof(LIGHTMAP)));
   Plot(LTtot);
@@ -295,6 +285,13 @@ void tl_append(TILELINK &t, int dir, int link) {
   t.link[dir][t.links[dir]++] = link;
 }
 
+// The direction a keyword names (any case), or -1.
+int tl_direction(const char *word) {
+  for (int d = 0; d < TL_DIRS; d++)
+    if (!istricmp(word, tl_dirs[d].keyword)) return d;
+  return -1;
+}
+
 bool tl_has(const TILELINK &t, int dir, int link) {
   for (int i = 0; i < t.links[dir]; i++)
     if (t.link[dir][i] == link) return true;
@@ -304,10 +301,7 @@ bool tl_has(const TILELINK &t, int dir, int link) {
 }  // namespace
 
 void PreScan_TileLink(long first, long last) {
-  int count = 0;
-  for (long k = first + 1; k <= last; k++)
-    if (res_iskeyword(resource_txt.line[k], "name")) count++;
-  TLtot = count + 1;
+  TLtot = res_count_keyword(first, last, "name") + 1;
   ilog_printf("    Creating %d tilelinks ", TLtot);
   TLlist = static_cast<TILELINK *>(M_get(TLtot, sizeof(TILELINK)));
   ilog_printf("using %d bytes\n", static_cast<int>(TLtot * sizeof(TILELINK)));
@@ -316,9 +310,7 @@ void PreScan_TileLink(long first, long last) {
   for (long k = first + 1; k <= last; k++) {
     char *line = resource_txt.line[k];
     if (!res_iskeyword(line, "name") || res_words(line) < 2) continue;
-    char *name = strrest(line);
-    strstrip(name);
-    TLlist[cur++].name = name;
+    TLlist[cur++].name = res_rest(line);
   }
 }
 
@@ -343,10 +335,8 @@ void Parse_TileLink(long first, long last) {
       Plot(0);
       continue;
     }
-    bool isdir = false;
-    for (int d = 0; d < TL_DIRS && !isdir; d++) isdir = !istricmp(word, tl_dirs[d].keyword);
-    bool known = isdir || !istricmp(word, "tile");
-    if (!known) continue;
+    const int d = tl_direction(word);
+    if (d < 0 && istricmp(word, "tile")) continue;  // not a keyword of this section
     // Entry 0 is "no link": it has no name and must not collect neighbours.
     if (cur == 0) ResourceError(k, "NA: The tilelink's name must come first", nullptr);
     TILELINK &t = TLlist[cur];
@@ -358,15 +348,12 @@ void Parse_TileLink(long first, long last) {
       t.tile = tile;
       continue;
     }
-    for (int d = 0; d < TL_DIRS; d++) {
-      if (istricmp(word, tl_dirs[d].keyword)) continue;
-      if (arg == NOTHING) ResourceError(k, tl_dirs[d].usage, tl_dirs[d].hint);
-      int link = getnum4tilelink(arg);
-      if (link < 0) ResourceError(k, "Could not find tilelink:", arg);
-      if (t.links[d] >= TLtot)
-        ResourceError(k, "Too many neighbours in one direction for this tilelink", arg);
-      tl_append(t, d, link);
-    }
+    if (arg == NOTHING) ResourceError(k, tl_dirs[d].usage, tl_dirs[d].hint);
+    int link = getnum4tilelink(arg);
+    if (link < 0) ResourceError(k, "Could not find tilelink:", arg);
+    if (t.links[d] >= TLtot)
+      ResourceError(k, "Too many neighbours in one direction for this tilelink", arg);
+    tl_append(t, d, link);
   }
   ilog_printf("\n");
 

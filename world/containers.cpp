@@ -4,31 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "world/world.h"
+#include "world/local.h"
 
 OBJECT **party;
 char **partyname;
 
 namespace {
-
-const char FAREWELL[] = "The world's object chains are inconsistent; the program cannot go on.";
-
-bool onmap(int x, int y) {
-  return curmap && curmap->matrix && x >= 0 && y >= 0 && x < curmap->width && y < curmap->height;
-}
-
-OBJECT **sqhead(int x, int y) { return &curmap->matrix[ytab[y] + x]; }
-
-
-bool chain_unlink(OBJECT **head, OBJECT *o) {
-  for (OBJECT **p = head; *p; p = &(*p)->next)
-    if (*p == o) {
-      *p = o->next;
-      o->next = nullptr;
-      return true;
-    }
-  return false;
-}
 
 void push_pocket(OBJECT *c, OBJECT *o) {
   o->next = c->pocket;
@@ -68,7 +49,7 @@ void take_from_square(OBJECT *o, OBJECT *c) {
 
 void MoveToPocket(OBJECT *o, OBJECT *c) {
   if (!o || !c) {
-    Bug("MoveToPocket(%x,%x) attempted\n", (unsigned)(uintptr_t)o, (unsigned)(uintptr_t)c);
+    Bug("MoveToPocket(%x,%x) attempted\n", hexof(o), hexof(c));
     return;
   }
   if (!(c->flags & IS_ON)) return;
@@ -95,8 +76,8 @@ void TransferToPocket(OBJECT *o, OBJECT *c) {
     push_pocket(c, o);
     return;
   }
-  if (o->parent) {
-    chain_unlink(&o->parent->pocket, o);
+  // A parent that does not hold it is stale: the object lies on a square.
+  if (o->parent && chain_unlink(&o->parent->pocket, o)) {
     push_pocket(c, o);
     return;
   }
@@ -135,7 +116,8 @@ int MoveFromPocket(OBJECT *o, OBJECT *c, int x, int y) {
   if (!onmap(x, y)) return 0;  // it would be taken out and placed nowhere
   if (isSolid(x, y)) {
     OBJECT *s = GetSolidObject(x, y);
-    if (!s) return 1;
+    // A solid tile takes nothing: the object stays inside, so say so.
+    if (!s) return 0;
     if (!(s->flags & (IS_CONTAINER | IS_TABLETOP))) return 0;
   }
   if (!chain_unlink(&c->pocket, o)) return 0;
@@ -367,6 +349,12 @@ int MoveQuantity(OBJECT *from, OBJECT *to, const char *name, int count) {
         Bug("Attempted to move decorative to pocket\n");
         break;
       }
+      // Refuse before taking it out: TransferToPocket would refuse too, but
+      // only after the object had been dropped on the map.
+      if (would_cycle(o, to)) {
+        Bug("Object '%s' tried to vanish up it's own arse\n", o->name);
+        break;
+      }
       if (chain_unlink(&from->pocket, o)) {
         o->parent = nullptr;
         ForceDropObject(0, 0, o);
@@ -467,7 +455,8 @@ void ActivityNum(OBJECT *o, int number, OBJECT *target) {
     quil_panic("Tried to assign activity to NULL", nullptr);
   }
   if (debug_act) {
-    const char *fn = (PElist && number < PEtot) ? PElist[number].name : "?";
+    const char *fn = PElist && number < PEtot ? PElist[number].name : nullptr;
+    if (!fn) fn = "?";
     ilog_printf("%s does %s to %s\n", o->name, fn, target ? target->name : "Nothing");
   }
   if (o->stats && (o->stats->npcflags & IN_BED)) {

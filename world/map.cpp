@@ -53,9 +53,17 @@ bool boat_in_chain(OBJECT *o) {
 void MAP_Alloc(MAP *m, int w, int h) {
   if (w < 1 || h < 1 || h > YTAB_ROWS || w > 32767)
     quil_panic("MAP_Alloc: map size out of range", nullptr);
+  long n = (long)w * h;
+  // Layers kept from an earlier map of another size would be too small for
+  // this one: give the new size fresh layers rather than write past them.
+  if (m->tiles && (long)m->width * m->height != n) {
+    OBJECT *anchor = m->anchor;
+    m->anchor = nullptr;
+    MAP_Free(m);
+    m->anchor = anchor;
+  }
   m->width = w;
   m->height = h;
-  long n = (long)w * h;
   if (!m->tiles) m->tiles = (uint16_t *)M_get(n, sizeof(uint16_t));
   if (!m->anchor) m->anchor = (OBJECT *)M_get(1, sizeof(OBJECT));
   m->anchor->next = nullptr;

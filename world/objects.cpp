@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "world/world.h"
+#include "world/local.h"
 
 OBJLIST *MasterList;
 OBJLIST *ActiveList;
@@ -18,9 +18,6 @@ const char *lastvrmcall;
 unsigned char fullrestore;
 
 namespace {
-
-// Diagnostics print addresses with %x; only the low 32 bits are shown.
-unsigned hexof(const void *p) { return (unsigned)(uintptr_t)p; }
 
 constexpr int LLCACHE_SLOTS = 16;
 struct LLCACHE {
@@ -67,16 +64,12 @@ bool needs_attention(OBJECT *o) {
   return false;
 }
 
-// Unlinks object from the chain at *head if it is there; 1 when it was.
-int chain_unlink(OBJECT **head, OBJECT *object) {
-  for (OBJECT **p = head; *p; p = &(*p)->next) {
-    if (*p == object) {
-      *p = object->next;
-      object->next = nullptr;
-      return 1;
-    }
-  }
-  return 0;
+// True when the window caches list the object (a large object is listed
+// under every square it covers, not only under its own).
+bool in_window_caches(const OBJECT *o) {
+  for (int k = 0; k < LMSIZE * LMSIZE; k++)
+    if (largemap[k] == o || solidmap[k] == o) return true;
+  return false;
 }
 
 }  // namespace
@@ -175,17 +168,17 @@ void LL_Kill(OBJECT *object) {
       object->x < curmap->width && object->y < curmap->height) {
     OBJECT **sq = &curmap->matrix[ytab[object->y] + object->x];
     if (chain_unlink(sq, object))
-      ilog_quiet("Had to remove Lurking object %s (%x) at %d,%d\n", object->name, hexof(object),
+      ilog_printf("Had to remove Lurking object %s (%x) at %d,%d\n", object->name, hexof(object),
                  object->x, object->y);
   }
   // A last element of a chain has no next, so the linked test above cannot
   // see it: look in the anchor chain and the container's pocket as well.
   if (curmap && curmap->anchor && chain_unlink(&curmap->anchor->next, object))
-    ilog_quiet("Had to remove Lurking object %s (%x) from the anchor chain\n", object->name,
+    ilog_printf("Had to remove Lurking object %s (%x) from the anchor chain\n", object->name,
                hexof(object));
   if (object->parent) {
     if (chain_unlink(&object->parent->pocket, object))
-      ilog_quiet("Had to remove Lurking object %s (%x) from a pocket\n", object->name,
+      ilog_printf("Had to remove Lurking object %s (%x) from a pocket\n", object->name,
                  hexof(object));
     object->parent = nullptr;
   }
@@ -202,8 +195,11 @@ void LL_Kill(OBJECT *object) {
     for (int k = 0; k < MAX_PARTY; k++)
       if (party[k] == object) party[k] = nullptr;
 
+  // It is out of every chain now; rebuilt caches no longer refer to it.
+  const bool cached = in_window_caches(object);
   memset(object, 0xFF, sizeof(OBJECT));
   M_free(object);
+  if (cached) gen_largemap();
 }
 
 // ---------------------------------------------------------------- secondary lists
@@ -337,8 +333,8 @@ void LLcache_update(OBJLIST **list, OBJLIST *node) {
 // ---------------------------------------------------------------- diagnostics
 
 static void dump_list(OBJLIST *list) {
-  ilog_quiet("Il Problemo: dumping to log\n");
-  for (OBJLIST *p = list; p; p = p->next) ilog_quiet("%x,%x\n", hexof(p), hexof(p->ptr));
+  ilog_printf("Il Problemo: dumping to log\n");
+  for (OBJLIST *p = list; p; p = p->next) ilog_printf("%x,%x\n", hexof(p), hexof(p->ptr));
 }
 
 // A name pointer that a valid object can hold: a template's name. Anything
@@ -395,6 +391,6 @@ int LLcache_ALC(const char *file, int line) {
       if (p == tail) return 1;
     dump_list(ActiveList);
   }
-  ilog_quiet("LL consistency check failed at: %s:%d\n", file, line);
+  ilog_printf("LL consistency check failed at: %s:%d\n", file, line);
   return 0;
 }

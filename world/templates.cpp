@@ -34,6 +34,21 @@ void show_facing(OBJECT *o, int facing) {
 
 bool is_fixed_text(const char *p) { return p == decor_personalname; }
 
+// Gives o new, empty sub-records of its own: a cleared personal name and
+// behaviour record, zero statistics and working variables, an empty wield
+// table, a schedule of unused entries and labels referring to NOTHING.
+void give_own_records(OBJECT *o) {
+  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
+  o->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
+  OB_Funcs(o);
+  o->stats = (STATS *)M_get(1, sizeof(STATS));
+  o->maxstats = (STATS *)M_get(1, sizeof(STATS));
+  o->wield = (WIELD *)M_get(1, sizeof(WIELD));
+  o->schedule = new_schedule();
+  o->user = (USEDATA *)M_get(1, sizeof(USEDATA));  // zero-filled: no pathgoal
+  o->labels = new_labels();
+}
+
 }  // namespace
 
 OBJECT *OB_Alloc() {
@@ -51,16 +66,7 @@ OBJECT *OB_Alloc() {
   o->parent = nullptr;
   o->activity = -1;
 
-  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
-  o->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
-  OB_Funcs(o);
-  o->stats = (STATS *)M_get(1, sizeof(STATS));
-  o->maxstats = (STATS *)M_get(1, sizeof(STATS));
-  o->wield = (WIELD *)M_get(1, sizeof(WIELD));
-  o->schedule = new_schedule();
-  o->user = (USEDATA *)M_get(1, sizeof(USEDATA));
-  o->user->pathgoal = nullptr;
-  o->labels = new_labels();
+  give_own_records(o);
   return o;
 }
 
@@ -161,7 +167,9 @@ OBJECT *OB_Copy(OBJECT *src) {
     o->labels->race = src->labels->race;
     o->labels->party = src->labels->party;
   }
-  if (o->user && src->user) o->user->decorstate = src->user->decorstate;
+  // The copy owns its records, so a shrunk source (2) gives an expanded copy.
+  if (o->user && src->user)
+    o->user->decorstate = src->user->decorstate == 2 ? 1 : src->user->decorstate;
   o->curdir = src->curdir;
   o->form = src->form;
   o->hotx = src->hotx;
@@ -251,17 +259,8 @@ void ShrinkDecor(OBJECT *o) {
 void ExpandDecor(OBJECT *o) {
   if (in_editor != 1 || !o || !o->user || o->user->decorstate != 2) return;
   // The records now held belong to the template: replace, never free.
-  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
-  o->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
-  OB_Funcs(o);
-  o->stats = (STATS *)M_get(1, sizeof(STATS));
-  o->maxstats = (STATS *)M_get(1, sizeof(STATS));
-  o->wield = (WIELD *)M_get(1, sizeof(WIELD));
-  o->schedule = new_schedule();
-  o->user = (USEDATA *)M_get(1, sizeof(USEDATA));
-  o->labels = (LABELS *)M_get(1, sizeof(LABELS));
-  o->labels->rank = o->labels->race = o->labels->party = NOTHING;
-  o->labels->location = nullptr;
+  // (in_editor is set here, so the new labels have no location.)
+  give_own_records(o);
 }
 
 void ShrinkSystem(OBJECT *o) {

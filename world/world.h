@@ -331,7 +331,8 @@ extern int32_t ytab[YTAB_ROWS];  // ytab[y] = y * width of the current map
 
 // Allocates, where absent, every layer of map m for w x h squares (tiles read
 // as tile 0, the anchor named "Linkedlist entrypoint object" with IS_ON) and
-// refills ytab. A size outside 1..32767 x 1..8192 is fatal.
+// refills ytab. Layers of another size are replaced by fresh ones. A size
+// outside 1..32767 x 1..8192 is fatal.
 void MAP_Alloc(MAP *m, int w, int h);
 
 // Frees every layer of map m and its anchor (not the objects).
@@ -579,7 +580,8 @@ int GetBit_C(int bx, int row, unsigned char *table);
 int MoveToMap(int x, int y, OBJECT *object);
 // Puts a detached object on a square, before a final decoration.
 void ForceDropObject(int x, int y, OBJECT *object);
-// Places a detached object, or puts it into a container standing there: 1; off the map 0.
+// Places a detached object, or puts it into a container standing there: 1; off the map,
+// or a second decorative object for the square, 0.
 int DropObject(int x, int y, OBJECT *object);
 // Moves an object from a square, a pocket or the anchor chain to a square (water rules).
 void TransferObject(OBJECT *object, int x, int y);

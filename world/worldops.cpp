@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "world/world.h"
+#include "world/local.h"
 
 OBJECT *moveobject_blockage;
 unsigned char pending_delete;
@@ -14,33 +14,7 @@ const char *NoLocation = "-";
 
 namespace {
 
-unsigned hexof(const void *p) { return (unsigned)(uintptr_t)p; }
-
-const char FAREWELL[] = "The world's object chains are inconsistent; the program cannot go on.";
-
-bool onmap(int x, int y) {
-  return curmap && curmap->matrix && x >= 0 && y >= 0 && x < curmap->width && y < curmap->height;
-}
-
-OBJECT **sqhead(int x, int y) { return &curmap->matrix[ytab[y] + x]; }
-
 OBJECT **anchorhead() { return &curmap->anchor->next; }
-
-bool chain_has(OBJECT *first, OBJECT *o) {
-  for (; first; first = first->next)
-    if (first == o) return true;
-  return false;
-}
-
-bool chain_unlink(OBJECT **head, OBJECT *o) {
-  for (OBJECT **p = head; *p; p = &(*p)->next)
-    if (*p == o) {
-      *p = o->next;
-      o->next = nullptr;
-      return true;
-    }
-  return false;
-}
 
 OBJECT *chain_last(OBJECT *o) {
   if (!o) return nullptr;
@@ -73,6 +47,13 @@ const char *label_party(OBJECT *o) { return o->labels ? o->labels->party : nullp
 const char *label_rank(OBJECT *o) { return o->labels ? o->labels->rank : nullptr; }
 
 bool dead(OBJECT *o) { return o && !(o->flags & IS_ON); }
+
+// Takes every node of a dying object out of ActiveList (an object added
+// twice has two).
+void leave_active_list(OBJECT *o) {
+  ML_Del(&ActiveList, o);
+  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+}
 
 void call_behaviour(int func, OBJECT *o) {
   OBJECT *saved = current_object;
@@ -141,39 +122,39 @@ int DropObject(int x, int y, OBJECT *o) {
       return 1;
     }
   }
-  place_on_square(x, y, o);
-  return 1;
+  // A second decorative object is refused by the square: not placed.
+  return place_on_square(x, y, o) ? 1 : 0;
 }
 
 void WhereIs(OBJECT *o) {
   if (!o) {
-    ilog_quiet("Object is Null\n");
+    ilog_printf("Object is Null\n");
     return;
   }
-  ilog_quiet("Looking for object %s\n", o->name);
+  ilog_printf("Looking for object %s\n", o->name);
   if (o->flags & IS_DECOR) {
-    ilog_quiet("Object is Decorative\n");
+    ilog_printf("Object is Decorative\n");
     return;
   }
   if (player && player->wield)
     for (int k = 0; k < 10; k++)
-      if (WieldSlot(player->wield, k) == o) ilog_quiet("Object is wielded by player\n");
+      if (WieldSlot(player->wield, k) == o) ilog_printf("Object is wielded by player\n");
   if (!o->parent) {
-    ilog_quiet("Object has no parent\n");
+    ilog_printf("Object has no parent\n");
     if (OB_CheckPos(o)) {
-      ilog_quiet("Object is where it should be (%d,%d)\n", o->x, o->y);
+      ilog_printf("Object is where it should be (%d,%d)\n", o->x, o->y);
       return;
     }
   } else {
-    ilog_quiet("Object is inside %s (%x)\n", o->parent->name, hexof(o->parent));
+    ilog_printf("Object is inside %s (%x)\n", o->parent->name, hexof(o->parent));
   }
   if (curmap && curmap->anchor && chain_has(*anchorhead(), o)) {
-    ilog_quiet("Object is in the LLB\n");
+    ilog_printf("Object is in the LLB\n");
   } else if (chain_has(limbo.pocket, o)) {
-    ilog_quiet("Object is in limbo\n");
+    ilog_printf("Object is in limbo\n");
   } else {
-    ilog_quiet("Object could not be found\n");
-    ilog_quiet("obj %s (%x) at %d,%d (id %d iid %d), next=%x, flags=%x", o->name, hexof(o), o->x,
+    ilog_printf("Object could not be found\n");
+    ilog_printf("obj %s (%x) at %d,%d (id %d iid %d), next=%x, flags=%x", o->name, hexof(o), o->x,
                o->y, o->saveid, o->iid, hexof(o->next), o->flags);
   }
 }
@@ -471,8 +452,7 @@ int DeleteObject(OBJECT *o) {
         LL_Add(anchorhead(), c);  // no square to drop on: they become loose objects
     }
   }
-  ML_Del(&ActiveList, o);
-  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+  leave_active_list(o);
   o->flags &= ~IS_ON;
   pending_delete = 1;
   return 1;
@@ -508,8 +488,7 @@ void DeletePendingProgress(void (*progress)(int done, int total)) {
 void CheckDepend(OBJECT *o) {
   if (!o) return;
   o->flags &= ~IS_ON;
-  ML_Del(&ActiveList, o);
-  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+  leave_active_list(o);
   MassCheckDepend();
 }
 
@@ -573,8 +552,7 @@ void CheckRefs(OBJECT *o) {
     if (chain_unlink(&p->pocket, o)) {
       ForceDropObject(0, 0, o);
       o->flags &= ~IS_ON;
-      ML_Del(&ActiveList, o);
-  if (ML_InList(&ActiveList, o)) ML_DelAll(&ActiveList, o);
+      leave_active_list(o);
     }
   }
 }
@@ -665,7 +643,7 @@ int IsOnscreen(const char *name) {
 
 void CheckHurt(OBJECT *first) {
   if (!first) {
-    ilog_quiet("CheckHurt NULL\n");
+    ilog_printf("CheckHurt NULL\n");
     return;
   }
   OBJECT *next;

@@ -1,9 +1,17 @@
 #include "platform/dialogs/dialogs.h"
 
+#include <allegro/internal/aintern.h>
+
 #include <algorithm>
 #include <cstring>
 
 unsigned char bill_face[3] = {160, 160, 160};
+
+namespace {
+void rest_a_moment() { rest(1); }
+}  // namespace
+
+void (*bill_dialog_idle)() = rest_a_moment;
 
 namespace {
 
@@ -49,6 +57,22 @@ void drag_window(DIALOG *win) {
     }
     rest(5);
   }
+}
+
+// Allegro's do_dialog, with a rest between passes: its own loop polls the
+// objects back to back for as long as nobody types or moves the mouse.
+int run_dialog(DIALOG *dialog, int focus_obj) {
+  BITMAP *gui_bmp = gui_get_screen();
+  BITMAP *pointer_was_on = _mouse_screen;
+  int modes = _gfx_mode_set_count;
+  bool own_pointer = !is_same_bitmap(_mouse_screen, gui_bmp) && !(gfx_capabilities & GFX_HW_CURSOR);
+  if (own_pointer) show_mouse(gui_bmp);
+  DIALOG_PLAYER *player = init_dialog(dialog, focus_obj);
+  while (update_dialog(player)) {
+    if (bill_dialog_idle) bill_dialog_idle();
+  }
+  if (own_pointer && _gfx_mode_set_count == modes) show_mouse(pointer_was_on);
+  return shutdown_dialog(player);
 }
 
 }  // namespace
@@ -125,7 +149,7 @@ int moveable_do_dialog(DIALOG *dialog, int focus_obj) {
     unscare_mouse();
   }
   backdrop = saved;
-  int result = do_dialog(dialog, focus_obj);
+  int result = run_dialog(dialog, focus_obj);
   if (saved) {
     scare_mouse();
     blit(saved, gs, 0, 0, 0, 0, gs->w, gs->h);
@@ -176,6 +200,25 @@ int billalert(const char *title, const char *s1, const char *s2, const char *b1,
   return buttons;  // Escape: the last button
 }
 
+namespace {
+
+// Allegro's file selector runs a dialog player of its own that polls back to
+// back; that player asks for the mouse buttons on every pass, so resting
+// there keeps a waiting selector from keeping a core busy.
+int (*selector_mouse_b)() = nullptr;
+int resting_mouse_b() {
+  if (bill_dialog_idle) bill_dialog_idle();
+  return selector_mouse_b ? selector_mouse_b() : 0;
+}
+
+}  // namespace
+
 int billfile_select(const char *message, char *path, const char *ext, int size) {
-  return file_select_ex(message, path, ext, size, 0, 0) ? 1 : 0;
+  int (*outer)() = selector_mouse_b;
+  selector_mouse_b = gui_mouse_b;
+  gui_mouse_b = resting_mouse_b;
+  int r = file_select_ex(message, path, ext, size, 0, 0) ? 1 : 0;
+  gui_mouse_b = selector_mouse_b;
+  selector_mouse_b = outer;
+  return r;
 }

@@ -43,6 +43,11 @@ int d_billedit_proc(int msg, DIALOG *d, int c);
 // put back afterwards.
 int moveable_do_dialog(DIALOG *dialog, int focus_obj);
 
+// Run between the passes of a kit dialog; by default it rests a millisecond
+// so that a dialog waiting for input does not keep a core busy. Replaceable
+// (headless runs drive a dialog from it).
+extern void (*bill_dialog_idle)();
+
 // A two-line alert with a title and one or two buttons (b2 may be null).
 // c1, c2 are the buttons' shortcut keys (ASCII, 0 for none). Returns 1 or 2,
 // the button chosen. Escape chooses the last button.

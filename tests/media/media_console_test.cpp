@@ -209,6 +209,35 @@ TEST_F(MediaConsole, GetInputEscapeLeavesTheBuffer) {
   EXPECT_STREQ(buf, "old");
 }
 
+// Each pass of the line editor reprints the text with its cursor; an empty
+// text must not end the line on every pass and push the lines above away.
+TEST_F(MediaConsole, InputFromAnEmptyTextKeepsTheLinesAbove) {
+  struct Case {
+    bool console_editor;  // zarcon_getinput, else GetStringInput
+    std::vector<int> keys;
+    int result;
+    const char *typed;
+  };
+  const Case cases[] = {
+      {true, {keyval(KEY_ENTER, 13)}, 1, ""},
+      {true, {keyval(KEY_A, 'a'), keyval(KEY_BACKSPACE, 8), keyval(KEY_ESC, 27)}, 0, ""},
+      {false, {keyval(KEY_ENTER, 13)}, 1, ""},
+      {false, {keyval(KEY_B, 'b'), keyval(KEY_ENTER, 13)}, 1, "b"},
+  };
+  for (const Case &c : cases) {
+    zarcon_cls();
+    zarcon_print("Question?\n");
+    char buf[16] = "";
+    media_feed_keys(c.keys, true);
+    int r = c.console_editor ? zarcon_getinput(buf, 10) : GetStringInput(buf, 10);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(above(0), "");
+    EXPECT_EQ(above(1), c.typed);
+    EXPECT_EQ(above(2), "Question?") << "keys " << c.keys.size() << ", console editor " << c.console_editor;
+    FlushKeys();
+  }
+}
+
 TEST_F(MediaConsole, GetInputStopsAtTheMaximum) {
   char buf[32] = "";
   media_feed_keys({keyval(KEY_1, '1'), keyval(KEY_2, '2'), keyval(KEY_3, '3'), keyval(KEY_4, '4'),
@@ -318,8 +347,10 @@ TEST_F(MediaConsole, FontsFromDataFiles) {
   EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 1);
   EXPECT_EQ(zarcon_font(3), 16);
   EXPECT_NE(curfont, font);
+  // The console's lines stay in the 8x8 font their cells are made for.
   zarcon_print("in font three\n");
-  EXPECT_EQ(zarcon_line(zarcon_linecount() - 2)->font, curfont);
+  EXPECT_EQ(zarcon_line(zarcon_linecount() - 2)->font, font);
+  EXPECT_EQ(zarcon_line(zarcon_linecount() - 1)->font, font);
   EXPECT_EQ(zarcon_loadfont(plain.c_str(), 3), 0);
 
   // The last number, 16, is loaded by the loader of every registered font.
@@ -408,12 +439,14 @@ TEST(MediaConsoleDeathTest, HoldingEscapeAbortsWhileBreakIsAllowed) {
   EXPECT_EXIT(
       {
         zarcon_init(0, 0, 80, 10);
+        // Whatever exit hook is installed is the one that runs.
+        quil_userexitfunction = [] { fputs("hook ran\n", stderr); };
         ilog_break = 1;
         key[KEY_ESC] = 1;
         ilog_printf("working\n");
         exit(0);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), "hook ran\n");
   EXPECT_EXIT(
       {
         zarcon_init(0, 0, 80, 10);

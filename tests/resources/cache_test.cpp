@@ -128,6 +128,20 @@ TEST_F(CacheTest, WithoutACacheDirectoryNothingIsWritten) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
 }
 
+TEST_F(CacheTest, UnwritableCacheOnlyCostsAConversion) {
+  // A plain file where the cache's "gfx" directory should be: nothing can be
+  // written below it, and no temporary file may be left behind.
+  Write(cachedir.substr(dir.size() + 1) + "gfx", "in the way");
+  Write("gfx/hero.cel", make_cel(6, 4, 9));
+  Script(one_sprite);
+  Load();
+  EXPECT_EQ(SPlist[0].w, 6);
+  EXPECT_NE(Log().find("Could not write image cache file '" + cachedir + "gfx/hero.cel'\n"),
+            std::string::npos);
+  std::ifstream in(cachedir + "gfx", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "in the way");
+}
+
 TEST_F(CacheTest, PictureErrors) {
   Script("section: sprites\nhero gfx/none.cel\nsection: sequences\nquickname a hero\n");
   EXPECT_FATAL(Load(), "Could not load image: \\(file not found\\).*gfx/none.cel");

@@ -99,17 +99,28 @@ TEST_F(ReaderTest, ErrorReportListsTheLineAndFourMore) {
   EXPECT_FATAL(Load(), error_re(9, "QN: QuickName sequences must be defined as:\r\n QUICKNAME "
                                    "sequence_name sprite_name") +
                            "\r\n" + re_quote("     9: quickname q\r\n    10: tail1\r\n    11: "
-                                                 "tail2\r\n    12: \r\n") +
-                           ".*Press a key to exit");
+                                                 "tail2\r\n    12: \r\n\nPress a key to exit\n") +
+                           "$");
+}
+
+TEST_F(ReaderTest, ErrorOnTheThirdLineListsLinesTwoToSix) {
+  const std::string name(128, 'x');
+  Script("section: sprites\ns1 gfx/s1.cel\nSECTION:\t" + name + "  # long\na\nb\n\nd\ne\n", false);
+  EXPECT_FATAL(Load(), error_re(2, "This section name exceeds 127 letters") +
+                           re_quote("\r\n     2: SECTION: " + name + "\r\n     3: a\r\n     4: b\r\n"
+                                    "     5: \r\n     6: d\r\n\r\n" + name + "\r\n\n") +
+                           "Press a key to exit\n$");
 }
 
 TEST_F(ReaderTest, ErrorOnTheLastLineListsOnlyIt) {
   std::string script =
       basic_sprites() + "section: characters\nname thing\nsection: tiles\nname t\nsequence nowhere";
   Script(script, false);
-  EXPECT_FATAL(Load(), error_re(13, "Could not find sequence:") + "\r\n" +
-                           re_quote("    13: sequence nowhere\r\n\r\nnowhere\r\n\n") +
-                           "[^:]*Press a key to exit");
+  // The whole report, from the blank lines that set it off to the key prompt.
+  EXPECT_FATAL(Load(), re_quote("    Loading tiles..\n\n") + error_re(13, "Could not find sequence:") +
+                           re_quote("\r\n    13: sequence nowhere\r\n\r\nnowhere\r\n\n"
+                                    "Press a key to exit\n") +
+                           "$");
 }
 
 int say_key() {
@@ -140,6 +151,65 @@ TEST_F(ReaderTest, LookupTablesAreRequired) {
 
 TEST_F(ReaderTest, MissingScriptIsFatal) {
   EXPECT_FATAL(LoadResources("nothere.txt"), "Could not open text file:");
+}
+
+}  // namespace
+
+namespace {
+
+using LogTest = ResourcesTest;
+
+// The whole boot log of a load touching every section this reader owns,
+// byte for byte (the template section's own lines left out: they belong to
+// the template loader).
+TEST_F(LogTest, EveryProgressLineWithItsSpacing) {
+  Write("roof/r.cel", make_cel(4, 4));
+  Write("light/l.cel", make_cel(4, 4));
+  Script(basic_sprites() +
+         "section: tiles\nname t\nsequence base\n"
+         "section: tilelink\nname a\ntile t\nN a\n"
+         "section: rooftiles\nroof/r.cel\n"
+         "section: lightmaps\nlight/l.cel\n"
+         "section: sounds\nding ding.wav\n"
+         "section: music\ntune tune.mod\n"
+         "section: tables\nname x\nkey=string\ndata=string\nlist:\na b\nend\n");
+  Load();
+  std::string kept;
+  std::string log = Log();
+  for (size_t at = 0; at < log.size();) {
+    size_t nl = log.find('\n', at);
+    std::string line = log.substr(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
+    at = nl == std::string::npos ? log.size() : nl + 1;
+    if (line.find("characters") == std::string::npos) kept += line;
+  }
+  auto bytes = [](size_t n) { return std::to_string(n); };
+  const int imagebytes = SPlist[0].image->size + SPlist[1].image->size + SPlist[2].image->size;
+  EXPECT_EQ(kept,
+            "Reading game resource file..\n"
+            "  Loading.. done.  35 lines\n"
+            "  Purifying.. done.\n"
+            "  Searching sections.. done.  10 sections\n"
+            "  Parsing.. \n"
+            "    Creating 3 sprite entries using " + bytes(3 * sizeof(SPRITE)) + " bytes\n"
+            "    Creating 1 animation entries using " + bytes(sizeof(SEQUENCE)) + " bytes\n"
+            "    Creating 1 lookup tables using " + bytes(sizeof(DATATABLE)) + " bytes\n"
+            "    Creating 2 tilelinks using " + bytes(2 * sizeof(TILELINK)) + " bytes\n"
+            "    Creating 1 sound entries " + bytes(sizeof(WAVEENTRY)) + " bytes allocated\n"
+            "    Creating 1 music entries using " + bytes(sizeof(MUSICENTRY)) + " bytes\n"
+            "    Rooftops..Finished\n"
+            "\n"
+            "    Lightmaps..\n"
+            "Init lookups\n"
+            "    Load sprites...\n"
+            "    Done.  " + bytes(imagebytes) + " bytes of image data allocated\n"
+            "    Animation sequences\n"
+            "      Aftertouches...\n"
+            "    Creating 1 tiles using " + bytes(sizeof(TILE)) + " bytes\n"
+            "    Loading tiles..\n"
+            "    User Lookup Tables\n"
+            "    TileLinks\n"
+            "BUG: TileLink 'a' has 'a' to North, but not vice-versa\n"
+            "  Compilation finished.\n");
 }
 
 }  // namespace

@@ -168,7 +168,12 @@ const ErrorCase sequence_errors[] = {
     {"name a\nend\nframelist:\ns1\n", 6, "NA: This sequence has no frames at all!", "a"},
     {"name a\nframelist:\nend\n", 6, "NA: This sequence has no frames at all!", "a"},
     {"framelist:\nname a\nframelist:\ns1\nend\n", 6, "FL: This sequence has no name", nullptr},
-    {"name a\nframelist:\ns1\nnobody\nend\n", 9, "FL: Could not find this sprite", "nobody"},
+    // After an END no sequence is open: its frames would land in the next
+    // entry, which has no frame array yet.
+    {"name a\nframelist:\ns1\nend\nframelist:\ns2\nname b\nframelist:\ns1\nend\n", 10,
+     "FL: This sequence has no name", nullptr},
+    // Frame errors point at the "framelist:" line; the hint names the sprite.
+    {"name a\nframelist:\ns1\nnobody\nend\n", 7, "FL: Could not find this sprite", "nobody"},
     {"quickname q\n", 6,
      "QN: QuickName sequences must be defined as:\r\n QUICKNAME sequence_name sprite_name",
      nullptr},

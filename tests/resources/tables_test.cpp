@@ -132,7 +132,10 @@ TEST_F(TablesTest, ErrorTexts) {
        "NA: This table has no items at all!", "t"},
       {"list:\nname t\nkey=string\ndata=string\nlist:\na b\nend\n", 0,
        "LI: This table has no name", nullptr},
-      {"name t\nkey=string\ndata=string\nlist:\na b\nlonely\nend\n", 5,
+      {"name t\nkey=string\ndata=string\nlist:\na b\nend\nlist:\nc d\n", 6,
+       "LI: This table has no name", nullptr},
+      // Item errors point at the "list:" line.
+      {"name t\nkey=string\ndata=string\nlist:\na b\nlonely\nend\n", 3,
        "LI: No item.  Tables must be <key> <item>", "t"},
       {"name t\nkey=string\ndata=string\nlist:\na b\nend\nend\n", 6,
        "EN: This END has no table NAME before it", nullptr},
@@ -166,6 +169,55 @@ TEST_F(TablesTest, LookupsIgnoreCaseAndFindTheFirstOfTwins) {
   EXPECT_EQ(getnum4sequence("zzz"), -1);
   EXPECT_EQ(SQlist[2].frame[0], &SPlist[1]);  // "TWIN" finds the first twin
   EXPECT_EQ(getnum4table_slow("x"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using TwinsTest = ResourcesTest;
+
+// Every table's lookup ignores case and, of two entries with one name, gives
+// the first, as a walk of the table would; an absent name gives -1.
+TEST_F(TwinsTest, EveryLookupFindsTheFirstOfTwins) {
+  Write("roof/r.cel", make_cel(4, 4));
+  Script(basic_sprites() +
+         "section: tiles\nname Mud\nname mud\nname MUD\n"
+         "section: tilelink\nname Edge\nname EDGE\n"
+         "section: rooftiles\nroof/r.cel\nROOF/R.CEL\n"
+         "section: sounds\nBell a.wav\nbell b.wav\n"
+         "section: music\nTune a.mod\nTUNE b.mod\n"
+         "section: tables\n"
+         "name Same\nkey=string\ndata=string\nlist:\na b\nend\n"
+         "name same\nkey=string\ndata=string\nlist:\na c\nend\n");
+  Load();
+  struct Case {
+    const char *what;
+    int (*lookup)(const char *);
+    const char *name;
+    int want;
+  } cases[] = {
+      {"tile", getnum4tile, "mUd", 0},          {"tile", getnum4tile, "clay", -1},
+      {"tilelink", getnum4tilelink, "edge", 1}, {"tilelink", getnum4tilelink, "", -1},
+      {"rooftile", getnum4rooftile, "Roof/R.cel", 1},
+      {"rooftile", getnum4rooftile, "roof/none.cel", -1},
+      {"sound", getnum4sound, "BELL", 0},       {"sound", getnum4sound, "gong", -1},
+      {"music", getnum4music, "tune", 0},       {"music", getnum4music, nullptr, -1},
+      {"table", getnum4table, "SAME", 0},       {"table", getnum4table_slow, "same", 0},
+      {"table", getnum4table, "other", -1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.lookup(c.name), c.want) << c.what << " " << (c.name ? c.name : "(null)");
+  EXPECT_STREQ(GetTableName_s("same", "A")->sdata, "b");
+}
+
+TEST_F(TwinsTest, UnknownTableWithoutANameIsReportedSafely) {
+  Script(basic_sprites() + "section: tables\nname t\nkey=string\ndata=string\nlist:\na b\nend\n");
+  Load();
+  EXPECT_EQ(GetTableName_s(nullptr, "a"), nullptr);
+  EXPECT_EQ(GetTableCase(nullptr, "a"), nullptr);
+  ASSERT_EQ(Bugs().size(), 2u);
+  EXPECT_EQ(Bugs()[0], "Get_Data: Cannot find table called '(null)' in section: tables\n");
 }
 
 }  // namespace

@@ -140,6 +140,25 @@ TEST_F(TilesTest, ErrorTexts) {
   }
 }
 
+TEST_F(TilesTest, FunctionNamesAScriptFunction) {
+  Write("main.pe", "function start\nend\nfunction Other\nend\n");
+  Write("more.pe", "local\nfunction helper\nend\nendlocal\n");
+  const std::string scripts = "section: scripts\nmain.pe\nmore.pe\n";
+  Script(tile_script("name a\nfunction OTHER\nname b\n") + scripts);
+  Load();
+  EXPECT_EQ(TIlist[0].function, 1);
+  EXPECT_EQ(TIlist[1].function, -1);
+  // A function local to its file cannot be named from outside.
+  Script(tile_script("name a\nfunction helper\n") + scripts);
+  EXPECT_FATAL(Load(), error_re(TILES_BODY + 1, "Cannot find script function") + ".*helper");
+  // The area editor compiles no scripts; every name gives function 0.
+  std::strcpy(editarea, "big_cart");
+  Script(tile_script("name a\nfunction anything\n"));
+  Load();
+  editarea[0] = 0;
+  EXPECT_EQ(TIlist[0].function, 0);
+}
+
 TEST_F(TilesTest, RoofTileFlagsAndLightMaps) {
   Write("roof/roof1.cel", make_cel(32, 32, 5));
   Write("roof/roof2.cel", make_cel(64, 32, 6));

@@ -127,3 +127,23 @@ TEST_F(BindingTest, TemplatesAndObjectsBindTheirBehaviours) {
 }
 
 }  // namespace
+
+namespace {
+
+// With debug_act set every assignment is printed by function name.
+TEST_F(BindingTest, ActivityAssignmentsAreTraced) {
+  Functions(kSystem);
+  OBJECT *key = Make("key", 1, 1), *door = Make("door", 2, 2);
+  PrinterCapture cap;
+  debug_act = 1;
+  ActivityNum(key, 4, door);
+  ActivityNum(door, 3, nullptr);
+  table_[3].name = nullptr;  // an entry without a name is shown, not dereferenced
+  ActivityNum(door, 3, nullptr);
+  debug_act = 0;
+  ActivityNum(key, 4, door);
+  EXPECT_EQ(cap.text(), "key does open_door to door\ndoor does wakeup to Nothing\n"
+                        "door does ? to Nothing\n");
+}
+
+}  // namespace

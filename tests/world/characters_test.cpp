@@ -249,6 +249,64 @@ TEST_F(CharactersTest, ErrorTexts) {
   }
 }
 
+TEST_F(CharactersTest, BothPassesReportOnTheConsole) {
+  ResetWorld();
+  BuildSequences();
+  PrinterCapture cap;
+  LoadCharacters("SECTION: CHARACTERS\nname a\nNAME b\n");
+  const std::string head = "    Creating 2 characters using " +
+                           std::to_string(3 * sizeof(OBJECT)) + " bytes\n    Setting up characters";
+  ASSERT_EQ(cap.text().compare(0, head.size(), head), 0) << cap.text();
+  std::string rest = cap.text().substr(head.size());
+  EXPECT_EQ(rest.find_first_not_of('.'), rest.size() - 1) << rest;  // progress dots only
+  EXPECT_EQ(rest.back(), '\n');
+}
+
+// Every keyword that takes a number names its own field when the value is
+// not one.
+TEST_F(CharactersTest, EveryNumberKeywordHasItsOwnErrorText) {
+  const struct {
+    const char *keyword, *message;
+  } rows[] = {
+      {"hp", "The character's health must be a number."},
+      {"max_hp", "The character's maximum health must be a number."},
+      {"dexterity", "The character's dexterity must be a number."},
+      {"max_dexterity", "The character's maximum dexterity must be a number."},
+      {"strength", "The character's strength must be a number."},
+      {"max_strength", "The character's maximum strength must be a number."},
+      {"intelligence", "The character's intelligence must be a number."},
+      {"max_intelligence", "The character's maximum intelligence must be a number."},
+      {"weight", "The character's weight must be a number."},
+      {"damage", "The damage it causes must be a number."},
+      {"armour", "The armour value must be a number."},
+      {"armor", "The armour value must be a number."},
+      {"max_damage", "The maximum damage it causes must be a number."},
+      {"max_armour", "The armour value must be a number."},
+      {"max_armor", "The armour value must be a number."},
+      {"karma", "The karma it adds/subtracts must be a number."},
+      {"bulk", "The object's bulk must be a number."},
+      {"max_bulk", "The object's bulk capacity must be a number."},
+      {"range", "The weapon's range must be a number."},
+      {"max_range", "The weapon's range must be a number."},
+      {"speed", "The object's speed must be a number."},
+      {"level", "The object's level must be a number."},
+      {"radius", "The object's radius must be a number."},
+  };
+  for (const auto &r : rows) {
+    std::string text = std::string("SECTION: CHARACTERS\nname a\n") + r.keyword + " many\n";
+    EXPECT_EXIT(
+        {
+          StdoutToStderr();
+          ilog_printf = ilog_text;
+          ResetWorld();
+          BuildSequences();
+          LoadCharacters(text);
+        },
+        testing::ExitedWithCode(1), std::string("at line 2: [\r\n]*") + r.message)
+        << r.keyword;
+  }
+}
+
 TEST_F(CharactersTest, ASecondBehaviourIsRefused) {
   // Behaviour names resolve through the area editor's rule here (every name
   // is function 0), so only the duplicate can fail.

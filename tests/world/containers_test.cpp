@@ -61,7 +61,7 @@ TEST_F(ContainerTest, TakingOutAndSpilling) {
   EXPECT_EQ(ForceFromPocket(coin, bag, 5, 5), 0);
   OBJECT *k = Make("key");
   MoveToPocket(k, bag);
-  EXPECT_EQ(MoveFromPocket(k, bag, 5, 5), 1);  // the wall takes nothing
+  EXPECT_EQ(MoveFromPocket(k, bag, 5, 5), 0);  // the wall takes nothing
   EXPECT_EQ(k->parent, bag);
   EXPECT_EQ(MoveFromPocket(k, bag, 40, 5), 0);  // off the map: stays inside
   EXPECT_EQ(k->parent, bag);
@@ -89,6 +89,22 @@ TEST_F(ContainerTest, FromASquareIntoAPocket) {
         TakeObject(32, 0, chest);
       },
       testing::ExitedWithCode(1), "TakeObject\\(32,0\\) Attempted to get outside map boundary");
+}
+
+// An object whose parent no longer holds it (it lies on a square) is taken
+// from its square; pushing it into the pocket while it is still linked
+// there would cut the square's chain behind it.
+TEST_F(ContainerTest, AStaleParentDoesNotCutTheSquareChain) {
+  OBJECT *chest = Make("chest", 1, 1), *bag = Make("bag", 2, 1);
+  OBJECT *a = Make("key", 5, 5), *k = Make("key", 5, 5), *b = Make("key", 5, 5);
+  k->parent = chest;  // chest's pocket does not hold it
+  TransferToPocket(k, bag);
+  EXPECT_EQ(bag->pocket, k);
+  EXPECT_EQ(k->parent, bag);
+  EXPECT_EQ(k->next, nullptr);
+  EXPECT_EQ(curmap->matrix[ytab[5] + 5], a);
+  EXPECT_EQ(a->next, b);
+  EXPECT_EQ(chest->pocket, nullptr);
 }
 
 TEST_F(ContainerTest, TemplateContents) {
@@ -144,6 +160,21 @@ TEST_F(ContainerTest, MovingQuantities) {
   EXPECT_EQ(SumObjects(to->pocket, "key", 0), 2);
   EXPECT_EQ(SumObjects(from->pocket, "key", 0), 0);
   EXPECT_EQ(MoveQuantity(from, to, "key", 1), 0);
+}
+
+TEST_F(ContainerTest, MovingAContainerIntoItsOwnContentsIsRefused) {
+  Nest();
+  OBJECT *inner = Make("bag");
+  MoveToPocket(inner, bag);  // chest > bag > inner
+  ClearBugs();
+  // The first "bag" found in the chest is the outer one, which holds the
+  // destination: nothing may move, and the result must say so.
+  EXPECT_EQ(MoveQuantity(chest, inner, "bag", 1), 0);
+  EXPECT_TRUE(BugSeen("tried to vanish"));
+  EXPECT_TRUE(BugSeen("move_quantity: financial irregularities detected in object chest"));
+  EXPECT_EQ(bag->parent, chest);
+  EXPECT_EQ(chest->pocket, bag);
+  EXPECT_EQ(curmap->matrix[0], nullptr);
 }
 
 TEST_F(ContainerTest, EraseContentsDeletesNested) {

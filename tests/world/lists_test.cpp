@@ -246,6 +246,31 @@ TEST_F(ListTest, TailCacheRegistrationAndChecks) {
   EXPECT_EQ(LLcache_ALC(__FILE__, __LINE__), 0);  // no cached tail
 }
 
+// The list reports are progress output, not quiet log lines: they reach the
+// console while it is on screen.
+TEST_F(ListTest, ListReportsGoThroughTheProgressPrinter) {
+  OBJECT *o = Make("key");
+  o->activity = 3;
+  AL_Add(&ActiveList, o);
+  PrinterCapture cap;
+  OBJLIST stray{o, nullptr};
+  EXPECT_EQ(OB_ListCheck(ActiveList, &stray), 0);
+  EXPECT_NE(cap.text().find("Il Problemo: dumping to log\n"), std::string::npos) << cap.text();
+  ML_Del(&ActiveList, o);
+  EXPECT_EQ(LLcache_ALC("here.cpp", 12), 0);
+  EXPECT_NE(cap.text().find("LL consistency check failed at: here.cpp:12\n"), std::string::npos);
+
+  // Killing an object that is still the last of a square's chain (so its
+  // next is clear) takes it out of the chain and says so.
+  OBJECT *k = Make("key", 2, 3);
+  char want[96];
+  snprintf(want, sizeof want, "Had to remove Lurking object key (%x) at 2,3\n",
+           (unsigned)(uintptr_t)k);
+  LL_Kill(k);
+  EXPECT_NE(cap.text().find(want), std::string::npos) << cap.text();
+  EXPECT_EQ(curmap->matrix[ytab[3] + 2], nullptr);
+}
+
 TEST_F(ListTest, CheckTellsObjectsTemplatesAndForeignReferences) {
   OBJECT *o = Make("key");
   EXPECT_EQ(OB_Check(o), 1);

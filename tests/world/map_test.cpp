@@ -78,6 +78,31 @@ TEST_F(MapTest, LargeSolidObjectsFillTheCaches) {
   EXPECT_EQ(GetObjectBase(4, 4), w);
 }
 
+// The caches hold object references; a destroyed object must not stay in
+// them, or the next query of a covered square reads freed memory.
+TEST_F(MapTest, DestroyedObjectsLeaveTheCaches) {
+  for (int how = 0; how < 2; how++) {
+    OBJECT *w = OB_Alloc();
+    w->curdir = 1;
+    ASSERT_EQ(OB_Init(w, "wagon"), 1);
+    ASSERT_EQ(MoveToMap(2, 3, w), 1);
+    const uintptr_t gone = (uintptr_t)w;
+    if (how == 0) {
+      DestroyObject(w);
+    } else {
+      DeleteObject(w);
+      DeletePending();
+    }
+    for (int k = 0; k < LMSIZE * LMSIZE; k++) {
+      ASSERT_NE((uintptr_t)largemap[k], gone) << how << " cell " << k;
+      ASSERT_NE((uintptr_t)solidmap[k], gone) << how << " cell " << k;
+    }
+    EXPECT_EQ(isSolid(3, 4), 0);
+    EXPECT_EQ(AlwaysSolid(3, 4), 0);
+    EXPECT_EQ(GetObjectBase(3, 4), nullptr);
+  }
+}
+
 TEST_F(MapTest, ViewAtTheRightEdgeStillSeesSolidObjects) {
   Map(40, 40);
   mapx = 32;  // the view shows columns 32..39, the map's last ones
@@ -179,6 +204,29 @@ TEST_F(MapTest, BitTables) {
   EXPECT_EQ(GetBit_C(8, 2, table), 0);
   ResetBit_C(9, 2, table);
   EXPECT_EQ(table[5], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A second map of another size must not reuse the first one's smaller layers.
+TEST(MapAlloc, AnotherSizeGetsFreshLayers) {
+  MAP m{};
+  MAP_Alloc(&m, 4, 4);
+  OBJECT *anchor = m.anchor;
+  MAP_Alloc(&m, 64, 32);
+  EXPECT_EQ(m.anchor, anchor);
+  EXPECT_EQ(m.width, 64);
+  EXPECT_EQ(m.height, 32);
+  // Every square of the larger map is writable (ASan reports it otherwise).
+  for (long i = 0; i < 64L * 32; i++) {
+    m.tiles[i] = 7;
+    m.matrix[i] = nullptr;
+    m.roof[i] = m.light[i] = m.lightstate[i] = 1;
+  }
+  EXPECT_EQ(ytab[31], 31 * 64);
+  MAP_Free(&m);
 }
 
 }  // namespace

@@ -195,6 +195,14 @@ TEST_F(TemplateTest, EditorDecorativeObjectsShareAndExpand) {
   EXPECT_EQ(a->user->decorstate, 0);
   EXPECT_EQ(a->schedule[5].hour, 255);
   DestroyObject(a);
+  // A copy of a shrunk object has records of its own: it is expanded, and
+  // can be shrunk like any other (expanding it must not drop its records).
+  OBJECT *copy = OB_Copy(b);
+  EXPECT_EQ(copy->user->decorstate, 1);
+  EXPECT_NE(copy->user, t->user);
+  ShrinkDecor(copy);
+  EXPECT_EQ(copy->stats, t->stats);
+  DestroyObject(copy);
   DestroyObject(b);  // still shrunk: expanded first
   EXPECT_EQ(t->stats, shared);
   EXPECT_EQ(t->user->decorstate, 2);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,3 +290,26 @@ std::string LogText() {
   fclose(f);
   return s;
 }
+
+namespace {
+std::string printed;
+
+int capture_printer(const char *fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  printed += buf;
+  return n;
+}
+}  // namespace
+
+PrinterCapture::PrinterCapture() : saved_(ilog_printf) {
+  printed.clear();
+  ilog_printf = capture_printer;
+}
+
+PrinterCapture::~PrinterCapture() { ilog_printf = saved_; }
+
+const std::string &PrinterCapture::text() const { return printed; }

@@ -64,3 +64,17 @@ void SetTile(int x, int y, int tile);
 
 // The boot log written so far.
 std::string LogText();
+
+// While alive, collects everything printed through the progress printer
+// (ilog_printf), as distinct from what is only logged quietly.
+class PrinterCapture {
+ public:
+  PrinterCapture();
+  ~PrinterCapture();
+  PrinterCapture(const PrinterCapture &) = delete;
+  PrinterCapture &operator=(const PrinterCapture &) = delete;
+  const std::string &text() const;
+
+ private:
+  ilog_printer saved_;
+};

@@ -279,13 +279,15 @@ TEST_F(OpsTest, AnObjectInNoChainCannotBeMoved) {
         TransferObject(k, 5, 5);
       },
       testing::ExitedWithCode(1), "move_object\\(key,3,4\\) Object moved without using move_object");
+  PrinterCapture cap;
   WhereIs(k);
-  std::string log = LogText();
-  EXPECT_NE(log.find("Looking for object key\nObject has no parent\nObject could not be found\n"),
-            std::string::npos);
+  EXPECT_EQ(cap.text().find("Looking for object key\nObject has no parent\n"
+                            "Object could not be found\nobj key ("),
+            0u)
+      << cap.text();
   LL_Add(&curmap->anchor->next, k);
   WhereIs(k);
-  EXPECT_NE(LogText().find("Object is in the LLB\n"), std::string::npos);
+  EXPECT_NE(cap.text().find("Object is in the LLB\n"), std::string::npos);
 }
 
 TEST_F(OpsTest, LooseObjectsAreDestroyedFromTheAnchorChain) {
@@ -352,8 +354,13 @@ TEST_F(OpsTest, DecorativeTransfers) {
   TransferDecor(3, 3, 2, 2);  // would join two decorations
   EXPECT_TRUE(BugSeen("Can't have two decor objects on one square at 2,2"));
   EXPECT_EQ(d->next, nullptr);
-  DelDecor(2, 2, d);
   DelDecor(3, 3, d2);
+  ClearBugs();
+  EXPECT_EQ(DropObject(2, 2, d2), 0);  // refused, so not reported as placed
+  EXPECT_TRUE(BugSeen("Can't have two decor objects on one square at 2,2"));
+  EXPECT_EQ(ChainNames(curmap->matrix[ytab[2] + 2]), "bush");
+  EXPECT_EQ(d->next, nullptr);
+  DelDecor(2, 2, d);
   d->flags &= ~IS_DECOR;
   d2->flags &= ~IS_DECOR;
   LL_Add(&curmap->anchor->next, d);
@@ -371,6 +378,9 @@ TEST_F(OpsTest, HurtAndDeathReactions) {
   victim = h;
   CheckHurt(curmap->matrix[ytab[1] + 1]);  // below destroyhp: erased
   EXPECT_EQ(victim, nullptr);
+  PrinterCapture cap;
+  CheckHurt(nullptr);
+  EXPECT_EQ(cap.text(), "CheckHurt NULL\n");
 }
 
 }  // namespace
