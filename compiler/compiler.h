@@ -6,6 +6,7 @@
 // (compiler_openfile, compiler_build, compiler_closefile) over every file,
 // then compiler_term. Pass 1 declares functions, variables, constants and
 // labels, so later files are visible to earlier ones; pass 2 writes code.
+// compiler_compile runs that whole sequence over a list of files.
 // Every compile error is fatal through PeDump.
 //
 // Addresses never travel in 32-bit words: a reference to a global script
@@ -20,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/quillib.h"
 
@@ -63,6 +65,22 @@ void compiler_closefile();
 
 // Frees every symbol; a later compiler_init starts afresh.
 void compiler_term();
+
+// The caller's side of compiler_compile; empty members are skipped.
+struct PESINK {
+  // After pass 1: how many functions pass 2 will hand over.
+  std::function<void(long total)> counted;
+  // One function of files[file], in function-number order. The record and
+  // its code live until the call returns: copy what is kept.
+  std::function<void(long file, OBJCODE &rec)> take;
+  // After pass 2 over files[file].
+  std::function<void(long file)> file_done;
+};
+
+// A whole compilation of files[0..count-1], in that order: compiler_init,
+// pass 1 over every file, pass 2 over every file, compiler_term. Returns the
+// number of functions handed to sink.take.
+long compiler_compile(const char *const *files, long count, const PESINK &sink);
 
 // Operand count byte, then the keyword name of the first entry with that
 // opcode ("\0Invalid Opcode" when none). Lives in a shared scratch buffer.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/pe_internal.h"
 
@@ -383,6 +384,35 @@ void compiler_term() {
   set_function(nullptr);
   pe_localfile = nullptr;
   initialised = false;
+}
+
+long compiler_compile(const char *const *files, long count, const PESINK &sink) {
+  compiler_init();
+  std::vector<int> counts(static_cast<size_t>(count));
+  long total = 0;
+  for (long i = 0; i < count; i++) {
+    compiler_openfile(files[i]);
+    counts[i] = compiler_parse();
+    total += counts[i];
+    compiler_closefile();
+  }
+  if (sink.counted) sink.counted(total);
+  for (long i = 0; i < count; i++) {
+    compiler_openfile(files[i]);
+    if (counts[i] > 0) {
+      OBJCODE *records = static_cast<OBJCODE *>(M_get(counts[i], sizeof(OBJCODE)));
+      compiler_build(records);
+      for (int r = 0; r < counts[i]; r++) {
+        if (sink.take) sink.take(i, records[r]);
+        if (records[r].code) M_free(records[r].code);
+      }
+      M_free(records);
+    }
+    if (sink.file_done) sink.file_done(i);
+    compiler_closefile();
+  }
+  compiler_term();
+  return total;
 }
 
 // ---------------------------------------------------------------- globals

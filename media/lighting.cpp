@@ -135,33 +135,52 @@ void darken_blit_units(void *dest, const void *src, int count) {
       d[i] = s[i];
 }
 
+// ------------------------------------------------------------ row walkers
+//
+// The table and packed paths differ only in what they do to one row; the
+// checks, the clipping and the walk over the rows are the same for all.
+
+// Hands row_fn(pixels, darkness_row, n) each row of dest under the darkness
+// map, once the map has passed its check and w x h is cut to both bitmaps;
+// n is the cut width.
+template <typename Pixel, typename RowFn>
+void darken_rows(BITMAP *dest, BITMAP *darkness, int w, int h, RowFn row_fn) {
+  if (!darkness_ok(darkness))
+    return;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  for (int y = 0; y < h; y++)
+    row_fn(reinterpret_cast<Pixel *>(dest->line[y]), darkness->line[y], w);
+}
+
+// Hands row_fn(pixels, n) each row of dest once w x h is cut to the bitmap;
+// n is the cut width.
+template <typename Pixel, typename RowFn>
+void darken_s_rows(BITMAP *dest, int w, int h, RowFn row_fn) {
+  clip_to(dest, w, h);
+  for (int y = 0; y < h; y++)
+    row_fn(reinterpret_cast<Pixel *>(dest->line[y]), w);
+}
+
 // ------------------------------------------------------------ 8 bits
 
 void darken8(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !table8 || !fast_path_ok(dest, 8))
     return darken_general(dest, darkness, w, h);
-  if (!darkness_ok(darkness))
-    return;
-  clip_to(dest, w, h);
-  clip_to(darkness, w, h);
-  for (int y = 0; y < h; y++) {
-    uint8_t *p = dest->line[y];
-    const uint8_t *dk = darkness->line[y];
-    for (int x = 0; x < w; x++)
+  darken_rows<uint8_t>(dest, darkness, w, h, [](uint8_t *p, const uint8_t *dk, int n) {
+    for (int x = 0; x < n; x++)
       p[x] = table8[dk[x] * 256 + p[x]];
-  }
+  });
 }
 
 void darken_s8(BITMAP *dest, int level, int w, int h) {
   if (!dest || !table8 || !fast_path_ok(dest, 8))
     return darken_s_general(dest, level, w, h);
   const uint8_t *row = table8 + clamp_byte(level) * 256;
-  clip_to(dest, w, h);
-  for (int y = 0; y < h; y++) {
-    uint8_t *p = dest->line[y];
-    for (int x = 0; x < w; x++)
+  darken_s_rows<uint8_t>(dest, w, h, [row](uint8_t *p, int n) {
+    for (int x = 0; x < n; x++)
       p[x] = row[p[x]];
-  }
+  });
 }
 
 void build_table8() {
@@ -190,28 +209,20 @@ bool table16_ok(BITMAP *bmp) { return table16 && fast_path_ok(bmp, table16_depth
 void darken16(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !table16_ok(dest))
     return darken_general(dest, darkness, w, h);
-  if (!darkness_ok(darkness))
-    return;
-  clip_to(dest, w, h);
-  clip_to(darkness, w, h);
-  for (int y = 0; y < h; y++) {
-    uint16_t *p = reinterpret_cast<uint16_t *>(dest->line[y]);
-    const uint8_t *dk = darkness->line[y];
-    for (int x = 0; x < w; x++)
+  darken_rows<uint16_t>(dest, darkness, w, h, [](uint16_t *p, const uint8_t *dk, int n) {
+    for (int x = 0; x < n; x++)
       p[x] = table16[(dk[x] >> 3) * PIXELS16 + p[x]];
-  }
+  });
 }
 
 void darken_s16(BITMAP *dest, int level, int w, int h) {
   if (!dest || !table16_ok(dest))
     return darken_s_general(dest, level, w, h);
   const uint16_t *row = table16 + (clamp_byte(level) >> 3) * PIXELS16;
-  clip_to(dest, w, h);
-  for (int y = 0; y < h; y++) {
-    uint16_t *p = reinterpret_cast<uint16_t *>(dest->line[y]);
-    for (int x = 0; x < w; x++)
+  darken_s_rows<uint16_t>(dest, w, h, [row](uint16_t *p, int n) {
+    for (int x = 0; x < n; x++)
       p[x] = row[p[x]];
-  }
+  });
 }
 
 void lightning_16(BITMAP *bmp) {
@@ -269,28 +280,20 @@ uint32_t sub_pixel_s(uint32_t p, int level) {
 void darken32_plain(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !fast_path_ok(dest, 32))
     return darken_general(dest, darkness, w, h);
-  if (!darkness_ok(darkness))
-    return;
-  clip_to(dest, w, h);
-  clip_to(darkness, w, h);
-  for (int y = 0; y < h; y++) {
-    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
-    const uint8_t *dk = darkness->line[y];
-    for (int x = 0; x < w; x++)
+  darken_rows<uint32_t>(dest, darkness, w, h, [](uint32_t *p, const uint8_t *dk, int n) {
+    for (int x = 0; x < n; x++)
       p[x] = sub_pixel(p[x], dk[x]);
-  }
+  });
 }
 
 void darken_s32_plain(BITMAP *dest, int level, int w, int h) {
   if (!dest || !fast_path_ok(dest, 32))
     return darken_s_general(dest, level, w, h);
   level = clamp_byte(level);
-  clip_to(dest, w, h);
-  for (int y = 0; y < h; y++) {
-    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
-    for (int x = 0; x < w; x++)
+  darken_s_rows<uint32_t>(dest, w, h, [level](uint32_t *p, int n) {
+    for (int x = 0; x < n; x++)
       p[x] = sub_pixel_s(p[x], level);
-  }
+  });
 }
 
 #if defined(__SSE2__)
@@ -299,15 +302,9 @@ constexpr bool have_packed = true;
 void darken32_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !fast_path_ok(dest, 32))
     return darken_general(dest, darkness, w, h);
-  if (!darkness_ok(darkness))
-    return;
-  clip_to(dest, w, h);
-  clip_to(darkness, w, h);
-  for (int y = 0; y < h; y++) {
-    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
-    const uint8_t *dk = darkness->line[y];
+  darken_rows<uint32_t>(dest, darkness, w, h, [](uint32_t *p, const uint8_t *dk, int n) {
     int x = 0;
-    for (; x + 4 <= w; x += 4) {
+    for (; x + 4 <= n; x += 4) {
       int32_t four;
       std::memcpy(&four, dk + x, 4);
       // Spread each darkness byte over the four bytes of its pixel.
@@ -317,24 +314,22 @@ void darken32_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
       __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), _mm_subs_epu8(px, d));
     }
-    for (; x < w; x++)
+    for (; x < n; x++)
       p[x] = sub_pixel(p[x], dk[x]);
-  }
+  });
 }
 
 void darken_s32_packed(BITMAP *dest, int level, int w, int h) {
   if (!dest || !fast_path_ok(dest, 32))
     return darken_s_general(dest, level, w, h);
   level = clamp_byte(level);
-  clip_to(dest, w, h);
   // The level on the three colour bytes only; the top byte is kept.
   const __m128i sub = _mm_set1_epi32(level * 0x010101);
   const __m128i zero = _mm_setzero_si128();
   const __m128i one_top = _mm_set1_epi32(0x01000000);
-  for (int y = 0; y < h; y++) {
-    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
+  darken_s_rows<uint32_t>(dest, w, h, [=](uint32_t *p, int n) {
     int x = 0;
-    for (; x + 4 <= w; x += 4) {
+    for (; x + 4 <= n; x += 4) {
       __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
       __m128i v = _mm_subs_epu8(px, sub);
       // Pixels that became 0 but were not 0 get a top byte of 1.
@@ -342,9 +337,9 @@ void darken_s32_packed(BITMAP *dest, int level, int w, int h) {
       v = _mm_or_si128(v, _mm_and_si128(became_zero, one_top));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
     }
-    for (; x < w; x++)
+    for (; x < n; x++)
       p[x] = sub_pixel_s(p[x], level);
-  }
+  });
 }
 #else
 constexpr bool have_packed = false;

@@ -186,7 +186,8 @@ BITMAP *load_pcx(const char *path) {
     if (file.size() < kPcxDataAt + kPcxPaletteSize) quil_panic(kTruncated, path);
     packed_end -= kPcxPaletteSize;
   }
-  const uint8_t *packed = &file[kPcxDataAt];
+  // A pointer, not an element: a 3-plane file may end right at offset 128.
+  const uint8_t *packed = file.data() + kPcxDataAt;
   const size_t packed_len = packed_end - kPcxDataAt;
   const size_t want = static_cast<size_t>(w) * h * planes;
   // Two packed bytes give at most 63 pixels: a header promising more than
@@ -308,7 +309,8 @@ SAMPLE *parse_wav(const Bytes &file) {
     // A chunk that claims more than the file holds ends the parse: its
     // length must not size a sample or move the reader out of the file.
     if (length > file.size() - pos) break;
-    const uint8_t *body = &file[pos];
+    // A pointer, not an element: an empty chunk may end the file.
+    const uint8_t *body = file.data() + pos;
     if (tag_is(name, "fmt ")) {
       if (length < 16) break;
       if (le16(body) != 1) break;  // PCM only

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "resources/resources.h"
 #include "resources/scripts.h"
@@ -90,50 +89,33 @@ void Parse_Scripts(long first, long last) {
   }
 
   connect_report();
-  compiler_init();
-  std::vector<int> counts(static_cast<size_t>(pe_filecount));
-  PEtot = 0;
-  for (long i = 0; i < pe_filecount; i++) {
-    compiler_openfile(pe_files[i]);
-    counts[i] = compiler_parse();
-    PEtot += counts[i];
-    compiler_closefile();
-  }
-
-  PElist = static_cast<PEFUNC *>(M_get(PEtot + 1, sizeof(PEFUNC)));
-  Plot(static_cast<int>(pe_filecount));
   long next = 0;
-  for (long i = 0; i < pe_filecount; i++) {
-    compiler_openfile(pe_files[i]);
-    if (counts[i] > 0) {
-      OBJCODE *records = static_cast<OBJCODE *>(M_get(counts[i], sizeof(OBJCODE)));
-      compiler_build(records);
-      for (int r = 0; r < counts[i]; r++) {
-        OBJCODE &rec = records[r];
-        if (rec.size == 0) {
-          char hint[512];
-          snprintf(hint, sizeof hint, "%s in file %s", rec.name ? rec.name : "", pe_files[i]);
-          ResourceError(first + 1, "Function probably missing END statement", hint);
-        }
-        PEFUNC &e = PElist[next];
-        e.name = copy_text(rec.name);
-        e.file = pe_files[i];
-        e.code = static_cast<unsigned char *>(M_get(rec.size, 1));
-        memcpy(e.code, rec.code, static_cast<size_t>(rec.size));
-        e.codesize = rec.codesize;
-        e.size = rec.size;
-        e.local = rec.local;
-        e.kind = rec.kind;
-        if (Init_PE_hook) Init_PE_hook(static_cast<int>(next));
-        M_free(rec.code);
-        next++;
-      }
-      M_free(records);
+  PESINK sink;
+  sink.counted = [](long total) {
+    PEtot = total;
+    PElist = static_cast<PEFUNC *>(M_get(PEtot + 1, sizeof(PEFUNC)));
+    Plot(static_cast<int>(pe_filecount));
+  };
+  sink.take = [&](long file, OBJCODE &rec) {
+    if (rec.size == 0) {
+      char hint[512];
+      snprintf(hint, sizeof hint, "%s in file %s", rec.name ? rec.name : "", pe_files[file]);
+      ResourceError(first + 1, "Function probably missing END statement", hint);
     }
-    Plot(0);
-    compiler_closefile();
-  }
-  compiler_term();
+    PEFUNC &e = PElist[next];
+    e.name = copy_text(rec.name);
+    e.file = pe_files[file];
+    e.code = static_cast<unsigned char *>(M_get(rec.size, 1));
+    memcpy(e.code, rec.code, static_cast<size_t>(rec.size));
+    e.codesize = rec.codesize;
+    e.size = rec.size;
+    e.local = rec.local;
+    e.kind = rec.kind;
+    if (Init_PE_hook) Init_PE_hook(static_cast<int>(next));
+    next++;
+  };
+  sink.file_done = [](long) { Plot(0); };
+  compiler_compile(pe_files, pe_filecount, sink);
   ilog_printf("\n");
   if (zar_showfuncs) show_functions();
 }

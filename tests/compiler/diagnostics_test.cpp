@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "compiler/compiler.h"
@@ -170,13 +169,6 @@ TEST(CompilerDiagnostics, MissingEndLeavesAnEmptyRecord) {
   EXPECT_TRUE(r.functions[0].words.empty());
 }
 
-int to_stderr(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  return n;
-}
 void colour(int r, int g, int b) { fprintf(stderr, "[%d,%d,%d]", r, g, b); }
 void stop() { fputs("[stop]", stderr); }
 void key() { fputs("[key]", stderr); }
@@ -185,7 +177,7 @@ void key() { fputs("[key]", stderr); }
 TEST(CompilerDiagnostics, ReportUsesTheConsoleHooksInOrder) {
   EXPECT_EXIT(
       {
-        pe_reportprintf = to_stderr;
+        pe_reportprintf = print_stderr;
         pe_setcolour = colour;
         pe_stopsound = stop;
         pe_waitkey = key;

@@ -21,14 +21,6 @@ int to_stdout(const char *fmt, ...) {
   return n;
 }
 
-int to_stderr(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  return n;
-}
-
 long find_orc(const char *name) { return strcmp(name, "orc") == 0 ? 5 : -1; }
 long find_walk(const char *name) { return strcmp(name, "walk") == 0 ? 7 : -1; }
 long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; }
@@ -46,37 +38,25 @@ long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; 
   pe_setcolour = nullptr;  // no console, no key wait: the report alone
   pe_stopsound = nullptr;
   pe_waitkey = nullptr;
-  ilog_printf = to_stderr;
+  ilog_printf = print_stderr;
   compiler_loadtext = pe_load_plainfile;
   if (resolvers) {
     pe_findcharacter = find_orc;
     pe_findsequence = find_walk;
     pe_findtable = find_items;
   }
-  compiler_init();
-  std::vector<int> counts;
-  for (const SourceFile &f : files) {
-    compiler_openfile(f.name.c_str());
-    counts.push_back(compiler_parse());
-    compiler_closefile();
-  }
-  for (size_t i = 0; i < files.size(); i++) {
-    compiler_openfile(files[i].name.c_str());
-    if (counts[i]) {
-      std::vector<OBJCODE> recs(static_cast<size_t>(counts[i]), OBJCODE{});
-      compiler_build(recs.data());
-      for (OBJCODE &r : recs) {
-        printf("@fn %s %d %d %ld\n", r.name ? r.name : "?", r.local, r.kind, r.codesize);
-        for (long at = 0; at + 4 <= r.size; at += 4) {
-          uint32_t u = r.code[at] | r.code[at + 1] << 8 | r.code[at + 2] << 16 | static_cast<uint32_t>(r.code[at + 3]) << 24;
-          printf("%d ", static_cast<int32_t>(u));
-        }
-        printf("\n");
-      }
+  std::vector<const char *> names;
+  for (const SourceFile &f : files) names.push_back(f.name.c_str());
+  PESINK sink;
+  sink.take = [](long, OBJCODE &r) {
+    printf("@fn %s %d %d %ld\n", r.name ? r.name : "?", r.local, r.kind, r.codesize);
+    for (long at = 0; at + 4 <= r.size; at += 4) {
+      uint32_t u = r.code[at] | r.code[at + 1] << 8 | r.code[at + 2] << 16 | static_cast<uint32_t>(r.code[at + 3]) << 24;
+      printf("%d ", static_cast<int32_t>(u));
     }
-    compiler_closefile();
-  }
-  compiler_term();
+    printf("\n");
+  };
+  compiler_compile(names.data(), static_cast<long>(names.size()), sink);
   fflush(stdout);
   fflush(stderr);
   _exit(0);
@@ -92,6 +72,14 @@ std::string read_all(int fd) {
 }
 
 }  // namespace
+
+int print_stderr(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  return n;
+}
 
 int32_t text_word(const char *four) {
   uint32_t w = 0;

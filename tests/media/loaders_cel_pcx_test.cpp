@@ -245,6 +245,7 @@ std::vector<FatalCase> fatal_cases() {
       {"PcxShortHeader", "h.pcx", Bytes(100, 0), "Picture file is truncated:", "h.pcx"},
       {"PcxDataEndsEarly", "e.pcx", pcx_three_planes(4, 4, pcx_pack(Bytes(47, 9))),
        "Picture file is truncated:", "e.pcx"},
+      {"PcxEndsAtItsHeader", "end.pcx", pcx_three_planes(2, 1, {}), "Picture file is truncated:", "end.pcx"},
       {"PcxRunWithoutValue", "v.pcx", pcx_three_planes(4, 1, {1, 2, 0xC5}),
        "Picture file is truncated:", "v.pcx"},
       {"PcxNoRoomForPalette", "p.pcx", one_plane_no_palette, "Picture file is truncated:", "p.pcx"},

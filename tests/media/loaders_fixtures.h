@@ -49,8 +49,8 @@ Bytes make_pcx(int w, int h, int planes, const Bytes &lines, const std::vector<R
 // PCX run-length encoding of raw bytes.
 Bytes pcx_pack(const Bytes &raw);
 
-// A baseline JPEG made with libjpeg's compressor: components 1 (greyscale)
-// or 3 (RGB), pixels row by row, at the best quality.
+// A baseline JPEG made with libjpeg's compressor: components 1 (greyscale),
+// 3 (RGB) or 4 (CMYK), pixels row by row, at the best quality.
 Bytes make_jpeg(int w, int h, int components, const Bytes &pixels);
 
 // One RIFF chunk: name, 32-bit length (as given, or the body's size) and body.

@@ -64,6 +64,24 @@ TEST(LoaderJpegColour, PixelsAreRedGreenBlueAndBlackStaysVisible) {
   EXPECT_NEAR(getb32(black), 0, 3);
 }
 
+// A four-component (CMYK) file decodes to 4 bytes a pixel; the first three
+// are taken as red, green, blue and the fourth is stepped over, so a flat
+// picture stays flat instead of drifting one byte per pixel.
+TEST(LoaderJpegFourComponents, EveryPixelStartsOnItsOwnFourBytes) {
+  loaders_use_depth(32);
+  ScratchDir dir;
+  Bytes px;
+  for (int i = 0; i < 16 * 8; i++) px.insert(px.end(), {200, 100, 50, 7});
+  Picture pic(iload_bitmap(dir.write("k.jpg", make_jpeg(16, 8, 4, px)).c_str()));
+  ASSERT_NE(pic, nullptr);
+  for (int x : {0, 1, 2, 3, 15}) {
+    int c = getpixel(pic.get(), x, 5);
+    EXPECT_NEAR(getr32(c), 200, 3) << x;
+    EXPECT_NEAR(getg32(c), 100, 3) << x;
+    EXPECT_NEAR(getb32(c), 50, 3) << x;
+  }
+}
+
 // The start-of-frame marker holds height and width; patching them makes a
 // small file that claims a huge picture.
 Bytes with_frame_size(Bytes jpeg, int w, int h) {

@@ -102,6 +102,7 @@ std::vector<NullCase> null_cases() {
       {"ChunkBeforeDataPastTheEnd",
        make_wave({riff_chunk("LIST", {1, 2}, 0x40000000), riff_chunk("fmt ", wave_fmt(1, 1, 8000, 8)), data})},
       {"TruncatedChunkHeader", make_wave({Bytes{'d', 'a', 't', 'a', 4, 0}})},
+      {"EmptyFormatChunkEndsTheFile", make_wave({riff_chunk("fmt ", {})})},
   };
 }
 

@@ -11,6 +11,7 @@
 // compile error, 2 on a usage error.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,35 +78,18 @@ int main(int argc, char **argv) {
   pe_quietprintf = print_stderr;
   compiler_loadtext = pe_load_plainfile;
 
-  compiler_init();
-  std::vector<int> counts;
-  for (const char *f : files) {
-    compiler_openfile(f);
-    counts.push_back(compiler_parse());
-    compiler_closefile();
-  }
   std::vector<Function> functions;
-  for (size_t i = 0; i < files.size(); i++) {
-    compiler_openfile(files[i]);
-    if (counts[i] > 0) {
-      OBJCODE *records = static_cast<OBJCODE *>(M_get(counts[i], sizeof(OBJCODE)));
-      compiler_build(records);
-      for (int r = 0; r < counts[i]; r++) {
-        OBJCODE &rec = records[r];
-        if (rec.size == 0) {
-          printf("Function probably missing END statement\n%s in file %s\n", rec.name ? rec.name : "", files[i]);
-          fflush(stdout);
-          return 1;
-        }
-        functions.push_back(Function{rec.name, std::vector<unsigned char>(rec.code, rec.code + rec.size),
-                                     rec.codesize, rec.local, rec.kind});
-        M_free(rec.code);
-      }
-      M_free(records);
+  PESINK sink;
+  sink.take = [&](long file, OBJCODE &rec) {
+    if (rec.size == 0) {
+      printf("Function probably missing END statement\n%s in file %s\n", rec.name ? rec.name : "", files[file]);
+      fflush(stdout);
+      exit(1);
     }
-    compiler_closefile();
-  }
-  compiler_term();
+    functions.push_back(Function{rec.name, std::vector<unsigned char>(rec.code, rec.code + rec.size), rec.codesize,
+                                 rec.local, rec.kind});
+  };
+  compiler_compile(files.data(), static_cast<long>(files.size()), sink);
 
   if (!dump) {
     printf("%zu functions\n", functions.size());
