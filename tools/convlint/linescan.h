@@ -139,6 +139,16 @@ inline WindowMasks window_masks(const char* p) {
   return m;
 }
 
+// The masks of the 64-byte window at offset w of the n bytes at b. The last,
+// short window is padded with zero bytes, which match nothing.
+inline WindowMasks window_masks_at(const char* b, std::size_t n, std::size_t w) {
+  if (n - w >= 64) return window_masks(b + w);
+  char tail[64];
+  std::memset(tail, 0, sizeof tail);
+  std::memcpy(tail, b + w, n - w);
+  return window_masks(tail);
+}
+
 // Calls on_piece(piece, scan, line) for each piece of `block` that holds a
 // marker or (when Brackets) "[endpage]", in order; `line` is the
 // running line number and advances for every piece. Short lines are read
@@ -168,17 +178,8 @@ void walk_block(const Block& block, std::int64_t& line, OnPiece&& on_piece) {
   };
 
   std::uint64_t equals_carry = 0;  // '=' as the last byte of the previous window
-  char tail[64];
   for (std::size_t w = 0; w < n; w += 64) {
-    WindowMasks m;
-    if (n - w >= 64) {
-      m = window_masks(b + w);
-    } else {
-      // The last short window: zero bytes match nothing.
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, b + w, n - w);
-      m = window_masks(tail);
-    }
+    WindowMasks m = window_masks_at(b, n, w);
     std::uint64_t after_equals = (m.equals << 1) | equals_carry;
     equals_carry = m.equals >> 63;
     std::uint64_t marked = m.quote & after_equals;
@@ -258,16 +259,8 @@ void walk_pages(const Block& block, std::int64_t& line, OnPiece&& on_piece) {
   };
 
   std::uint64_t equals_carry = 0;
-  char tail[64];
   for (std::size_t w = 0; w < n; w += 64) {
-    WindowMasks m;
-    if (n - w >= 64) {
-      m = window_masks(b + w);
-    } else {
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, b + w, n - w);
-      m = window_masks(tail);
-    }
+    WindowMasks m = window_masks_at(b, n, w);
     std::uint64_t after_equals = (m.equals << 1) | equals_carry;
     equals_carry = m.equals >> 63;
     std::uint64_t nl = m.nl;
