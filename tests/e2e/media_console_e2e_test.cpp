@@ -62,6 +62,13 @@ class MediaE2E : public testing::Test {
     std::string log = bootlog();
     return log.find(unbuilt) != std::string::npos && log.find(needed) == std::string::npos;
   }
+  // Waits for the mode chooser: its white dialog on the black screen.
+  bool chooser_shown() {
+    return e2e::wait_until(10, [&] {
+      int w = 0, h = 0;
+      return count(x_.screenshot(&w, &h), 255, 255, 255) > 1000;
+    });
+  }
   // Pixels of the root window with exactly this colour.
   static int count(const std::vector<unsigned char> &rgb, int r, int g, int b) {
     int n = 0;
@@ -198,13 +205,7 @@ TEST_F(MediaE2E, ModeChooserCancelEndsTheRunSilently) {
   auto ed = start();
   e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("  Video:\n") != std::string::npos; });
   if (stopped_before("  Video:\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
-  // The chooser's white dialog on a black screen.
-  std::vector<unsigned char> rgb;
-  int w = 0, h = 0;
-  ASSERT_TRUE(e2e::wait_until(10, [&] {
-    rgb = x_.screenshot(&w, &h);
-    return count(rgb, 255, 255, 255) > 1000;
-  })) << "no chooser on screen";
+  ASSERT_TRUE(chooser_shown()) << "no chooser on screen";
   x_.xdotool("mousemove 100 100 key Escape");
   EXPECT_EQ(ed->wait(10), 1);
   std::string printed = out();
@@ -217,12 +218,7 @@ TEST_F(MediaE2E, ModeChooserAcceptedOpensTheMode) {
   auto ed = start();
   e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("  Video:\n") != std::string::npos; });
   if (stopped_before("  Video:\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
-  std::vector<unsigned char> rgb;
-  int w = 0, h = 0;
-  ASSERT_TRUE(e2e::wait_until(10, [&] {
-    rgb = x_.screenshot(&w, &h);
-    return count(rgb, 255, 255, 255) > 1000;
-  })) << "no chooser on screen";
+  ASSERT_TRUE(chooser_shown()) << "no chooser on screen";
   // Enter in the driver list closes the dialog with "Autodetect" and the
   // preselected depth.
   x_.xdotool("mousemove 100 100 key Return");
