@@ -45,6 +45,8 @@ char project_prefix[PROJECTNAME_MAX + 2];
 }  // namespace
 
 int main(int argc, char **argv) {
+  startup_connect();
+
   // 1
   editarea[0] = 0;
   start_allegro();
