@@ -117,9 +117,6 @@ void RedrawWindow();
 // on and the open map's number stays. After a save the screen is rebuilt.
 void SaveThings();
 
-// The save at exit: the same question; a cancel leaves without saving. A
-// failed save asks whether to try again (Y) or to quit without saving (N).
-void SaveMap();
 
 // Esc or "Quit": "Are you sure you want to quit?"; yes ends the main loop,
 // after which SaveMap runs.

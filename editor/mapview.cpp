@@ -185,7 +185,11 @@ void DrawMap(int vx, int vy, unsigned char sprites, unsigned char roofs, unsigne
   if (lights) Eproject_light(vx, vy);
   if (roofs) Eproject_roof(vx, vy);
 
-  if (swapscreen) draw_sprite(swapscreen, gamewin, VIEW_X, VIEW_Y);
+  if (swapscreen) {
+    gui_pointer_off();
+    draw_sprite(swapscreen, gamewin, VIEW_X, VIEW_Y);
+    gui_pointer_on();
+  }
 
   snprintf(mapxstr, sizeof mapxstr, "X: %5d", vx);
   snprintf(mapystr, sizeof mapystr, "Y: %5d", vy);

@@ -89,6 +89,7 @@ void draw_small_overview() {
 
 void draw_overview() {
   if (!swapscreen || !curmap || !curmap->tiles) return;
+  gui_pointer_off();
   BM_scrollx = BM_ClampScroll(BM_scrollx, map_w());
   BM_scrolly = BM_ClampScroll(BM_scrolly, map_h());
   int w = map_w() < BM_OVERVIEW ? map_w() : BM_OVERVIEW;
@@ -101,6 +102,7 @@ void draw_overview() {
       putpixel(swapscreen, BM_OVX + i, BM_OVY + j, cell_colour(BM_scrollx + i, BM_scrolly + j));
   if (BM_solid || BM_eggs) draw_marks(w, h);
   draw_small_overview();
+  gui_pointer_on();
 }
 
 void scroll_up() {
@@ -135,9 +137,12 @@ void paint(int block) {
   int cx, cy;
   if (!clicked_cell(&cx, &cy)) return;
   int x0 = BM_BlockOrigin(cx, map_w(), block), y0 = BM_BlockOrigin(cy, map_h(), block);
-  if (BM_PaintBlock(x0, y0, block, L_bgtile, show_painted) == 0) return;
-  int i = x0 / BM_SmallStep(map_w()), j = y0 / BM_SmallStep(map_h());
-  if (i < BM_SMALL && j < BM_SMALL) putpixel(swapscreen, BM_SMX + i, BM_SMY + j, BM_TileColour(L_bgtile));
+  gui_pointer_off();
+  if (BM_PaintBlock(x0, y0, block, L_bgtile, show_painted) > 0) {
+    int i = x0 / BM_SmallStep(map_w()), j = y0 / BM_SmallStep(map_h());
+    if (i < BM_SMALL && j < BM_SMALL) putpixel(swapscreen, BM_SMX + i, BM_SMY + j, BM_TileColour(L_bgtile));
+  }
+  gui_pointer_on();
 }
 
 void paint_small() { paint(SMALL_BLOCK); }

@@ -116,7 +116,9 @@ void build_tables() {
 }  // namespace
 
 void EditorTest::SetUp() {
-  if (!system_driver) ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+  if (!system_driver) {
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+  }
   set_color_depth(16);
   zar_bpp = 16;
   zar_transparent = makecol16(255, 0, 255);

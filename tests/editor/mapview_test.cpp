@@ -4,6 +4,7 @@
 #include <allegro.h>
 
 #include "editorfix.h"
+#include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
 
