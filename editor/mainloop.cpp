@@ -24,7 +24,7 @@ EDITOR_INPUT seen;  // what the last pass was started on
 
 EDITOR_INPUT input_now() {
   EDITOR_INPUT in;
-  in.key_waiting = keypressed();
+  in.key_waiting = media_have_keyboard() && keypressed();
   in.mouse_x = zg_input.mouse_x ? zg_input.mouse_x() : 0;
   in.mouse_y = zg_input.mouse_y ? zg_input.mouse_y() : 0;
   in.mouse_b = zg_input.mouse_b ? zg_input.mouse_b() : 0;
