@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "compiler/pe_internal.h"
+#include "core/byteorder.h"
 
 namespace {
 
@@ -38,13 +39,7 @@ void push_item(const unsigned char *bytes, size_t len, int32_t localslot1, PESYM
   icode_len += static_cast<long>(len);
 }
 
-void le32(unsigned char *out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  out[0] = u & 0xff;
-  out[1] = (u >> 8) & 0xff;
-  out[2] = (u >> 16) & 0xff;
-  out[3] = (u >> 24) & 0xff;
-}
+void le32(unsigned char *out, int32_t v) { put_le32(out, static_cast<uint32_t>(v)); }
 
 void push_word(int32_t w, int32_t localslot1, PESYM *label, bool jump) {
   unsigned char b[4];
