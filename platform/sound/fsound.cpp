@@ -461,6 +461,9 @@ FSOUND_STREAM *FSOUND_Stream_OpenFile(const char *name, unsigned int, int) {
   if (!src) return fail(FSOUND_ERR_FILE_NOTFOUND, std::string("cannot open ") + (name ? name : "(null)"), nullptr);
   std::unique_ptr<fsound::Decoder> dec = fsound::open_decoder(std::move(src));
   if (!dec) return fail(FSOUND_ERR_FILE_FORMAT, "nothing playable in the file", nullptr);
+  // A file whose header promises no sound at all (an Ogg cut down to its
+  // headers) is reported like one that does not decode, not played as silence.
+  if (dec->length == 0) return fail(FSOUND_ERR_FILE_FORMAT, "no sound in the file", nullptr);
   auto *s = new FSOUND_STREAM;
   s->name = name;
   s->length = dec->length >= 0 ? static_cast<int>(std::min<long>(dec->length, INT_MAX)) : INT_MAX;

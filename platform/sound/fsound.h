@@ -101,7 +101,8 @@ int FSOUND_IsPlaying(int channel);
 int FSOUND_GetChannelsPlaying();
 
 // Opens a sound file as a stream (mode and memlength as for samples). Null
-// when it cannot be opened or holds nothing playable.
+// when it cannot be opened or holds nothing playable (also a file whose
+// header says it holds no sound).
 FSOUND_STREAM *FSOUND_Stream_OpenFile(const char *name, unsigned int mode, int memlength);
 
 // Starts the stream from its start on the channel (FSOUND_FREE: a free one),
