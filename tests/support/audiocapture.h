@@ -120,4 +120,22 @@ inline Tone find_tone(const std::vector<int16_t> &v, int rate, long from = 0, lo
   return t;
 }
 
+// The loud stretches of a channel, split wherever it stays quiet for at
+// least `gap` frames.
+inline std::vector<Tone> find_tones(const std::vector<int16_t> &v, int rate, long gap, int threshold = 200) {
+  std::vector<Tone> tones;
+  long start = -1, quiet = 0;
+  for (long i = 0; i <= static_cast<long>(v.size()); i++) {
+    const bool loud = i < static_cast<long>(v.size()) && std::abs(v[i]) > threshold;
+    if (loud) {
+      if (start < 0) start = i;
+      quiet = 0;
+    } else if (start >= 0 && (++quiet >= gap || i == static_cast<long>(v.size()))) {
+      tones.push_back(find_tone(v, rate, start, i, threshold));
+      start = -1;
+    }
+  }
+  return tones;
+}
+
 }  // namespace testutil
