@@ -107,14 +107,16 @@ TEST_F(DecoderTest, WaveChunksBeforeFmtAndDataBeforeFmtFollowTheReaderRules) {
   std::string list = "LIST";
   testutil::put32(list, 6);
   list += "abcdef";
-  auto d = open_bytes(testutil::riff(list + testutil::fmt_chunk(44100, 2, 16) + testutil::data_chunk(p, 16)));
+  const std::string listed = testutil::riff(list + testutil::fmt_chunk(44100, 2, 16) + testutil::data_chunk(p, 16));
+  auto d = open_bytes(listed);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->rate, 44100);
   EXPECT_EQ(decode_all(*d), p.values);
 
   // No "fmt " before the data: 22050 Hz, 8 bits, mono.
   Pcm mono = testutil::tone(22050, 1, 0.05, 440);
-  d = open_bytes(testutil::riff(testutil::data_chunk(mono, 8)));
+  const std::string bare = testutil::riff(testutil::data_chunk(mono, 8));
+  d = open_bytes(bare);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->rate, 22050);
   EXPECT_EQ(d->channels, 1);
