@@ -561,6 +561,11 @@ OBJECT *GetSolidObject(int x, int y);
 int GetDecor(int *x, int *y, OBJECT *object);
 // Rebuilds the four window caches from the chains around the view.
 void gen_largemap();
+// While held (holds nest), gen_largemap only notes that the caches are stale;
+// the last release rebuilds them once if anything asked for a rebuild. For
+// bulk placements during which nothing queries the caches.
+void gen_largemap_hold();
+void gen_largemap_release();
 // Moves the view so that the object is in its middle (never below 0).
 void CentreMap(OBJECT *object);
 // The anchor-chain element before the object; absent is fatal.
