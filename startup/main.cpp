@@ -16,6 +16,7 @@
 
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "gui/zgui/zgui.h"
 #include "media/media.h"
 #include "resources/resources.h"
 #include "startup/placeholders.h"
@@ -44,6 +45,8 @@ char project_prefix[PROJECTNAME_MAX + 2];
 }  // namespace
 
 int main(int argc, char **argv) {
+  startup_connect();
+
   // 1
   editarea[0] = 0;
   start_allegro();
@@ -175,7 +178,7 @@ int main(int argc, char **argv) {
   ilog_break = 0;
 
   // 34
-  placeholder_ZG_Init(128);
+  ZG_Init(128);
 
   // 35
   placeholder_Toolbar();
@@ -188,13 +191,13 @@ int main(int argc, char **argv) {
 
   // 38
   do {
-    placeholder_ZG_Dispatch();
+    ZG_Dispatch();
     placeholder_call_EdUpdateFunc();
-  } while (placeholder_running());
+  } while (running);
 
   // 39: the map is saved whatever the user did.
   placeholder_SaveMap();
-  placeholder_ZG_Term();
+  ZG_Term();
   ilog_printf("Stop Editor\n");
   term_media();
 

@@ -15,15 +15,11 @@
 //   placeholder_EditArea                EditArea(editarea);
 //   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
 //   placeholder_prepare_cut_buffer      cutbag = &limbo;
-//   placeholder_ZG_Init                 ZG_Init(128);
 //   placeholder_Toolbar                 Toolbar();
 //   placeholder_open_about_tab          hide the mouse, AB_GoFocal(), show it on swapscreen
 //   placeholder_clear_EdUpdateFunc      EdUpdateFunc = nullptr;
-//   placeholder_ZG_Dispatch             ZG_Dispatch();
 //   placeholder_call_EdUpdateFunc       if (EdUpdateFunc) EdUpdateFunc();
-//   placeholder_running                 running
 //   placeholder_SaveMap                 SaveMap();
-//   placeholder_ZG_Term                 ZG_Term();
 #include "startup/placeholders.h"
 
 #include "core/quillib.h"
@@ -42,12 +38,8 @@ void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {}
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
 void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }
 void placeholder_prepare_cut_buffer() { not_built("the cut-and-paste holder (cutbag)"); }
-void placeholder_ZG_Init(int controls) { not_built("the control toolkit (ZG_Init)"); }
 void placeholder_Toolbar() { not_built("the editor shell (Toolbar)"); }
 void placeholder_open_about_tab() { not_built("the About tab (AB_GoFocal)"); }
 void placeholder_clear_EdUpdateFunc() { not_built("the mode update hook (EdUpdateFunc)"); }
-void placeholder_ZG_Dispatch() { not_built("the control dispatcher (ZG_Dispatch)"); }
 void placeholder_call_EdUpdateFunc() { not_built("the mode update hook (EdUpdateFunc)"); }
-int placeholder_running() { not_built("the editor's running flag (running)"); }
 void placeholder_SaveMap() { not_built("map saving (SaveMap)"); }
-void placeholder_ZG_Term() { not_built("the control toolkit (ZG_Term)"); }

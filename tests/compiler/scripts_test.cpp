@@ -106,7 +106,7 @@ TEST_F(ScriptsSection, CompilesEveryFileIntoPElistInFunctionOrder) {
   EXPECT_EQ(words[2], 2);
   EXPECT_EQ(bound, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(pe_setcolour, zarcon_colour);
-  EXPECT_EQ(pe_stopsound, S_Term);
+  EXPECT_EQ(pe_stopsound, media_stopsound);
   EXPECT_NE(pe_waitkey, nullptr);
   EXPECT_EQ(logged.rfind("Last Opcode = 197 (c5)\n"), logged.find("Last Opcode"));
   EXPECT_EQ(logged.find("    Game scripts..."), 0u);

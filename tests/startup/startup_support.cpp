@@ -98,7 +98,7 @@ void apply(std::vector<std::string> words) {
 }
 
 Run run_mapwright(const std::string &cwd, const std::string &home, const std::string &args) {
-  std::string cmd = "cd '" + cwd + "' && env -u DISPLAY HOME='" + home + "' '" MAPWRIGHT_PATH "' " + args +
+  std::string cmd = "cd '" + cwd + "' && env -u DISPLAY HOME='" + home + "' timeout -s KILL 60 '" MAPWRIGHT_PATH "' " + args +
                     " 2>&1 </dev/null";
   Run run;
   run.output = testutil::run_command(cmd, &run.status);

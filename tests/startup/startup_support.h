@@ -45,6 +45,8 @@ struct Run {
 
 // Runs the built mapwright with args in directory cwd, HOME pointed at home
 // and no X display, as a user without one would.
+// A run that has not ended after a minute is killed (status 137), so a hang
+// fails the test instead of stalling the suite.
 Run run_mapwright(const std::string &cwd, const std::string &home, const std::string &args = "");
 
 // The SAFEPANIC / PANIC frames exactly as the reports print them.
