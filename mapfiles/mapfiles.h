@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/saveatomic.h"
 #include "core/status.h"
 #include "world/world.h"
 

@@ -13,8 +13,6 @@
 //   placeholder_keep_editor_pictures    eyesore = ..., warning = ...
 // Ending the run with "Not built yet":
 //   placeholder_EditArea                EditArea(editarea);
-//   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
-//   placeholder_prepare_cut_buffer      cutbag = &limbo;
 //   placeholder_Toolbar                 Toolbar();
 //   placeholder_open_about_tab          hide the mouse, AB_GoFocal(), show it on swapscreen
 //   placeholder_clear_EdUpdateFunc      EdUpdateFunc = nullptr;
@@ -36,8 +34,6 @@ namespace {
 void placeholder_keep_work_bitmaps(BITMAP *, BITMAP *, BITMAP *) {}
 void placeholder_keep_editor_pictures(BITMAP *, BITMAP *) {}
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
-void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }
-void placeholder_prepare_cut_buffer() { not_built("the cut-and-paste holder (cutbag)"); }
 void placeholder_Toolbar() { not_built("the editor shell (Toolbar)"); }
 void placeholder_open_about_tab() { not_built("the About tab (AB_GoFocal)"); }
 void placeholder_clear_EdUpdateFunc() { not_built("the mode update hook (EdUpdateFunc)"); }

@@ -12,6 +12,7 @@ OBJLIST *ActiveList;
 OBJECT *player, *person, *current_object, *victim;
 OBJECT *syspocket;
 OBJECT limbo;
+OBJECT *cutbag;
 unsigned char AL_dirty;
 unsigned char NoDeps;
 const char *lastvrmcall;

@@ -89,6 +89,7 @@ extern OBJLIST *ActiveList;  // objects that need regular attention
 extern OBJECT *player, *person, *current_object, *victim;
 extern OBJECT *syspocket;    // system container, valid everywhere
 extern OBJECT limbo;         // holder of objects in no map (editor cut buffer)
+extern OBJECT *cutbag;       // the editor's cut-and-paste holder: &limbo after start-up
 extern unsigned char AL_dirty;
 extern unsigned char NoDeps;
 extern const char *lastvrmcall;
