@@ -16,7 +16,6 @@ const char MZ2_COOKIE[40] = "Two F16s were murdered on 7,8 Jan 1998\x1a";
 const char MZ3_COOKIE[40] = "Weep for the MiG29s murdered in Kosovo\x1a";
 const char LSD_COOKIE[40] = "On 4/4/98 a Cessna 172 was also slain \x1a";
 
-int mapnumber = 1;
 unsigned char MZ1_SavingGame;
 unsigned char change_map;
 int new_x, new_y;

@@ -50,9 +50,6 @@ extern const char LSD_COOKIE[40];         // light-state file
 constexpr int MAP_HEADER_SIZE = 192;      // cookie and header, before the tile grid
 constexpr int LAYER_HEADER_SIZE = 40;     // cookie, before a byte grid
 
-// The map being edited: set by the start-up, changed by a save under another number.
-extern int mapnumber;
-
 // Set while a saved game writes its object file: the writer then adds each
 // object's animation state, flags, sizes and scripting flags. 0 in the editor.
 extern unsigned char MZ1_SavingGame;
