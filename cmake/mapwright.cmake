@@ -5,10 +5,18 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(ALLEGRO4 IMPORTED_TARGET allegro)
 
 # mw_library(NAME [DEPS targets...]): every .cpp/.c of the calling folder
-# becomes library NAME; the repository root is on its include path.
+# becomes library NAME; the repository root is on its include path. A folder
+# of headers only becomes an interface target, so that what uses it still
+# names it as a dependency (and the layering check sees the link).
 function(mw_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT srcs)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

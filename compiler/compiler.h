@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "compiler/opcodes.h"
 #include "core/quillib.h"
 
 struct OBJECT;
@@ -43,8 +44,6 @@ struct OBJCODE {
 // Reference word of predefined engine variable n is PE_ENGINEVAR + n.
 constexpr int32_t PE_ENGINEVAR = 0x40000000;
 
-// The highest ordinary opcode, logged at compiler start.
-constexpr int PE_LASTOPCODE = 197;
 
 // ---------------------------------------------------------------- driver
 
@@ -179,6 +178,7 @@ struct VMSPEC {
   char parm[16];           // signature letters
   VmHandler handler;
   unsigned char declkind;  // pass 1 handler, 0 for none
+  unsigned char ctlkind;   // pass 2 structure or condition word, 0 for none
   unsigned char operands;  // operands left in the bytecode
 };
 

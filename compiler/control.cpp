@@ -6,7 +6,7 @@
 // opcode emitted; jumps are resolved when the function ends.
 //
 // Finished function layout (all words 32-bit little-endian):
-//   [255, fixup count, fixup table offset]   only with local slots
+//   [fixup_locals, fixup count, fixup table offset]   only with local slots
 //   code words, ending with opcode 0
 //   [position, slot] per local reference      only with local slots
 //   one zero word per local slot              only with local slots
@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "compiler/pe_internal.h"
+#include "core/byteorder.h"
 
 namespace {
 
@@ -38,13 +39,7 @@ void push_item(const unsigned char *bytes, size_t len, int32_t localslot1, PESYM
   icode_len += static_cast<long>(len);
 }
 
-void le32(unsigned char *out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  out[0] = u & 0xff;
-  out[1] = (u >> 8) & 0xff;
-  out[2] = (u >> 16) & 0xff;
-  out[3] = (u >> 24) & 0xff;
-}
+void le32(unsigned char *out, int32_t v) { put_le32(out, static_cast<uint32_t>(v)); }
 
 void push_word(int32_t w, int32_t localslot1, PESYM *label, bool jump) {
   unsigned char b[4];
@@ -89,7 +84,7 @@ PESYM *need_label(long line, const char *suffix, const char *failure) {
 
 // A waiting label gets a position of its own before a new one waits.
 void set_pending(PESYM *label) {
-  if (labelpending) add_opcode(254);
+  if (labelpending) add_opcode(PEOP_NO_OPERATION);
   labelpending = label;
 }
 
@@ -115,7 +110,7 @@ void or_tail() {
   PESYM *orlabel = pe_label(pe_lineid + 1, "or");
   if (!orlabel) return;
   PESYM *orelse = need_label(pe_lineid + 1, "or_else", "Internal error handling OR statement (or else)");
-  add_opcode(13);
+  add_opcode(PEOP_JUMP);
   add_jump(orelse);
   set_pending(orlabel);
 }
@@ -140,7 +135,7 @@ void add_opcode(int32_t op) {
 }
 
 void add_jump(PESYM *label) {
-  add_dword_raw(64);
+  add_dword_raw(PETAG_JUMP);
   push_word(0, 0, label, true);
 }
 
@@ -220,23 +215,25 @@ void pe_declare(unsigned char kind) {
 
 // `if` and every `if_...`, `and`, `or`.
 void pe_condition() {
-  const char *kw = vmp->keyword;
-  if (strcmp(kw, "and") == 0) {
-    PESYM *fail = else_or_endif(read_ifstack());
-    emit_condition();
-    add_jump(fail);
-    if (!(string_form() && vmp->parm[0] == 'o')) or_tail();
-    return;
+  switch (vmp->ctlkind) {
+    case C_AND: {
+      PESYM *fail = else_or_endif(read_ifstack());
+      emit_condition();
+      add_jump(fail);
+      if (!(string_form() && vmp->parm[0] == 'o')) or_tail();
+      return;
+    }
+    case C_OR: {
+      PESYM *fail = else_or_endif(read_ifstack());
+      emit_condition();
+      add_jump(fail);
+      set_pending(need_label(pe_lineid, "or_else",
+                             string_form() ? "Internal error handling OR statement (transience)"
+                                           : "Internal error handling OR statement (no or_else)"));
+      return;
+    }
   }
-  if (strcmp(kw, "or") == 0) {
-    PESYM *fail = else_or_endif(read_ifstack());
-    emit_condition();
-    add_jump(fail);
-    set_pending(need_label(pe_lineid, "or_else",
-                           string_form() ? "Internal error handling OR statement (transience)"
-                                         : "Internal error handling OR statement (no or_else)"));
-    return;
-  }
+  // if and the if_ family
   push_ifstack(pe_lineid);
   PESYM *fail = pe_label(pe_lineid + 1, "or");
   if (!fail) fail = else_or_endif(pe_lineid);
@@ -249,17 +246,17 @@ namespace {
 
 void ctl_for() {
   const char *p = vmp->parm;  // var = start ? limit
-  add_opcode(9);
+  add_opcode(PEOP_LET);
   pe_emit_letter(p[0], pe_words[1]);
   pe_emit_letter(p[2], pe_words[3]);
   push_ifstack(pe_lineid);
   set_pending(need_label(pe_lineid, "for", "Internal error: Transient FOR loop"));
   PESYM *exit = need_label(pe_lineid, "next", "Missing NEXT statement");
-  add_opcode(21);
+  add_opcode(PEOP_FOR);
   pe_emit_letter(p[0], pe_words[1]);
   pe_emit_letter(p[2], pe_words[3]);
   pe_emit_letter(p[4], pe_words[5]);
-  add_dword_raw(0x81);  // step: "+"
+  add_dword_raw(PE_OPERATOR_BASE + 1);  // step: the operator "+"
   add_jump(exit);
 }
 
@@ -280,66 +277,64 @@ void ctl_loopjump(const char *a, const char *b, int opcode, const char *failure)
 }  // namespace
 
 void pe_control() {
-  const char *kw = vmp->keyword;
-  if (strcmp(kw, "function") == 0) return pe_function_start();
-  if (strcmp(kw, "end") == 0) return pe_function_end();
-  if (strcmp(kw, "activity") == 0) return pe_function_kind('A');
-  if (strcmp(kw, "private") == 0) return pe_function_kind('P');
-  if (strcmp(kw, "label") == 0) {
-    PESYM *l = get_keyword(pe_words[1], 'l', pe_curfunc);
-    if (!l || !l->owner) pe_fatal("Internal error: Transient label detected");
-    if (is_user_label(labelpending)) pe_fatal("You cannot have two labels for the same line");
-    set_pending(l);
-    return;
+  switch (vmp->ctlkind) {
+    case C_FUNCTION: return pe_function_start();
+    case C_END: return pe_function_end();
+    case C_ACTIVITY: return pe_function_kind('A');
+    case C_PRIVATE: return pe_function_kind('P');
+    case C_LABEL: {
+      PESYM *l = get_keyword(pe_words[1], 'l', pe_curfunc);
+      if (!l || !l->owner) pe_fatal("Internal error: Transient label detected");
+      if (is_user_label(labelpending)) pe_fatal("You cannot have two labels for the same line");
+      set_pending(l);
+      return;
+    }
+    case C_GOTO: {
+      PESYM *l = get_keyword(pe_words[1], 'l', pe_curfunc);
+      if (!l || !l->owner) pe_fatal("Label not known");
+      add_opcode(PEOP_JUMP);
+      add_jump(l);
+      return;
+    }
+    case C_ELSE: {
+      long line = read_ifstack();
+      PESYM *endif = need_label(line, "endif", "No matching ENDIF statement");
+      add_opcode(PEOP_JUMP);
+      add_jump(endif);
+      set_pending(need_label(line, "else", "Internal error: Transient ELSE in PE_else()"));
+      return;
+    }
+    case C_ENDIF: {
+      if (labelpending) add_opcode(PEOP_NO_OPERATION);
+      long line = pop_ifstack();
+      set_pending(need_label(line, "endif", "Internal error: Transient IF statement"));
+      return;
+    }
+    case C_FOR: return ctl_for();
+    case C_NEXT: {
+      long line = pop_ifstack();
+      add_opcode(PEOP_JUMP);
+      add_jump(need_label(line, "for", "Internal error: Transient FOR statement"));
+      set_pending(need_label(line, "next", "Internal error: Transient NEXT statement"));
+      return;
+    }
+    case C_DO:
+      if (labelpending) add_opcode(PEOP_NO_OPERATION);
+      push_ifstack(pe_lineid);
+      set_pending(need_label(pe_lineid, "do", "Internal error: Transient DO statement"));
+      return;
+    case C_WHILE: {
+      long line = pop_ifstack();
+      PESYM *top = need_label(line, "do", "Internal error: Transient DO statement");
+      PESYM *exit = need_label(line, "while", "Internal error: Transient WHILE statement");
+      pe_emit_generic();
+      add_jump(top);
+      set_pending(exit);
+      return;
+    }
+    case C_CONTINUE: return ctl_loopjump("do", "for", PEOP_JUMP, "CONTINUE without DO/WHILE or FOR loop");
+    case C_BREAK: return ctl_loopjump("while", "next", PEOP_BREAK, "BREAK without DO/WHILE or FOR loop");
   }
-  if (strcmp(kw, "goto") == 0) {
-    PESYM *l = get_keyword(pe_words[1], 'l', pe_curfunc);
-    if (!l || !l->owner) pe_fatal("Label not known");
-    add_opcode(13);
-    add_jump(l);
-    return;
-  }
-  if (strcmp(kw, "else") == 0) {
-    long line = read_ifstack();
-    PESYM *endif = need_label(line, "endif", "No matching ENDIF statement");
-    add_opcode(13);
-    add_jump(endif);
-    set_pending(need_label(line, "else", "Internal error: Transient ELSE in PE_else()"));
-    return;
-  }
-  if (strcmp(kw, "endif") == 0) {
-    if (labelpending) add_opcode(254);
-    long line = pop_ifstack();
-    set_pending(need_label(line, "endif", "Internal error: Transient IF statement"));
-    return;
-  }
-  if (strcmp(kw, "for") == 0) return ctl_for();
-  if (strcmp(kw, "next") == 0) {
-    long line = pop_ifstack();
-    add_opcode(13);
-    add_jump(need_label(line, "for", "Internal error: Transient FOR statement"));
-    set_pending(need_label(line, "next", "Internal error: Transient NEXT statement"));
-    return;
-  }
-  if (strcmp(kw, "do") == 0) {
-    if (labelpending) add_opcode(254);
-    push_ifstack(pe_lineid);
-    set_pending(need_label(pe_lineid, "do", "Internal error: Transient DO statement"));
-    return;
-  }
-  if (strcmp(kw, "while") == 0) {
-    long line = pop_ifstack();
-    PESYM *top = need_label(line, "do", "Internal error: Transient DO statement");
-    PESYM *exit = need_label(line, "while", "Internal error: Transient WHILE statement");
-    pe_emit_generic();
-    add_jump(top);
-    set_pending(exit);
-    return;
-  }
-  if (strcmp(kw, "continue") == 0)
-    return ctl_loopjump("do", "for", 13, "CONTINUE without DO/WHILE or FOR loop");
-  if (strcmp(kw, "break") == 0)
-    return ctl_loopjump("while", "next", 106, "BREAK without DO/WHILE or FOR loop");
   pe_fatal("Compiler error, command has no function");
 }
 
@@ -377,7 +372,7 @@ void output_icode() {
   }
   std::vector<unsigned char> out(static_cast<size_t>(header + codebytes + (slots ? 8 * nfixups + 4 * slots : 0)), 0);
   if (slots) {
-    le32(&out[0], 255);
+    le32(&out[0], PEOP_FIXUP_LOCALS);
     le32(&out[4], static_cast<int32_t>(nfixups));
     le32(&out[8], static_cast<int32_t>(12 + codebytes));
   }

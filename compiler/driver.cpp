@@ -270,7 +270,7 @@ void pe_function_kind(unsigned char kind) {
 
 void pe_function_end() {
   if (!pe_curfunc) pe_fatal("END before function starts");
-  add_opcode(0);
+  add_opcode(PEOP_RETURN);
   output_icode();
   pe_output++;
   set_function(nullptr);

@@ -39,8 +39,14 @@ constexpr DeclRow decl_rows[] = {
     {"while", D_WHILE},
 };
 
-// Statements that leave a jump target in the bytecode besides conditions.
-constexpr const char *jumping_keywords[] = {"while", "continue", "break", "goto"};
+// The words that pe_control and pe_condition tell apart; the other entries
+// of those handlers (the if family) have none.
+constexpr DeclRow ctl_rows[] = {
+    {"function", C_FUNCTION}, {"end", C_END},   {"activity", C_ACTIVITY}, {"private", C_PRIVATE},
+    {"label", C_LABEL},       {"goto", C_GOTO}, {"else", C_ELSE},         {"endif", C_ENDIF},
+    {"for", C_FOR},           {"next", C_NEXT}, {"do", C_DO},             {"while", C_WHILE},
+    {"continue", C_CONTINUE}, {"break", C_BREAK}, {"and", C_AND},         {"or", C_OR},
+};
 
 unsigned char decl_kind(const char *kw) {
   for (const DeclRow &r : decl_rows)
@@ -49,17 +55,28 @@ unsigned char decl_kind(const char *kw) {
   return D_NONE;
 }
 
+unsigned char ctl_kind(const char *kw) {
+  for (const DeclRow &r : ctl_rows)
+    if (strcmp(r.keyword, kw) == 0) return r.kind;
+  return C_NONE;
+}
+
 unsigned char operand_count(const VMSPEC &e) {
-  if (strcmp(e.keyword, "fixup_locals") == 0) return 255;
-  if (strcmp(e.keyword, "stop_music") == 0) return 1;
+  if (e.opcode == PEOP_FIXUP_LOCALS) return 255;
+  if (e.opcode == PEOP_STOP_MUSIC) return 1;
   if (e.handler == VM_DECL) return 0;
   int n = 0;
   for (const char *p = e.parm; *p; p++)
     if (!strchr("=?eEl", *p)) n++;
   if (e.handler == VM_COND) n++;
-  for (const char *kw : jumping_keywords)
-    if (strcmp(e.keyword, kw) == 0) n++;
-  if (strcmp(e.keyword, "for") == 0) n += 2;
+  // Statements that leave a jump target in the bytecode besides conditions.
+  switch (e.ctlkind) {
+    case C_WHILE:
+    case C_CONTINUE:
+    case C_BREAK:
+    case C_GOTO: n++; break;
+    case C_FOR: n += 2; break;  // the step operator and the exit jump
+  }
   return static_cast<unsigned char>(n);
 }
 
@@ -95,6 +112,7 @@ void expand(const VMROW &row) {
     e.handler = row.handler;
     for (size_t i = 0; i < groups.size(); i++) e.parm[i] = groups[i][pick[i]];
     e.declkind = decl_kind(row.keyword);
+    e.ctlkind = ctl_kind(row.keyword);
     e.operands = operand_count(e);
     table.push_back(e);
     size_t i = groups.size();

@@ -366,7 +366,7 @@ void add_reference(PESYM *s) {
 }  // namespace
 
 void add_number(int32_t value) {
-  add_dword_raw(0);
+  add_dword_raw(PETAG_NUMBER);
   add_dword_raw(value);
 }
 
@@ -377,7 +377,7 @@ void add_string(const char *word) {
   if (!q2) pe_fatal("Missing ending \" in string");
   size_t len = static_cast<size_t>(q2 - q1 - 1);
   size_t padded = (len + 1 + 3) & ~static_cast<size_t>(3);
-  add_dword_raw(8);
+  add_dword_raw(PETAG_STRING);
   add_dword_raw(0);
   add_dword_raw(static_cast<int32_t>(padded));
   std::vector<unsigned char> bytes(padded, 0);
@@ -389,12 +389,12 @@ void add_variable(const char *name) {
   PESYM *s = find_variable_local(name);
   if (!s) s = find_variable_global(name);
   if (!s) pe_fatal("Undefined symbol");
-  add_dword_raw(1);
+  add_dword_raw(PETAG_VARIABLE);
   add_reference(s);
 }
 
 void add_array(const char *word, int inside) {
-  if (!inside) add_dword_raw(4);
+  if (!inside) add_dword_raw(PETAG_ARRAY);
   const char *open = strchr(word, '[');
   if (!open) quil_panic("Parser fault in add_array: missing '['", word);
   const char *close = strrchr(word, ']');
@@ -428,7 +428,7 @@ void add_array(const char *word, int inside) {
 void add_member(const char *path, char type) {
   Path p;
   if (!split_path(path, p)) quil_panic("Parser fault in add_member", path);
-  add_dword_raw(p.indexed ? 6 : 2);
+  add_dword_raw(p.indexed ? PETAG_ELEMENT : PETAG_MEMBER);
   int table;
   PESYM *base = find_datatype(p.base.c_str(), &table);
   if (!base) pe_fatal("Undefined symbol");
@@ -462,7 +462,7 @@ void add_member(const char *path, char type) {
 void add_operator(const char *word) {
   PESYM *s = find_keyword(word, 'p', nullptr);
   if (!s) pe_fatal("Label not known");
-  add_dword_raw(s->value + 0x80);
+  add_dword_raw(s->value + PE_OPERATOR_BASE);
 }
 
 void pe_emit_letter(char letter, const char *word) {

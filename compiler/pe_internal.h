@@ -152,3 +152,9 @@ enum : unsigned char {
   D_SARRAY, D_OBJECT, D_OARRAY, D_TILE, D_LABEL, D_IF, D_AND, D_OR, D_ELSE, D_ENDIF, D_FOR,
   D_NEXT, D_DO, D_WHILE
 };
+
+// Control words: what pe_control and pe_condition do for an entry.
+enum : unsigned char {
+  C_NONE, C_FUNCTION, C_END, C_ACTIVITY, C_PRIVATE, C_LABEL, C_GOTO, C_ELSE, C_ENDIF, C_FOR,
+  C_NEXT, C_DO, C_WHILE, C_CONTINUE, C_BREAK, C_AND, C_OR
+};

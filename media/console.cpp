@@ -12,11 +12,8 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 
-// The script call trace belongs to the object model and the interpreter; they
-// are referenced weakly so that the media layer links without them (absent
-// means "no trace").
-extern const char *lastvrmcall __attribute__((weak));
-extern const char *blametrace __attribute__((weak));
+const char *const *zarcon_lastvrmcall = nullptr;
+const char *const *zarcon_blametrace = nullptr;
 
 DATAFILE *zar_font[17];
 FONT *curfont = nullptr;
@@ -476,9 +473,9 @@ void zarcon_userexit() {
   userexit_done = 1;
   media_log("iUser Exit\n");
   KillGFX();
-  S_Term();
-  const char *last = &lastvrmcall ? lastvrmcall : nullptr;
-  const char *blame = &blametrace ? blametrace : nullptr;
+  media_stopsound();
+  const char *last = zarcon_lastvrmcall ? *zarcon_lastvrmcall : nullptr;
+  const char *blame = zarcon_blametrace ? *zarcon_blametrace : nullptr;
   if (last) media_log("Crashed in VRM %s\n", last);
   if (blame) media_log("%s was called by %s\n", last ? last : "(none)", blame);
 }

@@ -20,6 +20,10 @@
 // more than ZAR_MAX_PICTURE_SIDE pixels a side ends in quil_panic naming the
 // file, never in a read past the buffer or a gigantic allocation. The only
 // non-fatal outcome of iload_bitmap is null for a name it has no format for.
+// A JPEG is decoded straight into its picture, one row at a time, so the
+// picture is the only full-size copy; data that runs out before the last
+// row (end of file, or the end marker early) is a truncated file too, and
+// every report comes after the loader has freed what it allocated.
 //
 // The WAVE reader is forgiving instead: a file it cannot make sense of
 // (wrong magic, unsupported format, a chunk that runs past the end of the

@@ -228,6 +228,13 @@ void zarcon_bug(const char *message);
 // logged. Installed into quil_userexitfunction.
 void zarcon_userexit();
 
+// The script call trace that zarcon_userexit logs: the function running and
+// the one that called it. They belong to the object model and the script
+// machine, so start-up points these at their variables; null, or pointing at
+// null: no trace.
+extern const char *const *zarcon_lastvrmcall;
+extern const char *const *zarcon_blametrace;
+
 // Line records for inspection: the console's line count, line i (0 = top),
 // and the column of the last line. Null / 0 while the console is off.
 int zarcon_linecount();
@@ -283,6 +290,12 @@ extern BITMAP *MouseOverPtr;
 // layer (null: every name is missing).
 extern RLE_SPRITE *(*mouserange_findsprite)(const char *name);
 
+// The map view's top-left square (the map model's mapx, mapy), added to a grid
+// cell to give MouseMapX, MouseMapY. Start-up points these at the map model's
+// variables; null counts as 0.
+extern const int *mouserange_mapx;
+extern const int *mouserange_mapy;
+
 void ClearMouseRanges();
 // Appends a left-button range; ignored when 64 exist.
 void AddMouseRange(int id, int x, int y, int w, int h);
@@ -307,9 +320,16 @@ void WaitForMouseRelease();
 
 // ================================================================ sound layer
 
-// Starts sound; 1 when available. Closes sound (safe at any time).
-int S_Init();
-void S_Term();
+// The sound layer sits above media, so media reaches it through these hooks,
+// which start-up sets: media_sound_init starts sound (1 when available),
+// media_sound_term closes it (safe at any time). Null: the editor runs
+// without sound ("Sound: FAILED" at start, nothing to stop).
+extern int (*media_sound_init)();
+extern void (*media_sound_term)();
+
+// Stops sound through media_sound_term when there is one; for the fatal
+// paths and the script compiler's error report.
+void media_stopsound();
 
 // The picture and sound file loaders have their own header.
 #if __has_include("media/loaders.h")

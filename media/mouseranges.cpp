@@ -6,10 +6,6 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 
-// The map view's top-left square belongs to the map model; referenced weakly
-// so that the media layer links without it (absent counts as 0).
-extern int mapx __attribute__((weak));
-extern int mapy __attribute__((weak));
 
 MOUSERANGE MouseRange[MAX_MOUSERANGES];
 int MouseRanges = -1;
@@ -17,6 +13,8 @@ int MouseID = -1, MouseGridX = -1, MouseGridY = -1, MouseMapX = 0, MouseMapY = 0
 int MouseOver = 0;
 BITMAP *MouseOverPtr = nullptr;
 RLE_SPRITE *(*mouserange_findsprite)(const char *name) = nullptr;
+const int *mouserange_mapx = nullptr;
+const int *mouserange_mapy = nullptr;
 
 namespace {
 
@@ -145,8 +143,8 @@ void CheckMouseRangesAt(int mx, int my, int buttons) {
       if (r.flags & MR_GRID) {
         MouseGridX = (mx - r.left) / r.cellw;
         MouseGridY = (my - r.top) / r.cellh;
-        MouseMapX = MouseGridX + (&mapx ? mapx : 0);
-        MouseMapY = MouseGridY + (&mapy ? mapy : 0);
+        MouseMapX = MouseGridX + (mouserange_mapx ? *mouserange_mapx : 0);
+        MouseMapY = MouseGridY + (mouserange_mapy ? *mouserange_mapy : 0);
       }
       MouseID = r.id;
       return;

@@ -195,7 +195,7 @@ void init_media(int sound) {
 
   if (sound && !debug_nosound) {
     media_log("  Sound: ");
-    media_log(S_Init() ? "OK\n" : "FAILED\n");
+    media_log(media_sound_init && media_sound_init() ? "OK\n" : "FAILED\n");
   }
 
   three_finger_flag = allow_breakout ? 1 : 0;
@@ -294,7 +294,7 @@ void term_media() {
   media_log("  Keyboard:\n");
   remove_keyboard();
   media_log("  Allegro:\n");
-  S_Term();
+  media_stopsound();
   media_log("Media shutdown completed\n");
 }
 

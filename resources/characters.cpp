@@ -15,9 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/settings.h"
 #include "media/media.h"
 #include "resources/resources.h"
-#include "world/world.h"
+#include "object/object.h"
 
 OBJECT *CHlist;
 int CHtot;

@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/settings.h"
 #include "resources/resources.h"
-#include "world/world.h"
+#include "resources/scripts.h"
 
 namespace {
 

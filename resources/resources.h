@@ -21,6 +21,7 @@
 #include <allegro.h>
 
 #include "core/quillib.h"
+#include "object/object.h"
 
 // ---------------------------------------------------------------- reader
 
@@ -116,6 +117,26 @@ struct SEQUENCE {
 
 extern SEQUENCE *SQlist;
 extern int SQtot;
+
+// The sequence entry for sequence number n, or null when n is not one.
+inline SEQDEF *SeqOf(int n) { return (SQlist && n >= 0 && n < SQtot) ? &SQlist[n] : nullptr; }
+
+// The sequence an object shows for a facing (its dir entry), or null.
+inline SEQDEF *SeqForFacing(const OBJECT *o, int facing) {
+  return (facing >= 0 && facing < 4) ? SeqOf(o->dir[facing]) : nullptr;
+}
+
+// Pixel size of a sequence's first frame; 0 x 0 for none.
+inline void SeqFirstFrameSize(const SEQDEF *s, int *w, int *h) {
+  *w = *h = 0;
+  if (s && s->frames > 0 && s->frame && s->frame[0]) {
+    *w = s->frame[0]->w;
+    *h = s->frame[0]->h;
+  }
+}
+inline int SeqFrameCount(const SEQDEF *s) { return s ? s->frames : 0; }
+inline int SeqHotX(const SEQDEF *s) { return s ? s->x : 0; }
+inline int SeqHotY(const SEQDEF *s) { return s ? s->y : 0; }
 
 // ---------------------------------------------------------------- tiles
 
@@ -253,19 +274,34 @@ int getnum4table_slow(const char *name);
 
 // Script functions and character templates have their lookups with their
 // tables (script function binding and the CHARACTERS section).
+
+// Template index by name (binary search after Init_Lookups), or -1.
 int getnum4char(const char *name);
+
+// Template index by linear search, or -1 (also for null).
 int getnum4char_slow(const char *name);
+
+// Script function number by name, or -1 (0 in the area editor).
 int getnum4PE(const char *name);
 int getnum4PE_slow(const char *name);
 
-// The CHARACTERS section's templates (OBJECT records, declared by the world
-// model) and the sorted indexes behind getnum4char and getnum4PE, which
-// Init_Lookups builds.
-struct OBJECT;
+// The CHARACTERS section's templates (OBJECT records of object/object.h) and
+// the sorted indexes behind getnum4char and getnum4PE, which Init_Lookups
+// builds.
 extern OBJECT *CHlist;
 extern int CHtot;
+
+// Builds the sorted template index; Init_Lookups calls it.
 void Init_CharLookups();
+
+// Builds the sorted script function index; Init_Lookups calls it.
 void Init_PELookups();
+
+// Size and IS_LARGE from the pictures; fills empty area rectangles.
+void Init_Areas(OBJECT *object);
+
+// For a large object, w, h, mw, mh from the current facing's picture.
+void CalcSize(OBJECT *object);
 
 // The compiled script functions (PElist) have their own header.
 #if __has_include("resources/scripts.h")

@@ -47,7 +47,7 @@ void wait_key() { WaitForKey(); }
 // the console, with sound stopped, after a key. Hooks set by the caller win.
 void connect_report() {
   if (!pe_setcolour) pe_setcolour = zarcon_colour;
-  if (!pe_stopsound) pe_stopsound = S_Term;
+  if (!pe_stopsound) pe_stopsound = media_stopsound;
   if (!pe_waitkey) pe_waitkey = wait_key;
 }
 

@@ -18,6 +18,7 @@ struct PEFUNC {
 
 // PEtot functions plus one zeroed spare; null before the section is read.
 extern PEFUNC *PElist;
+typedef PEFUNC PEDEF;  // a compiled function entry of PElist
 extern long PEtot;
 
 // The script file names of the section, in order, and their count.

@@ -16,22 +16,13 @@
 #include "core/settings.h"
 #include "media/media.h"
 #include "resources/resources.h"
+#include "support/logcapture.h"
 
 
 namespace {
 
-std::string logged;
+std::string &logged = testutil::log_captured();
 
-int capture(const char *fmt, ...) {
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  logged += buf;
-  fputs(buf, stderr);
-  return n;
-}
 
 std::vector<int> bound;
 void bind(int number) { bound.push_back(number); }
@@ -43,7 +34,7 @@ class ScriptsSection : public testing::Test {
     dir_ = mkdtemp(tmpl);
     getcwd(old_, sizeof old_);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    ilog_printf = capture;
+    ilog_printf = testutil::log_capture_echo_printer;
     compiler_loadtext = nullptr;  // the project's own reader, as in the editor
     Init_PE_hook = bind;
     logged.clear();
@@ -106,7 +97,7 @@ TEST_F(ScriptsSection, CompilesEveryFileIntoPElistInFunctionOrder) {
   EXPECT_EQ(words[2], 2);
   EXPECT_EQ(bound, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(pe_setcolour, zarcon_colour);
-  EXPECT_EQ(pe_stopsound, S_Term);
+  EXPECT_EQ(pe_stopsound, media_stopsound);
   EXPECT_NE(pe_waitkey, nullptr);
   EXPECT_EQ(logged.rfind("Last Opcode = 197 (c5)\n"), logged.find("Last Opcode"));
   EXPECT_EQ(logged.find("    Game scripts..."), 0u);

@@ -11,7 +11,7 @@
 #include "media_fixtures.h"
 
 // The script call trace, normally kept by the object model and the
-// interpreter.
+// interpreter (start-up connects the real ones).
 const char *lastvrmcall = nullptr;
 const char *blametrace = nullptr;
 
@@ -424,6 +424,8 @@ TEST(MediaConsoleDeathTest, UserExitNamesTheScriptFunctionThatWasRunning) {
   media_headless();
   EXPECT_EXIT(
       {
+        zarcon_lastvrmcall = &lastvrmcall;
+        zarcon_blametrace = &blametrace;
         lastvrmcall = "AI_WALK";
         blametrace = "AI_MAIN";
         media_capture();

@@ -7,7 +7,8 @@
 #include "media/media.h"
 #include "media_fixtures.h"
 
-// The map view's top-left square, normally owned by the map model.
+// The map view's top-left square, normally owned by the map model (start-up
+// connects the real one).
 int mapx = 0;
 int mapy = 0;
 
@@ -21,10 +22,13 @@ class MediaMouseRanges : public ::testing::Test {
     media_headless();
     ClearMouseRanges();
     mouserange_findsprite = nullptr;
+    mouserange_mapx = &mapx;
+    mouserange_mapy = &mapy;
   }
   void TearDown() override {
     ClearMouseRanges();
     mouserange_findsprite = nullptr;
+    mouserange_mapx = mouserange_mapy = nullptr;
   }
 };
 
@@ -77,6 +81,18 @@ TEST_F(MediaMouseRanges, GridReportsCellAndMapSquare) {
   CheckMouseRangesAt(70, 40, LEFT);
   EXPECT_EQ(MouseGridX, 70);
   EXPECT_EQ(MouseGridY, 40);
+  mapx = mapy = 0;
+}
+
+TEST_F(MediaMouseRanges, WithoutAMapModelTheViewStartsAtTheOrigin) {
+  mapx = 10;
+  mapy = 20;
+  mouserange_mapx = mouserange_mapy = nullptr;
+  AddMouseRange(3, 0, 0, 256, 256);
+  SetRangeGrid(3, 32, 32);
+  CheckMouseRangesAt(70, 40, LEFT);
+  EXPECT_EQ(MouseMapX, 2);
+  EXPECT_EQ(MouseMapY, 1);
   mapx = mapy = 0;
 }
 

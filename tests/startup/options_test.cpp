@@ -17,6 +17,7 @@
 #include "media/media.h"
 #include "startup/startup.h"
 #include "startup_support.h"
+#include "support/logcapture.h"
 
 using startup_test::apply;
 using startup_test::int_settings;
@@ -309,24 +310,14 @@ TEST_F(Options, UnknownWordsAreIgnored) {
 
 // Datafiles registered by -file are reported by checkdatafiles through the
 // printer; the statement runs in a child so the list starts empty.
-std::string captured;
-int capture(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  char buf[4096];
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  captured += buf;
-  return 0;
-}
 
 TEST_F(Options, FileTakesEveryFollowingWordAndTheTableStillSeesThem) {
   EXPECT_EXIT(
       {
         apply({"mapwright", "-file", "a.rar", "-project", "x"});
-        ilog_printf = capture;
+        testutil::LogCapture capture;
         checkdatafiles();
-        fprintf(stderr, "project=%s\n%s", projectname, captured.c_str());
+        fprintf(stderr, "project=%s\n%s", projectname, capture.text().c_str());
         exit(0);
       },
       testing::ExitedWithCode(0),
