@@ -142,9 +142,8 @@ constexpr struct {
 
 void adddatafile(const char *path) {
   if (g_datafiles.size() >= static_cast<size_t>(IFILE_MAXDATAFILES)) {
-    printf("\n\nToo many datafiles! (maximum %d)\n", IFILE_MAXDATAFILES);
-    fflush(stdout);
-    exit(1);
+    const std::string report = "\n\nToo many datafiles! (maximum " + std::to_string(IFILE_MAXDATAFILES) + ")\n";
+    quil_fatal(QuilReport::plain, false, report.c_str(), nullptr);
   }
   g_datafiles.emplace_back(path ? path : "");
 }
