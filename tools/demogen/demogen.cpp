@@ -166,6 +166,52 @@ Picture cart() {
   return p;
 }
 
+// Wooden floor boards for the houses.
+Picture boards() {
+  Picture p(32, 32);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      bool seam = y % 8 == 0 || (x + (y / 8) * 11) % 32 == 0;
+      p.at(x, y) = seam ? shade(BROWN, 5) : shade(BROWN, 15 + noise(x, y, 21, 4));
+    }
+  return p;
+}
+
+// Shallow water with reeds that sway with the phase.
+Picture reeds(int phase) {
+  Picture p = water(phase);
+  for (int k = 0; k < 6; k++) {
+    int base = 3 + k * 5, lean = (phase + k) % 3 - 1;
+    for (int y = 12; y < 30; y++) p.set(base + lean * (30 - y) / 9, y, shade(GREEN, 8 + y / 3));
+  }
+  return p;
+}
+
+// Meadow with flowers that turn in the wind.
+Picture flowers(int phase) {
+  Picture p = ground(GREEN, 16, 6, 2);
+  for (int k = 0; k < 7; k++) {
+    int fx = noise(k, 0, 31, 26) + 3, fy = noise(k, 1, 31, 24) + 4, d = phase ? 1 : 0;
+    p.set(fx + d, fy, shade(k % 2 ? RED : YELLOW, 26));
+    p.set(fx - 1 + d, fy + 1, shade(k % 2 ? RED : YELLOW, 22));
+    p.set(fx + 1 + d, fy + 1, shade(k % 2 ? RED : YELLOW, 22));
+    p.set(fx + d, fy + 2, shade(GREEN, 6));
+  }
+  return p;
+}
+
+// The marker of an egg (a trigger the game hatches when the player comes
+// near): the designer sees it; the game draws nothing.
+Picture egg() {
+  Picture p(32, 32);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      double dx = (x + 0.5 - 16) / 8, dy = (y + 0.5 - 17) / (y < 17 ? 12 : 9);
+      if (dx * dx + dy * dy <= 1) p.at(x, y) = shade(PURPLE, 18 + static_cast<int>((1 - dx * dx - dy * dy) * 10));
+    }
+  return p;
+}
+
 Picture roof(int ramp, int stripe) {
   Picture p(32, 32);
   for (int y = 0; y < 32; y++)
@@ -219,6 +265,9 @@ int main(int argc, char **argv) {
   Picture corner = bricks(false);
   box(corner, 0, 0, 7, 31, shade(GREY, 8));
   cel("gfx/wall_corner.cel", corner);
+  cel("gfx/floor.cel", boards());
+  for (int i = 1; i <= 3; i++) cel("gfx/reeds" + std::to_string(i) + ".cel", reeds(i));
+  for (int i = 1; i <= 2; i++) cel("gfx/flowers" + std::to_string(i) + ".cel", flowers(i - 1));
 
   // Things.
   cel("gfx/tree.cel", tree());
@@ -231,6 +280,7 @@ int main(int argc, char **argv) {
   cel("gfx/key.cel", key());
   cel("gfx/bush.cel", bush());
   cel("gfx/cart.cel", cart());
+  cel("gfx/egg.cel", egg());
   const char *facing[] = {"down", "up", "left", "right"};
   for (int f = 0; f < 4; f++)
     for (int s = 0; s < 2; s++)
