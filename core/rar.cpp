@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <iterator>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -142,8 +143,9 @@ constexpr struct {
 
 void adddatafile(const char *path) {
   if (g_datafiles.size() >= static_cast<size_t>(IFILE_MAXDATAFILES)) {
-    const std::string report = "\n\nToo many datafiles! (maximum " + std::to_string(IFILE_MAXDATAFILES) + ")\n";
-    quil_fatal(QuilReport::plain, false, report.c_str(), nullptr);
+    // Shown on stdout only: the log has never carried this report.
+    printf("\n\nToo many datafiles! (maximum %d)\n", IFILE_MAXDATAFILES);
+    quil_fatal(QuilReport::shown, false, nullptr, nullptr);
   }
   g_datafiles.emplace_back(path ? path : "");
 }
