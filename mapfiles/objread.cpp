@@ -684,6 +684,7 @@ bool Reader::read(const std::string &bytes, MapFault *fault) {
     Plot(0);
     ok = line(static_cast<int>(k), lines[k], fault);
   }
+  if (!ok) cur_ = -1;  // the block the fault stopped in is not also "without type"
   end_block();
   link_waiting();
   if (ok) {
