@@ -120,8 +120,13 @@ void for_each_statement(Fn fn) {
     }
     pe_words = w;
     pe_nwords = n;
+    pe_memo_reset();
     fn();
   }
+  // The words go with the file; lookups after the pass keep no memo of them.
+  pe_words = nullptr;
+  pe_nwords = 0;
+  pe_memo_reset();
 }
 
 const char *word(int n) { return n < pe_nwords ? pe_words[n] : nullptr; }
