@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 char *ifile_prefix = nullptr;
-int quil_devmode = 0;
 
 namespace {
 
