@@ -741,7 +741,7 @@ void load_z1(const char *name) {
     zarcon_cls();
     ilog_printf("Could not find file '%s'\n", name);
     ilog_printf("Hit Y to create a new file, or any other key to exit.\n");
-    if (!ask_yes()) exit(1);
+    if (!ask_yes()) mapfiles_exit();
     return;
   }
   MapFault fault;
