@@ -147,6 +147,24 @@ void erase_curmap();
 // part way, the message names which were replaced. Clears MZ1_SavingGame.
 [[nodiscard]] MwStatus save_mapfiles(int number);
 
+// What read_mapfiles found of a map's four files, in the order tile, object,
+// roof, light file (MAPFILE_MAP ... MAPFILE_MZ3).
+enum { MAPFILE_MAP, MAPFILE_MZ1, MAPFILE_MZ2, MAPFILE_MZ3, MAPFILE_COUNT };
+struct MapRead {
+  std::string file[MAPFILE_COUNT];   // the path read, or where a save would write it
+  bool missing[MAPFILE_COUNT] = {};  // no such file: read as empty (no objects, zero grid)
+  MapFault fault;                    // why read_mapfiles returned false
+};
+
+// Reads map number completely into curmap (which holds no objects yet) as
+// the editor does, but without a question and without stopping: a missing
+// object, roof or light file is noted and read as empty, the integrity check
+// is not made (count_invalid_tiles tells), and problems the object reader
+// survives go to mapfiles_problem. false and out->fault when a file cannot be
+// used (out->missing[MAPFILE_MAP] when the tile file does not exist); the
+// world may then hold part of the map.
+bool read_mapfiles(int number, MapRead *out);
+
 // ---------------------------------------------------------------- object file
 
 // Writes every object of the current map to the object file at path (save

@@ -301,8 +301,13 @@ int FSOUND_Init(int mixrate, int maxchannels, unsigned int) {
   std::snprintf(cfg, sizeof cfg, "[sound]\nsound_freq = %d\n", mixrate);
   override_config_data(cfg, static_cast<int>(std::strlen(cfg)));
   reserve_voices(maxchannels, -1);
+  // When no device answers, Allegro falls back on its silent driver, which
+  // has no voices, and says only that there are too few voices.
   if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0)
-    return fail(FSOUND_ERR_INIT, std::string("no sound driver could start: ") + allegro_error, 0);
+    return fail(FSOUND_ERR_INIT,
+                std::string("no sound driver could start: no sound device could be opened (Allegro: ") +
+                    allegro_error + ")",
+                0);
   channels.assign(static_cast<size_t>(maxchannels), Channel{});
   refill_stop = false;
   refill_thread = new std::thread(refill_loop);

@@ -107,7 +107,7 @@ TEST(SoundOff, EveryOperationReturnsAtOnceAndReportsNothing) {
 // ---------------------------------------------------------------- sound on
 
 // A private X server (Allegro's sound drivers come with its X system
-// driver) and a recording HOME for the whole program; death tests' children
+// driver) and a recording output for the whole program; death tests' children
 // inherit both.
 class SoundOutput : public ::testing::Environment {
  public:
@@ -117,6 +117,7 @@ class SoundOutput : public ::testing::Environment {
     ASSERT_TRUE(xvfb_->ok());
     setenv("DISPLAY", xvfb_->display().c_str(), 1);
     setenv("HOME", capture_->home().c_str(), 1);
+    setenv("ALSA_CONFIG_PATH", capture_->config().c_str(), 1);
   }
   void TearDown() override {
     // Allegro's X connection goes before its server does; a broken

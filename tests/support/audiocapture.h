@@ -1,9 +1,12 @@
-// A real sound output for tests: ALSA's "file" plugin, configured in a
-// private HOME, records everything played through the default device into a
-// WAVE file (16-bit stereo, converted by a "plug" in front of it), with the
-// "null" device behind it so nothing reaches a sound card. Plus the small
-// analyses the tests make of a recording: where the sound is, how loud, and
-// the frequency of a tone from its zero crossings.
+// A real sound output for tests: ALSA's "file" plugin records everything
+// played through the default device into a WAVE file (16-bit stereo,
+// converted by a "plug" in front of it), with a "null" device behind it so
+// nothing reaches a sound card. The configuration is the whole of ALSA's
+// configuration for the program (ALSA_CONFIG_PATH), so neither the
+// machine's nor the user's settings can send the sound elsewhere; HOME is a
+// private one too, so no user's Allegro configuration is read. Plus the
+// small analyses the tests make of a recording: where the sound is, how
+// loud, and the frequency of a tone from its zero crossings.
 #pragma once
 
 #include <cmath>
@@ -19,25 +22,25 @@ namespace testutil {
 class AlsaCapture {
  public:
   AlsaCapture() {
-    write_file(home_.file(".asoundrc"),
+    write_file(config(),
                "pcm.!default {\n"
                "  type plug\n"
-               "  slave { pcm \"mwcapture\" format S16_LE channels 2 }\n"
-               "}\n"
-               "pcm.mwcapture {\n"
-               "  type file\n"
-               "  slave.pcm \"null\"\n"
-               "  file \"" + wav() + "\"\n"
-               "  format \"wav\"\n"
+               "  slave {\n"
+               "    pcm { type file  slave.pcm { type null }  file \"" + wav() + "\"  format \"wav\" }\n"
+               "    format S16_LE\n"
+               "    channels 2\n"
+               "  }\n"
                "}\n"
                // Allegro also opens the default mixer; without a card it
                // only says so on stderr.
                "ctl.!default { type hw card 0 }\n");
   }
   const std::string &home() const { return home_.path(); }
+  std::string config() const { return home_.file("alsa.conf"); }
   std::string wav() const { return home_.file("capture.wav"); }
-  // Environment entries for a child process: this HOME.
-  std::vector<std::string> env() const { return {"HOME=" + home()}; }
+  // Environment entries for a child process: this HOME and this ALSA
+  // configuration.
+  std::vector<std::string> env() const { return {"HOME=" + home(), "ALSA_CONFIG_PATH=" + config()}; }
 
  private:
   TempDir home_;

@@ -27,15 +27,18 @@ class Playsound : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(xvfb_->ok()); }
 
-  // Runs playsound in cwd with the display and a fresh recording HOME
+  // Runs playsound in cwd with the display and a fresh recording output
   // (display "" runs it without one).
-  Outcome run(const std::vector<std::string> &args, const std::string &cwd, const std::string &display = "default") {
+  // alsa_config, when given, replaces the recording's ALSA configuration.
+  Outcome run(const std::vector<std::string> &args, const std::string &cwd, const std::string &display = "default",
+              const std::string &alsa_config = "") {
     testutil::AlsaCapture capture;
     testutil::TempDir out;
     std::vector<std::string> argv = {PLAYSOUND};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = capture.env();
     env.push_back("DISPLAY=" + (display == "default" ? xvfb_->display() : display));
+    if (!alsa_config.empty()) env.push_back("ALSA_CONFIG_PATH=" + alsa_config);
     e2e::Process p(argv, env, cwd, out.file("out.txt"));
     Outcome r;
     r.status = p.wait(30);
@@ -121,11 +124,15 @@ TEST_F(Playsound, EveryDemoSoundAndSongPlays) {
 TEST_F(Playsound, ProblemsAreToldOnStderrWithTheirStatus) {
   Project p;
   ASSERT_TRUE(p.ok());
+  // A machine whose only sound device is a card that is not there.
+  const std::string no_card = p.dir() + "/nocard.conf";
+  testutil::write_file(no_card, "pcm.!default { type hw card 31 }\nctl.!default { type hw card 31 }\n");
   struct Case {
     std::vector<std::string> args;
     std::string display;
     int status;
     const char *said;
+    std::string alsa_config = "";
   };
   const Case cases[] = {
       {{"proj", "nosuch"}, "default", 1, "playsound: the project has no sound or song called 'nosuch' (see --list)"},
@@ -133,6 +140,8 @@ TEST_F(Playsound, ProblemsAreToldOnStderrWithTheirStatus) {
       {{"nowhere", "beep"}, "default", 1, "playsound: cannot enter 'nowhere'"},
       {{".", "beep"}, "default", 1, "playsound: . holds neither editor.ini nor resource.txt"},
       {{"proj", "beep"}, "", 1, "playsound: cannot start sound: Allegro could not start"},
+      {{"proj", "beep"}, "default", 1, "playsound: cannot start sound: no sound driver could start: no sound device",
+       no_card},
       {{"proj"}, "default", 2, "usage: playsound [--verbose] GAMEDIR NAME"},
       {{"--list", "proj", "beep"}, "default", 2, "usage: playsound"},
       {{"--loud", "proj", "beep"}, "default", 2, "playsound: unknown option '--loud'"},
@@ -140,7 +149,7 @@ TEST_F(Playsound, ProblemsAreToldOnStderrWithTheirStatus) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
-    Outcome r = run(c.args, p.dir(), c.display);
+    Outcome r = run(c.args, p.dir(), c.display, c.alsa_config);
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
   }
