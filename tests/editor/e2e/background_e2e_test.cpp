@@ -13,6 +13,8 @@
 // closing).
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,11 +137,43 @@ class BackgroundE2E : public testing::Test {
     ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
         << "no About page; stdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
-    park();
-    about_ = grab();
-    do_until("key 2", [&](const Shot &s) { return same_square(s, 400, 192, slot_x(GRASS), SLOT_Y); },
-             "Background mode with grass on L");
+    // The editor draws the pointer itself, in the middle of the screen
+    // until the first motion reaches it; once it is drawn where it was
+    // moved, clicks land where they are sent.
+    ASSERT_TRUE(e2e::wait_until(10, [&] {
+      x_.xdotool("mousemove 621 301 mousemove 620 300");
+      Shot s = grab();
+      return s.ok() && pointer_gone_from_centre(s);
+    })) << "the pointer does not follow";
+    // The About page stands still once it is drawn.
+    Shot last;
+    ASSERT_TRUE(e2e::wait_until(10, [&] {
+      Shot now = grab();
+      bool still = same_region(now, last, 0, 0, 639, 479);
+      last = now;
+      return still;
+    })) << "the About page keeps changing";
+    about_ = last;
+    do_until("key 2",
+             [&](const Shot &s) {
+               return !same_region(s, about_, 32, 400, 607, 431) && same_square(s, 400, 192, slot_x(GRASS), SLOT_Y);
+             },
+             "the tile strip and grass on L");
+    // Objects off, so that the view shows nothing but tiles.
+    Shot sprites_on = grab();
+    do_until(button_at(486, 72), [&](const Shot &s) { return !same_region(s, sprites_on, 486, 72, 580, 96); },
+             "\"Sprites OFF\"");
     page_ = grab();
+  }
+  static bool pointer_gone_from_centre(const Shot &s) {
+    const unsigned char *face = s.at(5, 300);
+    // Above the About page's last line, which starts at y = 256.
+    for (int py = 236; py < 254; py++)
+      for (int px = 316; px < 334; px++) {
+        const unsigned char *p = s.at(px, py);
+        if (p[0] != face[0] || p[1] != face[1] || p[2] != face[2]) return false;
+      }
+    return true;
   }
   bool about_shown() {
     Shot s = grab();
@@ -163,13 +197,29 @@ class BackgroundE2E : public testing::Test {
   void park() { x_.xdotool("mousemove 620 300"); }
 
   // Runs xdotool and waits until the screen shows what the step should do.
+  // After a step failed the rest of the test only fails faster.
   void do_until(const std::string &args, const std::function<bool(const Shot &)> &done, const std::string &what) {
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(x_.xdotool(args)) << args;
+    Shot last;
     bool ok = e2e::wait_until(10, [&] {
-      Shot s = grab();
-      return s.ok() && done(s);
+      last = grab();
+      return last.ok() && done(last);
     });
+    if (!ok) keep(last, what);
     ASSERT_TRUE(ok) << what << " did not show after: " << args;
+  }
+  // Keeps a screen that did not show what a step waited for, as a PPM
+  // picture in the build folder, for a person to look at.
+  void keep(const Shot &s, const std::string &what) {
+    if (!s.ok()) return;
+    std::string dir = std::string(MW_BINARY_DIR) + "/e2e-artifacts/background";
+    fs::create_directories(dir);
+    std::string name;
+    for (char c : what) name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    std::string ppm = "P6\n" + std::to_string(s.w) + " " + std::to_string(s.h) + "\n255\n";
+    ppm.append(s.rgb.begin(), s.rgb.end());
+    testutil::write_file(dir + "/" + name + ".ppm", ppm);
   }
   // The same, waiting for the dialog area to differ from how it was.
   void do_changing_dialog(const std::string &args, const std::string &what) {
@@ -179,10 +229,12 @@ class BackgroundE2E : public testing::Test {
   bool no_dialog(const Shot &s, const Shot &page) const { return same_region(s, page, DLG_X1, DLG_Y1, DLG_X2, DLG_Y2); }
 
   // A click with the toolkit's pointer at (tx, ty), the button held long
-  // enough for a pass of the editor to see it.
+  // enough for a pass of the editor to see it, and a pause after it as a
+  // hand makes: a button waits for the release in polls 50 ms apart, and a
+  // press that came within one poll would be taken as still holding it.
   std::string click_at(int tx, int ty, int button = 1) const {
     return "mousemove " + std::to_string(tx + POINTER) + " " + std::to_string(ty + POINTER) + " mousedown " +
-           std::to_string(button) + " sleep 0.2 mouseup " + std::to_string(button) + " mousemove 620 300";
+           std::to_string(button) + " sleep 0.2 mouseup " + std::to_string(button) + " sleep 0.15 mousemove 620 300";
   }
   // A control at (left, top) is hit 6 pixels into its corner.
   std::string button_at(int left, int top, int button = 1) const { return click_at(left + 6, top + 6, button); }
@@ -253,7 +305,9 @@ class BackgroundE2E : public testing::Test {
   // Back to the About page (which stands still), quit and save under the
   // same number, and wait for the editor to end.
   void quit_saving() {
-    do_until("key 0", [&](const Shot &s) { return same_region(s, about_, 0, 32, 639, 479); }, "the About page");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x_.xdotool("key 0"));
+    ASSERT_TRUE(e2e::wait_until(10, [&] { return about_shown(); })) << "the About page";
     do_changing_dialog("key Escape", "the quit question");
     do_changing_dialog("key y", "the save question");
     ASSERT_TRUE(x_.xdotool("key Return"));
@@ -333,8 +387,7 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
     for (int cx = 0; cx < width_; cx++)
       if (tile(original_, cx, cy) == STONE) stones.push_back({cx, cy});
   ASSERT_FALSE(stones.empty()) << "the demo map has stone floors";
-  view_at(stones[0].first - stones[0].first % 8, stones[0].second - stones[0].second % 8);
-  // With at most 16 rows and 24 columns, a view at a multiple of 8 holds the cell.
+  view_at(std::min(stones[0].first, width_ - 8), std::min(stones[0].second, height_ - 8));
   int scol = stones[0].first - vx_, srow = stones[0].second - vy_;
   choose(STONE, 1);
   choose(STONE, 3);
@@ -369,7 +422,9 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
 
   std::string got = saved();
   ASSERT_EQ(got.size(), original_.size());
+  auto in_block = [](int cx, int cy) { return cx >= 16 && cx < 24 && cy < 16; };
   for (auto [cx, cy] : stones) {
+    if (in_block(cx, cy)) continue;  // painted over later
     int t = tile(got, cx, cy);
     EXPECT_TRUE(t == SAND || t == MUD) << "stone at " << cx << "," << cy << " became " << t;
   }
@@ -387,8 +442,8 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
   for (int k = 0; k < 64; k++) EXPECT_EQ(le16(pf, 2 * k), tile(got, 16 + k / 8, k % 8)) << "prefab entry " << k;
   for (int cy = 0; cy < height_; cy++)
     for (int cx = 0; cx < width_; cx++) {
-      bool changed = cx >= 16 || tile(original_, cx, cy) == STONE;
-      if (!changed) EXPECT_EQ(tile(got, cx, cy), tile(original_, cx, cy)) << cx << "," << cy;
+      if (in_block(cx, cy) || tile(original_, cx, cy) == STONE) continue;
+      EXPECT_EQ(tile(got, cx, cy), tile(original_, cx, cy)) << cx << "," << cy;
     }
 
   // A second run reads prefab.dat again: "Put prefab" at the map's corner.
