@@ -81,27 +81,31 @@ const char *intern_file(const char *name) {
   return copy;
 }
 
-// Returns the line's start past its leading spaces; the line is cut after
-// its last non-space. One walk: the first "%" that starts a printf-style
-// conversion becomes "#", the other line-layout blanks become spaces.
+inline bool layout_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Returns the line's start past its leading blanks; the line is cut after
+// its last non-blank. The first "%" that starts a printf-style conversion
+// becomes "#", and the other line-layout blanks become spaces.
 char *prepare_line(char *line) {
+  char *p = line;
+  while (layout_blank(*p)) p++;
+  char *start = p, *end = p;
   bool pct_done = false;
-  char *start = nullptr, *end = line;
-  for (char *p = line; *p; p++) {
+  for (; *p; p++) {
     char c = *p;
+    if (c == ' ') continue;
+    if (layout_blank(c)) {
+      *p = ' ';
+      continue;
+    }
     if (c == '%' && !pct_done && p[1] && strchr("dfilsux", p[1])) {
-      *p = c = '#';
+      *p = '#';
       pct_done = true;
-    } else if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
-      *p = c = ' ';
     }
-    if (c != ' ') {
-      if (!start) start = p;
-      end = p + 1;
-    }
+    end = p + 1;
   }
   *end = '\0';
-  return start ? start : end;
+  return start;
 }
 
 // Walks the open file's lines, skipping empty ones and block comments, and
@@ -504,17 +508,31 @@ void PeDump(long line, const char *message, const char *detail) {
 void pe_load_plainfile(TEXTFILE *tf, const char *name) {
   FILE *f = fopen(name, "rb");
   if (!f) quil_panic("Could not open text file:", name);
-  std::string data;
+  // A regular file is read straight into a buffer of its size; what a pipe
+  // or a file that grew meanwhile holds beyond that is gathered and joined.
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  size_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  char *text = static_cast<char *>(M_get(static_cast<long>(size) + 1, 1));
+  size_t got = 0, n;
+  while (got < size && (n = fread(text + got, 1, size - got, f)) > 0) got += n;
+  std::string more;
+  if (got == size) {
+    char buf[65536];
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) more.append(buf, n);
+  }
   fclose(f);
-  tf->length = static_cast<long>(data.size());
-  tf->buffer = static_cast<char *>(M_get(tf->length + 1, 1));
-  memcpy(tf->buffer, data.data(), data.size());
-  char *text = tf->buffer, *end = text + tf->length;
+  if (!more.empty()) {
+    char *all = static_cast<char *>(M_get(static_cast<long>(got + more.size()) + 1, 1));
+    memcpy(all, text, got);
+    memcpy(all + got, more.data(), more.size());
+    M_free(text);
+    text = all;
+    got += more.size();
+  }
+  text[got] = '\0';
+  tf->buffer = text;
+  tf->length = static_cast<long>(got);
+  char *end = text + tf->length;
   long lines = 1;
   for (char *p = text; (p = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)))); p++) lines++;
   tf->lines = lines;
