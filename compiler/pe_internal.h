@@ -47,7 +47,8 @@ PELOOKUP pe_lookup(const char *name, const PESYM *owner);
 PESYM *find_keyword_in(const PELOOKUP &l, char kind);
 PESYM *find_keyword_local_in(const PELOOKUP &l, char kind);
 PESYM *find_keyword_global_in(const PELOOKUP &l, char kind);
-// Forgets the kept lookups of the statement's words (a new statement).
+// Forgets the kept lookups and takes pe_words as the statement whose text
+// they may be kept for (on a new statement, and when a symbol is added).
 void pe_memo_reset();
 
 // First global symbol of that name (then ->samename), or null.

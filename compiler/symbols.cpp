@@ -41,7 +41,7 @@ class Arena {
     bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     if (bytes > left_) {
       size_t size = bytes > BLOCK ? bytes : BLOCK;
-      blocks_.push_back(std::make_unique<unsigned char[]>(size));
+      blocks_.emplace_back(new unsigned char[size]);  // not zeroed: every take is written
       next_ = blocks_.back().get();
       left_ = size;
     }
@@ -134,7 +134,7 @@ void grow() {
 
 NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
   if (NameSlot *s = find_slot(name, h, owner)) return s;
-  if ((slots_used + 1) * 2 > slots.size()) grow();
+  if ((slots_used + 1) * 4 > slots.size() * 3) grow();
   uint32_t sh = slot_hash(h, owner) | 1u;
   size_t mask = slots.size() - 1;
   size_t i = sh & mask;
@@ -220,39 +220,47 @@ PELOOKUP lookup_now(const char *name, const PESYM *owner) {
 }
 
 // Matching a statement and writing its code look its words up many times
-// over, so the lookups of the current statement's own words (the pointers
-// in pe_words) are kept, for the current function, until the next
-// statement or the next new symbol.
-constexpr int MEMO_WORDS = 64;
+// over. The statement's text stays as it is while the statement is handled,
+// so the lookups of names that lie in it are kept, by their place in the
+// text, for the current function, until the next statement or the next new
+// symbol (a new stamp forgets them all at once).
+constexpr uintptr_t MEMO_SPAN = 256;
 struct WordMemo {
-  bool valid;
+  unsigned long stamp;
   const PESYM *owner;
   PELOOKUP l;
 };
-WordMemo memo[MEMO_WORDS];
-int memo_used = 0;  // entries that may be valid
+WordMemo memo[MEMO_SPAN];
+unsigned long memo_stamp = 1;
+uintptr_t memo_lo = 0, memo_hi = 0;  // the statement's text, [lo, hi)
 
 }  // namespace
 
 void pe_memo_reset() {
-  for (int i = 0; i < memo_used; i++) memo[i].valid = false;
-  memo_used = 0;
+  memo_stamp++;
+  memo_lo = memo_hi = 0;
+  if (pe_words && pe_nwords > 0) {
+    // Words lie in the line in order, so the text runs from the first one
+    // to the end of the last.
+    const char *last = pe_words[pe_nwords - 1];
+    memo_lo = reinterpret_cast<uintptr_t>(pe_words[0]);
+    memo_hi = reinterpret_cast<uintptr_t>(last + strlen(last));
+    if (memo_hi - memo_lo > MEMO_SPAN) memo_hi = memo_lo + MEMO_SPAN;
+  }
 }
 
 PELOOKUP pe_lookup(const char *name, const PESYM *owner) {
   if (!name) return PELOOKUP{nullptr, nullptr, false};
-  for (int i = 0; i < pe_nwords && i < MEMO_WORDS; i++) {
-    if (pe_words[i] != name) continue;
-    WordMemo &m = memo[i];
-    if (!m.valid || m.owner != pe_curfunc) {
+  uintptr_t at = reinterpret_cast<uintptr_t>(name);
+  if (at >= memo_lo && at < memo_hi) {
+    WordMemo &m = memo[at - memo_lo];
+    if (m.stamp != memo_stamp || m.owner != pe_curfunc) {
       m.l = lookup_now(name, pe_curfunc);
       m.owner = pe_curfunc;
-      m.valid = true;
-      if (i >= memo_used) memo_used = i + 1;
+      m.stamp = memo_stamp;
     }
     if (owner == pe_curfunc) return m.l;
     if (!owner) return PELOOKUP{m.l.global, nullptr, m.l.anyconst};
-    break;
   }
   return lookup_now(name, owner);
 }
