@@ -70,27 +70,36 @@ void TF_splitwords(TEXTFILE *tf, char comment) {
   // First walk, per line: cut the comment off, mark the blanks inside
   // quotes and count the words cut at spaces, so that one block can hold
   // every line's word array. A line counts as empty when strcount would
-  // find no word in it (no byte above 32 among its first COUNT_MAX).
+  // find no word in what is left of it (no byte above 32 among its first
+  // COUNT_MAX).
   long total = 0;
   for (long k = 0; k < tf->lines; k++) {
     char *s = tf->line[k];
     if (!s) continue;
-    if (char *c = strchr(s, comment); c && comment) *c = 0;
-
-    bool inside = false, any = false, prev_space = true;
+    // Marking only follows a quote, itself above 32, so whether the line
+    // has a word can be told from the text as it is.
+    bool any = false;
+    for (long i = 0; i < COUNT_MAX && s[i] && !(comment && s[i] == comment); i++)
+      if (static_cast<unsigned char>(s[i]) > 32) {
+        any = true;
+        break;
+      }
+    bool inside = false, prev_space = true;
     int cut = 0;
-    long i = 0;
-    for (char *p = s; *p; p++, i++) {
+    for (char *p = s; *p; p++) {
       unsigned char c = static_cast<unsigned char>(*p);
+      if (c == static_cast<unsigned char>(comment)) {
+        *p = 0;
+        break;
+      }
       if (c == '"') {
         inside = !inside;
-      } else if (inside && isxspace(c)) {
+      } else if (inside && c <= 32) {
         *p = static_cast<char>(QUOTED_BLANK);
         c = QUOTED_BLANK;
       }
-      if (!any && i < COUNT_MAX && c > 32) any = true;
       bool space = c == ' ';
-      if (!space && prev_space) cut++;
+      cut += !space && prev_space;
       prev_space = space;
     }
     if (!any) continue;
