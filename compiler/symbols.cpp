@@ -37,21 +37,22 @@ PESYM *chain_tail[256];
 // come from blocks that are freed together.
 class Arena {
  public:
-  void *take(size_t bytes) {
-    bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    if (bytes > left_) {
+  void *take(size_t bytes, size_t align = alignof(std::max_align_t)) {
+    size_t skip = static_cast<size_t>(-reinterpret_cast<uintptr_t>(next_)) & (align - 1);
+    if (skip + bytes > left_) {
+      skip = 0;
       size_t size = bytes > BLOCK ? bytes : BLOCK;
       blocks_.emplace_back(new unsigned char[size]);  // not zeroed: every take is written
       next_ = blocks_.back().get();
       left_ = size;
     }
-    void *p = next_;
-    next_ += bytes;
-    left_ -= bytes;
+    void *p = next_ + skip;
+    next_ += skip + bytes;
+    left_ -= skip + bytes;
     return p;
   }
   char *copy(const char *text, size_t len) {
-    char *p = static_cast<char *>(take(len + 1));
+    char *p = static_cast<char *>(take(len + 1, 1));
     memcpy(p, text, len + 1);
     return p;
   }
@@ -142,7 +143,7 @@ NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
   tags[i] = sh;
   NameSlot &s = slots[i];
   size_t len = strlen(name);
-  s = NameSlot{sh, true, false, static_cast<char *>(arena.take(len + 1)), owner, nullptr, nullptr};
+  s = NameSlot{sh, true, false, static_cast<char *>(arena.take(len + 1, 1)), owner, nullptr, nullptr};
   for (size_t k = 0; k <= len; k++) s.key[k] = static_cast<char>(lower(static_cast<unsigned char>(name[k])));
   slots_used++;
   return &s;
@@ -300,7 +301,7 @@ PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
   s->kind = kind;
   s->owner = owner;
   s->privfile = pe_localfile;
-  s->order = static_cast<long>(symbols.size());
+  s->order = static_cast<int32_t>(symbols.size());
   symbols.push_back(s);
   if (slot->last) slot->last->samename = s; else slot->first = s;
   slot->last = s;
@@ -362,6 +363,7 @@ const std::vector<PESYM *> &pe_allsymbols() { return symbols; }
 
 void pe_symbols_init() {
   pe_memo_reset();
+  pe_labels_reset();
   slots.clear();
   tags.clear();
   slots_used = 0;
