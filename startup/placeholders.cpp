@@ -12,7 +12,6 @@
 //   placeholder_EditArea                EditArea(editarea);
 //   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
 //   placeholder_prepare_cut_buffer      cutbag = &limbo;
-//   placeholder_SaveMap                 SaveMap();
 #include "startup/placeholders.h"
 
 #include "core/quillib.h"
@@ -29,4 +28,3 @@ namespace {
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
 void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }
 void placeholder_prepare_cut_buffer() { not_built("the cut-and-paste holder (cutbag)"); }
-void placeholder_SaveMap() { not_built("map saving (SaveMap)"); }
