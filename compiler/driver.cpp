@@ -458,8 +458,7 @@ void PeDump(long line, const char *message, const char *detail) {
     print("Press a key to exit\n");
     pe_waitkey();
   }
-  fflush(stdout);
-  exit(1);
+  quil_fatal(QuilReport::shown, false, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- plain files

@@ -165,5 +165,5 @@ void ResourceError(long line, const char *message, const char *hint) {
   zarcon_colour(200, 200, 200);
   ilog_printf("Press a key to exit\n");
   ResourceKeyWait();
-  exit(1);
+  quil_fatal(QuilReport::shown, false, nullptr, nullptr);
 }
