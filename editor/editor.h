@@ -37,8 +37,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/status.h"
-
 struct OBJECT;
 
 // ---------------------------------------------------------------- screens
@@ -124,12 +122,6 @@ void SaveThings();
 // or to quit without saving (N). Declining to replace another map's files
 // asks for the number again.
 void SaveMap();
-
-// The map-file layer's routine that writes the four files of the current map
-// under a number (keeping the old files on failure), and the test whether a
-// map of that number has a tile file. Null: saving reports that it cannot.
-extern MwStatus (*EditorSaveFiles)(int number);
-extern int (*EditorMapExists)(int number);
 
 // Esc or "Quit": "Are you sure you want to quit?"; yes ends the main loop,
 // after which SaveMap runs.
