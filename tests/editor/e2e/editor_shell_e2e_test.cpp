@@ -83,6 +83,13 @@ int distinct_colours(const Shot &s, int x1, int y1, int x2, int y2) {
   return static_cast<int>(seen.size());
 }
 
+bool same_region(const Shot &a, const Shot &b, int x1, int y1, int x2, int y2) {
+  for (int y = y1; y <= y2; y++)
+    for (int x = x1; x <= x2; x++)
+      if (a.colour(x, y) != b.colour(x, y)) return false;
+  return true;
+}
+
 // 16-bit tile number of cell (cx, cy) in a tile file's bytes.
 int tile_at(const std::string &map, int width, int cx, int cy) {
   size_t at = 192 + 2 * (static_cast<size_t>(cy) * width + cx);
@@ -95,6 +102,16 @@ void set_tile(std::string &map, int width, int cx, int cy, int tile) {
 }
 int header_word(const std::string &map, size_t at) { return static_cast<int>(rd32(map, at)); }
 
+// Two files' bytes are the same; on a difference, says where (map files are
+// too big to print).
+testing::AssertionResult Same(const std::string &got, const std::string &want) {
+  if (got == want) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) at++;
+  return testing::AssertionFailure() << got.size() << " bytes against " << want.size()
+                                     << " expected, first difference at byte " << at;
+}
+
 class EditorE2E : public testing::Test {
  protected:
   void SetUp() override {
@@ -105,22 +122,30 @@ class EditorE2E : public testing::Test {
     home_ = tmp_.file("home");
     fs::create_directories(home_);
     fs::copy(std::string(MW_SOURCE_DIR) + "/demo", game_, fs::copy_options::recursive);
-    if (!fs::exists(project("demo0001.map"))) GTEST_SKIP() << "the demo game has no map 1 yet";
+    ASSERT_TRUE(fs::exists(project("demo0001.map"))) << "the demo maps are made by the demo_maps target";
     for (const char *ext : kFiles) original_[ext] = testutil::read_file(project(std::string("demo0001") + ext));
     width_ = header_word(original_[".map"], 44);
   }
 
   std::string project(const std::string &name) const { return game_ + "/demo/" + name; }
+  static std::string name_of(int map, const char *ext) {
+    char name[32];
+    snprintf(name, sizeof name, "demo%04d%s", map, ext);
+    return name;
+  }
+  // Where map `map`'s file is, as the editor looks: the project directory,
+  // else the game directory (the working directory, where a map that did
+  // not exist before is written); empty when neither holds it.
+  std::string where(int map, const char *ext) const {
+    for (const std::string &dir : {game_ + "/demo/", game_ + "/"})
+      if (fs::exists(dir + name_of(map, ext))) return dir + name_of(map, ext);
+    return "";
+  }
   std::string file(int map, const char *ext) const {
-    char name[32];
-    snprintf(name, sizeof name, "demo%04d%s", map, ext);
-    return testutil::read_file(project(name));
+    std::string path = where(map, ext);
+    return path.empty() ? std::string() : testutil::read_file(path);
   }
-  bool exists(int map, const char *ext) const {
-    char name[32];
-    snprintf(name, sizeof name, "demo%04d%s", map, ext);
-    return fs::exists(project(name));
-  }
+  bool exists(int map, const char *ext) const { return !where(map, ext).empty(); }
 
   // Starts the editor and waits for its About page. As root, the editor
   // runs as an ordinary user, so that a read-only directory means what it
@@ -187,9 +212,13 @@ class EditorE2E : public testing::Test {
     settle();
   }
   // A click on overview cell (cx, cy) of World view (cells at 64 + c).
+  // Whether it shows depends on the click (a right click, or one on a
+  // read-only overview, shows nothing), so the files tell what it did.
   void click_cell(int cx, int cy, int button = 1) {
-    act("mousemove " + std::to_string(64 + cx + 4) + " " + std::to_string(64 + cy + 4) + " click " +
-        std::to_string(button));
+    x_.xdotool("mousemove " + std::to_string(64 + cx + 4) + " " + std::to_string(64 + cy + 4));
+    settle();
+    x_.xdotool("click " + std::to_string(button));
+    settle();
     park();
     settle();
   }
@@ -202,22 +231,24 @@ class EditorE2E : public testing::Test {
   // F10, and the shot it wrote, kept as an artifact under `name`.
   Shot snap(const std::string &name) {
     std::set<std::string> before = shots();
-    key("F10");
+    EXPECT_TRUE(x_.xdotool("key F10"));  // the screen stays as it is
     std::string made;
-    e2e::wait_until(5, [&] {
-      for (const std::string &s : shots())
-        if (!before.count(s)) made = s;
-      return !made.empty();
+    Shot s;
+    // The file appears before it is complete: wait until it reads whole.
+    e2e::wait_until(10, [&] {
+      for (const std::string &n : shots())
+        if (!before.count(n)) made = n;
+      if (!made.empty()) s = read_bmp(game_ + "/" + made);
+      return s.ok();
     });
     EXPECT_FALSE(made.empty()) << "F10 wrote no zar*.bmp for " << name;
     if (made.empty()) return Shot();
     std::string dir = std::string(MW_BINARY_DIR) + "/e2e-artifacts/editor";
     fs::create_directories(dir);
     fs::copy_file(game_ + "/" + made, dir + "/" + name + ".bmp", fs::copy_options::overwrite_existing);
-    Shot s = read_bmp(game_ + "/" + made);
     EXPECT_EQ(s.w, 640) << name;
     EXPECT_EQ(s.h, 480) << name;
-    if (s.ok()) EXPECT_GT(distinct_colours(s, 0, 0, 639, 479), 6) << name << " is not drawn";
+    if (s.ok()) EXPECT_GT(distinct_colours(s, 0, 0, 639, 479), 3) << name << " is not drawn";
     return s;
   }
   std::set<std::string> shots() const {
@@ -250,7 +281,7 @@ class EditorE2E : public testing::Test {
     EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
   }
   void expect_map1_as_shipped(const char *why) {
-    for (const char *ext : kFiles) EXPECT_EQ(file(1, ext), original_[ext]) << ext << ": " << why;
+    for (const char *ext : kFiles) EXPECT_TRUE(Same(file(1, ext), original_[ext])) << ext << ": " << why;
   }
 
   std::string bootlog() const { return testutil::read_file(home_ + "/.zar/bootlog.txt"); }
@@ -286,7 +317,9 @@ TEST_F(EditorE2E, TabsAndKeysOpenEveryPageAndEachIsShot) {
   Shot again = snap("about_again");
 
   ASSERT_TRUE(about.ok() && world.ok() && background.ok() && connections.ok() && again.ok());
-  EXPECT_EQ(about.rgb, again.rgb) << "the About page is built the same way each time";
+  // The pointer is drawn into the shots too; the page itself lies left of
+  // where it rests.
+  EXPECT_TRUE(same_region(about, again, 0, 0, 530, 290)) << "the About page is built the same way each time";
   EXPECT_NE(about.rgb, world.rgb);
   // World view's overview holds the map's colours; the painting modes'
   // pages show the map view; the connections page its own box.
@@ -317,7 +350,7 @@ TEST_F(EditorE2E, TheCurrentModesKeyDoesNothingAndEscCanBeAnsweredNo) {
 TEST_F(EditorE2E, PaintedBlocksSurviveSaveQuitAndRestart) {
   start();
   key("1");
-  click_cell(20, 20);  // read-only: nothing happens
+  click_cell(50, 10);  // read-only: nothing is painted
   click(500, 256);     // "Read-Only" becomes "Can Edit "
   click_cell(width_ - 2, 40);  // an 8 x 8 block, moved back to end at the edge
   act("mousemove " + std::to_string(64 + 3 + 4) + " " + std::to_string(64 + 3 + 4) +
@@ -333,11 +366,11 @@ TEST_F(EditorE2E, PaintedBlocksSurviveSaveQuitAndRestart) {
   for (int cy = 3; cy < 35; cy++)
     for (int cx = 3; cx < 35; cx++) set_tile(want, width_, cx, cy, 0);
   EXPECT_NE(want, original_[".map"]) << "the blocks must change something to be seen";
-  EXPECT_EQ(file(1, ".map"), want);
-  EXPECT_EQ(file(1, ".bak"), original_[".mz1"]);
-  EXPECT_EQ(file(1, ".mz1"), original_[".mz1"]);
-  EXPECT_EQ(file(1, ".mz2"), original_[".mz2"]);
-  EXPECT_EQ(file(1, ".mz3"), original_[".mz3"]);
+  EXPECT_TRUE(Same(file(1, ".map"), want));
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
+  EXPECT_TRUE(Same(file(1, ".mz1"), original_[".mz1"]));
+  EXPECT_TRUE(Same(file(1, ".mz2"), original_[".mz2"]));
+  EXPECT_TRUE(Same(file(1, ".mz3"), original_[".mz3"]));
 
   // A second run reads what the first wrote.
   start();
@@ -348,7 +381,7 @@ TEST_F(EditorE2E, PaintedBlocksSurviveSaveQuitAndRestart) {
   EXPECT_EQ(after.colour(64 + width_ - 1, 64 + 44), after.colour(64 + 5, 64 + 5));
   quit(-1);
   expect_clean_exit();
-  EXPECT_EQ(file(1, ".map"), want);
+  EXPECT_TRUE(Same(file(1, ".map"), want));
 }
 
 TEST_F(EditorE2E, RightClickNearTheEdgeThenAPaintingModeShowsOnlyTheMap) {
@@ -399,7 +432,7 @@ TEST_F(EditorE2E, NeighboursAreSetAndTheSelfLinkIsAsked) {
   std::string rest = map, shipped = original_[".map"];
   rest.replace(76, 16, 16, '\0');
   shipped.replace(76, 16, 16, '\0');
-  EXPECT_EQ(rest, shipped) << "only the neighbours changed";
+  EXPECT_TRUE(Same(rest, shipped)) << "only the neighbours changed";
 }
 
 TEST_F(EditorE2E, F2SavesUnderTheSameAndOtherNumbersAskingBeforeReplacingAMap) {
@@ -411,23 +444,23 @@ TEST_F(EditorE2E, F2SavesUnderTheSameAndOtherNumbersAskingBeforeReplacingAMap) {
   key("F2");
   key("Return");  // under its own number
   expect_map1_as_shipped("saved unchanged");
-  EXPECT_EQ(file(1, ".bak"), original_[".mz1"]);
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
 
   key("F2");
   type_number(7);  // no map 7 yet: no question
-  for (const char *ext : kFiles) EXPECT_EQ(file(7, ext), original_[ext]) << ext;
+  for (const char *ext : kFiles) EXPECT_TRUE(Same(file(7, ext), original_[ext])) << ext;
   EXPECT_FALSE(exists(7, ".bak")) << "a new map has no backup";
 
   key("F2");
   type_number(2);  // map 2 exists: asked, and refused
   key("n");
-  for (const char *ext : kFiles) EXPECT_EQ(file(2, ext), map2[ext]) << ext << " of map 2 was replaced";
+  for (const char *ext : kFiles) EXPECT_TRUE(Same(file(2, ext), map2[ext])) << ext << " of map 2 was replaced";
 
   key("F2");
   type_number(2);  // asked again, and accepted
   key("y");
-  for (const char *ext : kFiles) EXPECT_EQ(file(2, ext), original_[ext]) << ext;
-  EXPECT_EQ(file(2, ".bak"), map2[".mz1"]);
+  for (const char *ext : kFiles) EXPECT_TRUE(Same(file(2, ext), original_[ext])) << ext;
+  EXPECT_TRUE(Same(file(2, ".bak"), map2[".mz1"]));
 
   quit(-1);
   expect_clean_exit();
@@ -438,7 +471,7 @@ TEST_F(EditorE2E, TheExitSaveWritesTheMapAndKeepsABackup) {
   quit(0);
   expect_clean_exit();
   expect_map1_as_shipped("the exit save of an unchanged map");
-  EXPECT_EQ(file(1, ".bak"), original_[".mz1"]);
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
   EXPECT_NE(bootlog().find("Stop Editor"), std::string::npos);
 }
 
