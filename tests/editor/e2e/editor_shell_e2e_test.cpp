@@ -163,7 +163,12 @@ class EditorE2E : public testing::Test {
     ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
         << "no About page; boot log:\n" << bootlog() << "\nstdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
+    // The editor draws its own pointer, at the middle of the screen until
+    // the first motion reaches it: wait until it rests where it is parked.
+    std::vector<unsigned char> before = screen();
     park();
+    e2e::wait_until(5, [&] { return screen() != before; });
+    settle();
   }
   // The About page's title in the toolkit's red at (64, 64).
   bool about_shown() {
@@ -179,7 +184,7 @@ class EditorE2E : public testing::Test {
     return red > 40;
   }
   // The pointer rests over the panel, away from every control.
-  void park() { x_.xdotool("mousemove 620 300"); }
+  void park() { x_.xdotool("mousemove 622 302 mousemove 620 300"); }
 
   // The screen (the editor's window) in the X server, for noticing change.
   std::vector<unsigned char> screen() {
