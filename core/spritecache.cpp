@@ -11,6 +11,7 @@
 // converted again. Besides the sizes, the run-length data itself is walked
 // once, because drawing follows it blindly: a row that never ends would
 // read past the sprite.
+#include "core/byteorder.h"
 #include "core/quillib.h"
 
 #include <allegro.h>
@@ -30,15 +31,14 @@ constexpr long CACHE_TRAILER = 4;
 
 bool put32(FILE *fp, int32_t v) {
   unsigned char b[4];
-  for (int i = 0; i < 4; i++) b[i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
+  put_le32(b, static_cast<uint32_t>(v));
   return fwrite(b, 1, 4, fp) == 4;
 }
 
 bool get32(FILE *fp, int32_t *v) {
   unsigned char b[4];
   if (fread(b, 1, 4, fp) != 4) return false;
-  *v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                            (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+  *v = static_cast<int32_t>(get_le32(b));
   return true;
 }
 

@@ -6,17 +6,21 @@
 // place (read_whole_file).
 #include "media/loaders.h"
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/byteorder.h"
 #include "core/quillib.h"
 #include "media/media.h"
 
 extern "C" {
 #include <jpeglib.h>
+#include <jerror.h>
 }
 
 namespace {
@@ -45,10 +49,6 @@ constexpr size_t kPcxPlanesAt = 65;
 constexpr size_t kPcxDataAt = 128;
 constexpr size_t kPcxPaletteSize = 768;
 
-unsigned le16(const uint8_t *p) { return p[0] | (p[1] << 8); }
-uint32_t le32(const uint8_t *p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 Bytes read_whole_file(const char *path) {
   IHANDLE *handle = iopen(path);
@@ -86,8 +86,8 @@ void check_cel_header(const Bytes &file, const char *path, int *w, int *h) {
   if (file.size() < 2 || file[0] != kCelMagic0 || file[1] != kCelMagic1)
     quil_panic(kCelHeaderInvalid, path);
   if (file.size() < kCelPixelsAt) quil_panic(kTruncated, path);
-  *w = static_cast<int>(le16(&file[kCelWidthAt]));
-  *h = static_cast<int>(le16(&file[kCelHeightAt]));
+  *w = static_cast<int>(get_le16(&file[kCelWidthAt]));
+  *h = static_cast<int>(get_le16(&file[kCelHeightAt]));
   check_picture_size(*w, *h, path);
   if (file.size() - kCelPixelsAt < static_cast<size_t>(*w) * *h) quil_panic(kTruncated, path);
 }
@@ -170,8 +170,8 @@ bool pcx_unpack(const uint8_t *src, size_t srclen, uint8_t *dst, size_t want) {
 BITMAP *load_pcx(const char *path) {
   Bytes file = read_whole_file(path);
   if (file.size() < kPcxDataAt) quil_panic(kTruncated, path);
-  const long w = static_cast<long>(le16(&file[kPcxMaxXAt])) + 1;
-  const long h = static_cast<long>(le16(&file[kPcxMaxYAt])) + 1;
+  const long w = static_cast<long>(get_le16(&file[kPcxMaxXAt])) + 1;
+  const long h = static_cast<long>(get_le16(&file[kPcxMaxYAt])) + 1;
   const int planes = file[kPcxPlanesAt];
   if (planes != 1 && planes != 3) {
     char detail[1200];
@@ -218,76 +218,140 @@ BITMAP *load_pcx(const char *path) {
 
 // ---------------------------------------------------------------- JPEG
 
+// Where libjpeg's errors and warnings go. Errors jump back into
+// decode_jpeg, which frees what it holds before the fatal report; running
+// out of data while rows are still to come marks the file as truncated
+// (libjpeg itself would pad the picture with grey and go on).
 struct JpegError {
   jpeg_error_mgr pub;  // first, so libjpeg's pointer is also ours
-  const char *path;
+  jmp_buf jump;
+  bool decoding;       // between the start of decompression and the last row
+  bool truncated;
 };
 
-// libjpeg's errors are fatal here: there is no way back into the loader.
 [[noreturn]] void jpeg_error_exit(j_common_ptr cinfo) {
-  char message[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, message);
-  const char *path = reinterpret_cast<JpegError *>(cinfo->err)->path;
-  char detail[JMSG_LENGTH_MAX + 1100];
-  std::snprintf(detail, sizeof detail, "%s in file %s", message, path);
-  quil_panic("Jpeg decompression error:", detail);
+  longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1);
 }
 
-BITMAP *load_jpeg(const char *path) {
-  // Decoding from memory keeps libjpeg inside the file's own bytes, also
-  // for a member of a data archive.
-  Bytes file = read_whole_file(path);
+// Warnings (corrupt data that libjpeg works around) go to the boot log, not
+// to standard error where nobody reads them.
+void jpeg_emit_message(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto *err = reinterpret_cast<JpegError *>(cinfo->err);
+  err->pub.num_warnings++;
+  // The data ran out (end of file, or a marker such as the end marker
+  // where picture data was still due): the rest would only be padding.
+  const int code = err->pub.msg_code;
+  if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && err->decoding) err->truncated = true;
+  char message[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, message);
+  ilog_quiet("Jpeg warning: %s\n", message);
+}
 
+// Why a JPEG did not load: the fatal report's two lines.
+struct JpegFailure {
+  char message[80];
+  char detail[JMSG_LENGTH_MAX + 1100];
+};
+
+// Pixel rows of the decoder's output into the picture: greyscale black is
+// see-through; colour pixels start with red, green, blue and a fourth
+// component is stepped over so that the row stays aligned.
+void jpeg_row_to_picture(BITMAP *pic, int y, const uint8_t *px, long w, int comps) {
+  for (long x = 0; x < w; x++, px += comps) {
+    int c = comps == 1 ? (px[0] == 0 ? zar_transparent : makecol_depth(zar_bpp, px[0], px[0], px[0]))
+                       : makecol_depth(zar_bpp, px[0], px[1], px[2]);
+    putpixel(pic, x, y, c);
+  }
+}
+
+// Decodes straight into the final picture, one row at a time, so that the
+// picture is the only full-size copy. Null with *fail filled on any failure,
+// everything it allocated freed again.
+BITMAP *decode_jpeg(const uint8_t *data, size_t size, const char *path, JpegFailure *fail) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
   cinfo.err = jpeg_std_error(&jerr.pub);
   jerr.pub.error_exit = jpeg_error_exit;
-  jerr.path = path;
+  jerr.pub.emit_message = jpeg_emit_message;
+  jerr.decoding = false;
+  jerr.truncated = false;
+  BITMAP *volatile pic = nullptr;
+  uint8_t *volatile row = nullptr;
+  if (setjmp(jerr.jump)) {
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
+    jpeg_destroy_decompress(&cinfo);
+    std::free(row);
+    if (pic) destroy_bitmap(pic);
+    std::snprintf(fail->message, sizeof fail->message, "%s", "Jpeg decompression error:");
+    std::snprintf(fail->detail, sizeof fail->detail, "%s in file %s", message, path);
+    return nullptr;
+  }
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   jpeg_calc_output_dimensions(&cinfo);
 
   const long w = cinfo.output_width;
   const long h = cinfo.output_height;
   const int comps = cinfo.output_components;
-  check_picture_size(w, h, path);
-  const size_t stride = static_cast<size_t>(w) * comps;
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[stride * h]);
-  if (!buffer) {
-    ilog_printf("alloc (%d*%d*%d) failed in load_jpeg\n", static_cast<int>(w),
-                static_cast<int>(h), comps);
-    quil_panic("Jpeg: Could not allocate memory to decompress", path);
-  }
-
-  jpeg_start_decompress(&cinfo);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = buffer.get() + static_cast<size_t>(cinfo.output_scanline) * stride;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
   const int depth = comps * 8;
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-
-  BITMAP *pic = create_picture(w, h, "Jpeg: Out of memory loading .JPG file :", path);
-  const uint8_t *px = buffer.get();
-  if (depth == 8) {
-    for (long y = 0; y < h; y++)
-      for (long x = 0; x < w; x++) {
-        int v = *px++;
-        putpixel(pic, x, y, v == 0 ? zar_transparent : makecol_depth(zar_bpp, v, v, v));
-      }
-  } else if (depth == 24 || depth == 32) {
-    // Each pixel starts with red, green, blue; a fourth component is
-    // stepped over so the rows stay aligned.
-    for (long y = 0; y < h; y++)
-      for (long x = 0; x < w; x++, px += comps)
-        putpixel(pic, x, y, makecol_depth(zar_bpp, px[0], px[1], px[2]));
-  } else {
+  auto stop = [&](const char *message, const char *detail) -> BITMAP * {
+    jpeg_destroy_decompress(&cinfo);
+    std::free(row);
+    if (pic) destroy_bitmap(pic);
+    std::snprintf(fail->message, sizeof fail->message, "%s", message);
+    std::snprintf(fail->detail, sizeof fail->detail, "%s", detail);
+    return nullptr;
+  };
+  if (w < 1 || h < 1 || w > ZAR_MAX_PICTURE_SIDE || h > ZAR_MAX_PICTURE_SIDE) {
+    char detail[1200];
+    std::snprintf(detail, sizeof detail, "%ld x %ld in file %s", w, h, path);
+    return stop(kSizeOutOfRange, detail);
+  }
+  if (depth != 8 && depth != 24 && depth != 32) {
     char message[64];
     std::snprintf(message, sizeof message, "Jpeg: Unsupported bit depth %d in JPEG file", depth);
-    quil_panic(message, path);
+    return stop(message, path);
   }
+  row = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(w) * comps));
+  if (!row) {
+    ilog_printf("alloc (%d*%d*%d) failed in load_jpeg\n", static_cast<int>(w), static_cast<int>(h), comps);
+    return stop("Jpeg: Could not allocate memory to decompress", path);
+  }
+
+  // A multi-scan file is read whole here; a single-scan one row by row below.
+  jerr.decoding = true;
+  jpeg_start_decompress(&cinfo);
+  if (jerr.truncated) return stop(kTruncated, path);
+  pic = create_bitmap_ex(zar_bpp, w, h);
+  if (!pic) return stop("Jpeg: Out of memory loading .JPG file :", path);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = static_cast<int>(cinfo.output_scanline);
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1 || jerr.truncated) return stop(kTruncated, path);
+    jpeg_row_to_picture(pic, y, row, w, comps);
+  }
+  // Past the last row only the end marker is missing at worst.
+  jerr.decoding = false;
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::free(row);
+  return pic;
+}
+
+BITMAP *load_jpeg(const char *path) {
+  JpegFailure fail;
+  BITMAP *pic;
+  {
+    // Decoding from memory keeps libjpeg inside the file's own bytes, also
+    // for a member of a data archive.
+    Bytes file = read_whole_file(path);
+    pic = decode_jpeg(file.data(), file.size(), path, &fail);
+  }
+  // The report comes once the file's bytes are given back too.
+  if (!pic) quil_panic(fail.message, fail.detail);
   return pic;
 }
 
@@ -297,27 +361,27 @@ bool tag_is(const uint8_t *p, const char *tag) { return std::memcmp(p, tag, 4) =
 
 // RIFF WAVE: "RIFF", length, "WAVE", then chunks of a 4-byte name and a
 // 32-bit length. Only "fmt " and "data" are used; the rest is skipped.
-SAMPLE *parse_wav(const Bytes &file) {
-  if (file.size() < 12 || !tag_is(&file[0], "RIFF") || !tag_is(&file[8], "WAVE")) return nullptr;
+SAMPLE *parse_wav(const uint8_t *file, size_t size) {
+  if (size < 12 || !tag_is(file, "RIFF") || !tag_is(file + 8, "WAVE")) return nullptr;
   int rate = 22050, bits = 8, channels = 1;
   SAMPLE *sample = nullptr;
   size_t pos = 12;
-  while (file.size() - pos >= 8) {
-    const uint8_t *name = &file[pos];
-    const size_t length = le32(&file[pos + 4]);
+  while (size - pos >= 8) {
+    const uint8_t *name = file + pos;
+    const size_t length = get_le32(file + pos + 4);
     pos += 8;
     // A chunk that claims more than the file holds ends the parse: its
     // length must not size a sample or move the reader out of the file.
-    if (length > file.size() - pos) break;
-    // A pointer, not an element: an empty chunk may end the file.
-    const uint8_t *body = file.data() + pos;
+    if (length > size - pos) break;
+    // An empty chunk may end the file: body may point just past it.
+    const uint8_t *body = file + pos;
     if (tag_is(name, "fmt ")) {
       if (length < 16) break;
-      if (le16(body) != 1) break;  // PCM only
-      channels = static_cast<int>(le16(body + 2));
+      if (get_le16(body) != 1) break;  // PCM only
+      channels = static_cast<int>(get_le16(body + 2));
       if (channels != 1 && channels != 2) break;
-      rate = static_cast<int>(le32(body + 4));
-      bits = static_cast<int>(le16(body + 14));
+      rate = static_cast<int>(get_le32(body + 4));
+      bits = static_cast<int>(get_le16(body + 14));
       if (bits != 8 && bits != 16) break;
     } else if (tag_is(name, "data")) {
       size_t frames = length / channels;
@@ -331,7 +395,7 @@ SAMPLE *parse_wav(const Bytes &file) {
       } else {
         // Signed little-endian to Allegro's unsigned form.
         auto *out = static_cast<uint16_t *>(sample->data);
-        for (size_t i = 0; i < values; i++) out[i] = static_cast<uint16_t>(le16(body + 2 * i) - 0x8000);
+        for (size_t i = 0; i < values; i++) out[i] = static_cast<uint16_t>(get_le16(body + 2 * i) - 0x8000);
       }
     }
     pos += length;
@@ -376,5 +440,11 @@ BITMAP *load_lightmap(const char *path) {
 
 SAMPLE *iload_wav(const char *path) {
   *allegro_errno = 0;
-  return parse_wav(read_whole_file(path));
+  Bytes file = read_whole_file(path);
+  return parse_wav(file.data(), file.size());
+}
+
+SAMPLE *iload_wav_memory(const unsigned char *data, size_t size) {
+  *allegro_errno = 0;
+  return data ? parse_wav(data, size) : nullptr;
 }

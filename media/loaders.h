@@ -20,6 +20,10 @@
 // more than ZAR_MAX_PICTURE_SIDE pixels a side ends in quil_panic naming the
 // file, never in a read past the buffer or a gigantic allocation. The only
 // non-fatal outcome of iload_bitmap is null for a name it has no format for.
+// A JPEG is decoded straight into its picture, one row at a time, so the
+// picture is the only full-size copy; data that runs out before the last
+// row (end of file, or the end marker early) is a truncated file too, and
+// every report comes after the loader has freed what it allocated.
 //
 // The WAVE reader is forgiving instead: a file it cannot make sense of
 // (wrong magic, unsupported format, a chunk that runs past the end of the
@@ -27,6 +31,8 @@
 #pragma once
 
 #include <allegro.h>
+
+#include <cstddef>
 
 // Largest width or height accepted for any picture or light map.
 constexpr int ZAR_MAX_PICTURE_SIDE = 8192;
@@ -45,3 +51,7 @@ BITMAP *load_lightmap(const char *path);
 // null when the file holds no usable data chunk. A missing file is fatal (the
 // file layer's report); nothing else is.
 SAMPLE *iload_wav(const char *path);
+
+// The same reader over a whole WAVE file already in memory (the sound layer
+// reads its files through its own callbacks). Null data gives null.
+SAMPLE *iload_wav_memory(const unsigned char *data, size_t size);

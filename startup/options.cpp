@@ -8,6 +8,7 @@
 // says otherwise, leaves the setting as it was.
 #include "startup/startup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -362,29 +363,73 @@ int INI_splitline(char *line, char **words) {
   return count;
 }
 
-int INI_file(const char *path) {
-  FILE *f = fopen(path, "r");
-  if (!f) return 0;
-  // A directory opens for reading but holds no lines; it is not an INI file.
+namespace {
+
+// Reads the whole of an INI file, at most INI_MAX_BYTES of it. Only a
+// regular file counts: a directory holds no lines, and a device, FIFO or
+// socket may block or never end. O_NONBLOCK keeps the open of a FIFO from
+// waiting for a writer. Returns false when the path is not such a file.
+bool read_ini_bytes(const char *path, std::string *out) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    fclose(f);
-    return 0;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
   }
-  if (ini_depth >= INI_MAX_DEPTH) {
-    fclose(f);
+  out->clear();
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out->append(chunk, static_cast<size_t>(n));
+    // One byte over the bound is enough to know the file is too large.
+    if (out->size() > static_cast<size_t>(INI_MAX_BYTES)) break;
+  }
+  close(fd);
+  return true;
+}
+
+[[noreturn]] void ini_too_large(const char *message, const char *path, long bound, const char *unit) {
+  std::string detail = std::string(path) + " holds more than " + std::to_string(bound) + " " + unit;
+  quil_panic(message, detail.c_str());
+}
+
+}  // namespace
+
+int INI_file(const char *path) {
+  std::string text;
+  if (!read_ini_bytes(path, &text)) return 0;
+  if (ini_depth >= INI_MAX_DEPTH)
     quil_panic("INI files nested too deeply: does a list or game file name itself?", path);
-  }
+  // Checked before any line is applied, so a refused file changes nothing.
+  if (text.size() > static_cast<size_t>(INI_MAX_BYTES))
+    ini_too_large("INI file too large:", path, INI_MAX_BYTES, "bytes");
+  long lines = 0;
+  for (char c : text) lines += c == '\n';
+  if (!text.empty() && text.back() != '\n') lines++;
+  if (lines > INI_MAX_LINES) ini_too_large("INI file has too many lines:", path, INI_MAX_LINES, "lines");
+
   ini_depth++;
-  char line[INI_LINE_MAX + 1];
-  while (fgets(line, sizeof line, f)) {
+  // Pieces as a line reader with a buffer of INI_LINE_MAX + 1 bytes gives
+  // them: up to and including a newline, at most INI_LINE_MAX bytes, and a
+  // NUL byte ends the piece's text early.
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && end - pos < static_cast<size_t>(INI_LINE_MAX))
+      if (text[end++] == '\n') break;
+    char line[INI_LINE_MAX + 1];
+    std::memcpy(line, text.data() + pos, end - pos);
+    line[end - pos] = 0;
+    pos = end;
     if (line[0] == '#' || line[0] == ';' || line[0] == '%') continue;
     char *words[INI_MAX_WORDS + 1];
     int count = INI_splitline(line, words);
     OSCLI(count, words);
   }
   ini_depth--;
-  fclose(f);
   return 1;
 }
 

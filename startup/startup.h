@@ -22,7 +22,11 @@ struct BITMAP;
 void OSCLI(int count, char **words);
 
 // Reads one INI file and applies each of its lines with OSCLI. Returns 1 if
-// the file could be opened (whatever its lines did), 0 if not.
+// the file could be opened (whatever its lines did), 0 if not. Only regular
+// files are opened: a directory, device, FIFO or socket gives 0 at once. A
+// file of more than INI_MAX_BYTES bytes or INI_MAX_LINES lines is fatal
+// ("INI file too large:" / "INI file has too many lines:" naming it) before
+// any of its lines is applied.
 int INI_file(const char *path);
 
 // Tries name in the current directory, then in the per-user directory, then
@@ -32,6 +36,11 @@ int TryINI(const char *name);
 
 // Deepest nesting of INI files read through `list` and `game`.
 constexpr int INI_MAX_DEPTH = 16;
+
+// Most bytes and lines one INI file may hold; real ones hold a few dozen
+// lines, and the bounds keep a runaway file from stalling the start-up.
+constexpr long INI_MAX_BYTES = 1L << 20;
+constexpr long INI_MAX_LINES = 65536;
 
 // Longest INI line piece read at once; longer lines are read in pieces.
 constexpr int INI_LINE_MAX = 1022;
@@ -85,7 +94,7 @@ void startup_check_tiles(int tiles);
 // ---------------------------------------------------------------- composition
 
 // Connects the hooks through which lower folders call upward (media reads
-// the map view's origin and the script call trace of the world; sound, when
-// it is built, is started and stopped through media's sound hooks). main
+// the map view's origin and the script call trace of the world; the sound
+// layer is started and stopped through media's sound hooks). main
 // calls it first; every upward call in the editor is set up here.
 void startup_connect();

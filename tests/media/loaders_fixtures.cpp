@@ -124,7 +124,7 @@ Bytes make_pcx(int w, int h, int planes, const Bytes &lines, const std::vector<R
   return b;
 }
 
-Bytes make_jpeg(int w, int h, int components, const Bytes &pixels) {
+Bytes make_jpeg(int w, int h, int components, const Bytes &pixels, bool progressive) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -138,6 +138,7 @@ Bytes make_jpeg(int w, int h, int components, const Bytes &pixels) {
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(&pixels[static_cast<size_t>(cinfo.next_scanline) * w * components]);

@@ -49,9 +49,10 @@ Bytes make_pcx(int w, int h, int planes, const Bytes &lines, const std::vector<R
 // PCX run-length encoding of raw bytes.
 Bytes pcx_pack(const Bytes &raw);
 
-// A baseline JPEG made with libjpeg's compressor: components 1 (greyscale),
-// 3 (RGB) or 4 (CMYK), pixels row by row, at the best quality.
-Bytes make_jpeg(int w, int h, int components, const Bytes &pixels);
+// A JPEG made with libjpeg's compressor: components 1 (greyscale),
+// 3 (RGB) or 4 (CMYK), pixels row by row, at the best quality; progressive
+// files hold several scans.
+Bytes make_jpeg(int w, int h, int components, const Bytes &pixels, bool progressive = false);
 
 // One RIFF chunk: name, 32-bit length (as given, or the body's size) and body.
 Bytes riff_chunk(const char *name, const Bytes &body, long length = -1);

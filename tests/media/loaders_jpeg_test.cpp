@@ -1,7 +1,11 @@
 // JPEG pictures decoded with libjpeg.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <string>
 #include <memory>
 
 #include "loaders_fixtures.h"
@@ -107,6 +111,80 @@ TEST(LoaderJpegFatal, DecodingErrorsAndHugeFramesStopNamingTheFile) {
   Bytes huge = with_frame_size(make_jpeg(16, 8, 1, grey_blocks(0, 200)), 30000, 30000);
   LOADER_EXPECT_PANIC(iload_bitmap(dir.write("huge.jpg", huge).c_str()),
                       "Picture size out of range in file:\n.*30000 x 30000 in file .*huge.jpg");
+}
+
+// The file up to the end of the first start-of-scan header: every table and
+// the frame, but not one byte of picture data.
+Bytes headers_only(const Bytes &jpeg) {
+  for (size_t i = 0; i + 3 < jpeg.size(); i++)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return Bytes(jpeg.begin(), jpeg.begin() + i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]));
+  ADD_FAILURE() << "no scan marker";
+  return jpeg;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's allocator keeps its own count (its header is not
+// shipped with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the heap holds now.
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+#endif
+}
+
+size_t heap_before_load;
+
+// Runs inside the fatal report, before it prints: the decoder must have
+// given back its picture and buffers by then, and must never have made the
+// whole picture resident.
+void report_heap_at_panic() {
+  size_t held = heap_in_use() > heap_before_load ? heap_in_use() - heap_before_load : 0;
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  fprintf(stderr, "held %s, peak %s\n", held < (1u << 20) ? "little" : std::to_string(held).c_str(),
+          ru.ru_maxrss < 128 * 1024 ? "small" : std::to_string(ru.ru_maxrss).c_str());
+}
+
+// A small file whose frame claims the largest picture there may be, in
+// colour, and whose data stops before the first row (or a few rows in):
+// truncated, reported as such, after freeing what was allocated, with no
+// buffer of the claimed size ever filled.
+TEST(LoaderJpegFatal, DataEndingBeforeTheLastRowIsTruncatedAndFreed) {
+  loaders_use_depth(32);
+  ScratchDir dir;
+  Bytes rgb(64 * 64 * 3);
+  for (size_t i = 0; i < rgb.size(); i++) rgb[i] = static_cast<uint8_t>(i * 31 % 251);
+  Bytes whole = with_frame_size(make_jpeg(64, 64, 3, rgb), ZAR_MAX_PICTURE_SIDE, ZAR_MAX_PICTURE_SIDE);
+  Bytes no_data = headers_only(whole);
+  EXPECT_LT(no_data.size(), 700u);
+  Bytes progressive = make_jpeg(64, 64, 3, rgb, true);
+  progressive.resize(progressive.size() - 200);
+  const struct {
+    const char *label;
+    Bytes data;
+  } cases[] = {
+      {"no scan data", no_data},
+      {"a few rows of data", whole},  // 64 rows' worth of a picture claiming 8192
+      {"progressive, cut", progressive},
+  };
+  for (const auto &c : cases) {
+    std::string path = dir.write("cut.jpg", c.data);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          heap_before_load = heap_in_use();
+          quil_userexitfunction = report_heap_at_panic;
+          iload_bitmap(path.c_str());
+        },
+        testing::ExitedWithCode(1), "held little, peak small\n.*Picture file is truncated:\n.*cut\\.jpg")
+        << c.label;
+  }
 }
 
 }  // namespace

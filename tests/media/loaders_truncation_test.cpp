@@ -34,9 +34,8 @@ struct Whole {
   const char *label;
   const char *name;
   Bytes data;
-  // libjpeg pads a cut-short stream and warns; a 1-plane PCX cut only in its
-  // marker byte still holds all packed data and takes its palette from the
-  // last 768 bytes. The others must stop.
+  // A 1-plane PCX cut only in its marker byte still holds all packed data
+  // and takes its palette from the last 768 bytes. The others must stop.
   bool may_load;
 };
 
@@ -51,8 +50,9 @@ std::vector<Whole> wholes() {
       {"Cel", "t.cel", make_cel(16, 16, {{1, 2, 3}, {60, 50, 40}}, grey), false},
       {"PcxOnePlane", "t.pcx", make_pcx(16, 16, 1, grey, pal), true},
       {"PcxThreePlanes", "t3.pcx", make_pcx(16, 16, 3, rgb), false},
-      {"JpegGrey", "t.jpg", make_jpeg(16, 16, 1, grey), true},
-      {"JpegColour", "t3.jpg", make_jpeg(16, 16, 3, rgb), true},
+      {"JpegGrey", "t.jpg", make_jpeg(16, 16, 1, grey), false},
+      {"JpegColour", "t3.jpg", make_jpeg(16, 16, 3, rgb), false},
+      {"JpegProgressive", "tp.jpg", make_jpeg(16, 16, 3, rgb, true), false},
   };
 }
 

@@ -1,6 +1,7 @@
 // INI files: splitting lines into words, comments, long lines, the files
 // that list and game pull in, nesting, and the search for editor.ini.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -183,6 +184,86 @@ TEST_F(IniFiles, NestingUpToTheLimitIsFine) {
   EXPECT_EQ(INI_file("f0.ini"), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(VSW, 7);
+}
+
+// Only regular files are INI files. A device that never ends, a FIFO with
+// no writer (whose open alone would wait) or a symlink to either gives the
+// "cannot open" answer at once; each case runs in a child that an alarm
+// stops should it wait or loop.
+TEST_F(IniFiles, DevicesFifosAndLinksToThemAreNotOpened) {
+  ASSERT_EQ(mkfifo(dir_.file("fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir_.file("zero.ini").c_str()), 0);
+  write_file(dir_.file("lists.ini"), "-list /dev/zero\n-list fifo.ini\n-list zero.ini\n-view_w 6\n");
+  for (const char *path : {"/dev/zero", "/dev/urandom", "/dev/null", "fifo.ini", "zero.ini"}) {
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          fprintf(stderr, "%d\n", INI_file(path));
+          exit(0);
+        },
+        testing::ExitedWithCode(0), "^0\n$")
+        << path;
+  }
+  // list ignores them and goes on with the file that named them.
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        testing::internal::CaptureStdout();
+        int r = INI_file("lists.ini");
+        testing::internal::GetCapturedStdout();
+        fprintf(stderr, "%d %d\n", r, VSW);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "^1 6\n$");
+  // game names nothing it can read: its usual report.
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        stdout_to_stderr();
+        apply({"mapwright", "-dev", "-game", "/dev/zero"});
+      },
+      testing::ExitedWithCode(1), "\\* Couldn't find config file\n.*\\* /dev/zero\n");
+}
+
+TEST_F(IniFiles, AFileWithinTheBoundsIsRead) {
+  // Exactly the bounds: INI_MAX_LINES lines, the last of which sets the view
+  // and is padded so that the file holds exactly INI_MAX_BYTES bytes.
+  std::string last = "-view_w 5 ";
+  std::string body(INI_MAX_LINES - 1, '\n');
+  body += last + std::string(INI_MAX_BYTES - body.size() - last.size() - 1, 'x') + "\n";
+  ASSERT_EQ(body.size(), static_cast<size_t>(INI_MAX_BYTES));
+  write_file(dir_.file("big.ini"), body);
+  EXPECT_EQ(INI_file("big.ini"), 1);
+  EXPECT_EQ(VSW, 5);
+}
+
+TEST_F(IniFiles, AFileBeyondTheBoundsStopsBeforeAnyLineIsApplied) {
+  struct Case {
+    const char *label;
+    std::string body;
+    const char *report;
+  };
+  const std::string first = "-view_w 5\n";
+  const Case cases[] = {
+      {"bytes", first + std::string(INI_MAX_BYTES, ';'),
+       "\\* INI file too large:\n.*\\* big\\.ini holds more than 1048576 bytes\n"},
+      {"lines", first + std::string(INI_MAX_LINES, '\n'),
+       "\\* INI file has too many lines:\n.*\\* big\\.ini holds more than 65536 lines\n"},
+      {"last line without newline", first + std::string(INI_MAX_LINES - 1, '\n') + "x",
+       "\\* INI file has too many lines:\n"},
+  };
+  for (const Case &c : cases) {
+    write_file(dir_.file("big.ini"), c.body);
+    EXPECT_EXIT(
+        {
+          stdout_to_stderr();
+          INI_file("big.ini");
+          fprintf(stderr, "read, view %d\n", VSW);
+          exit(0);
+        },
+        testing::ExitedWithCode(1), c.report)
+        << c.label;
+  }
 }
 
 // The game flag lasts for the whole run, so each game case runs in a child.

@@ -1,6 +1,7 @@
 // The start-up road: its checks one by one, and the built editor run as a
 // user without an X display would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -252,6 +253,21 @@ TEST_F(Editor, TheCurrentDirectorysEditorIniIsAppliedTwice) {
   write_file(zar("editor.ini"), "-list absent.ini\n");
   auto run = run_mapwright(game_.path(), home_.path());
   EXPECT_EQ(run.output.substr(0, 8 + sizeof kBanner - 1), std::string("listlist") + kBanner) << run.output;
+}
+
+// A list or game file naming a device or a FIFO must not stall the start-up
+// before any window opens: list skips it, game reports it as not found.
+TEST_F(Editor, ListOrGameNamingADeviceOrAFifoDoesNotStall) {
+  ASSERT_EQ(mkfifo(game_.file("fifo.ini").c_str(), 0600), 0);
+  write_file(game_.file("editor.ini"), "-project demo\n-list /dev/zero\n-list fifo.ini\n");
+  auto run = run_mapwright(game_.path(), home_.path());
+  // editor.ini is applied twice, so each list says "list" twice.
+  EXPECT_EQ(run.output.substr(0, 16 + sizeof kBanner - 1), std::string("listlistlistlist") + kBanner) << run.output;
+  for (const char *game : {"/dev/zero", "fifo.ini"}) {
+    auto g = run_mapwright(game_.path(), home_.path(), std::string("-dev -game ") + game);
+    EXPECT_EQ(g.status, 1) << game;
+    EXPECT_EQ(g.output, panic_frame("Couldn't find config file", game)) << game;
+  }
 }
 
 TEST_F(Editor, UsageErrorOnTheCommandLineStopsBeforeTheLog) {

@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "support/testutil.h"
 
 namespace startup_test {
 
-// One integer setting with the default it must hold before any option.
-struct IntSetting {
-  const char *name;
-  int *value;
-  int initial;
-};
+// One integer setting with the default it must hold before any option (the
+// settings' own table, shared with the option reader and the reset).
+using IntSetting = SettingRow;
 
 // Every integer setting the option reader fills (developer mode included).
 const std::vector<IntSetting> &int_settings();
@@ -45,6 +43,8 @@ struct Run {
 
 // Runs the built mapwright with args in directory cwd, HOME pointed at home
 // and no X display, as a user without one would.
+// A run that has not ended after a minute is killed (status 137), so a hang
+// fails the test instead of stalling the suite.
 Run run_mapwright(const std::string &cwd, const std::string &home, const std::string &args = "");
 
 // The SAFEPANIC / PANIC frames exactly as the reports print them.
