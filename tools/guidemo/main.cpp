@@ -26,7 +26,8 @@ namespace {
 
 const char *const usage =
     "usage: guidemo [--depth BITS] [--project NAME]\n"
-    "  --depth BITS    colour depth: 8, 15, 16, 24 or 32 (default: the desktop's, in a window)\n"
+    "  --depth BITS    colour depth: 8, 15, 16, 24 or 32 (Allegro may then take the\n"
+    "                  whole screen; default: a window at the desktop's depth)\n"
     "  --project NAME  project directory under the current one, where the file\n"
     "                  selector starts (default: demo)\n"
     "  --help          this text\n"
@@ -283,13 +284,17 @@ int main(int argc, char **argv) {
       }
       continue;
     }
+    if (!strcmp(argv[i], "--depth") || !strcmp(argv[i], "--project")) {
+      fprintf(stderr, "guidemo: %s needs a value\n%s", argv[i], usage);
+      return 2;
+    }
     fprintf(stderr, "guidemo: unknown argument '%s'\n%s", argv[i], usage);
     return 2;
   }
 
   if (allegro_init() != 0) {
-    fprintf(stderr, "guidemo: cannot open the display (%s); is DISPLAY set to a running X server?\n",
-            allegro_error);
+    fprintf(stderr, "guidemo: cannot open the display%s%s%s; is DISPLAY set to a running X server?\n",
+            *allegro_error ? " (" : "", allegro_error, *allegro_error ? ")" : "");
     return 1;
   }
   char home[1024];

@@ -175,6 +175,32 @@ class Guidemo : public testing::Test {
   std::unique_ptr<e2e::Process> demo_;
 };
 
+// The command line, without a display: what each mistake says and its status.
+TEST(GuidemoCommandLine, HelpUsageErrorsAndNoDisplay) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;  // on standard output (help) or standard error
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: guidemo [--depth BITS] [--project NAME]"},
+      {"--depth", 2, "guidemo: --depth needs a value"},
+      {"--depth 12", 2, "guidemo: --depth must be 8, 15, 16, 24 or 32, not '12'"},
+      {"--project a/b", 2, "guidemo: --project needs a directory name"},
+      {"--frobnicate", 2, "guidemo: unknown argument '--frobnicate'"},
+      {"", 1, "guidemo: cannot open the display"},
+  };
+  testutil::TempDir tmp;
+  for (const Case &c : cases) {
+    int status;
+    std::string out = testutil::run_command("cd " + tmp.path() + " && env -u DISPLAY HOME=" + tmp.path() + " " +
+                                                GUIDEMO_PATH + " " + c.args + " 2>&1",
+                                            &status);
+    EXPECT_EQ(status, c.status) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+  }
+}
+
 // Positions on guidemo's screen (the window sits at the root's corner).
 constexpr int BUTTON_X = 20, BUTTON_Y = 84, TOGGLE_X = 20, TOGGLE_Y = 116, INPUT_X = 20, INPUT_Y = 148,
               READONLY_X = 20, READONLY_Y = 180, TAB2_X = 100, TAB2_Y = 52;
