@@ -82,16 +82,21 @@ void back_to_mode() { OB_GoFocal(); }
 // ================================================================ choosers
 
 int OB_ChooseFunction(const char *current, char kind, const char *excluded) {
-  std::vector<const char *> names = {"-"};
+  // Upper-case copies: the functions' own names are what the behaviour
+  // slots and the saved files carry.
+  std::vector<std::string> copies = {"-"};
   for (long k = 0; k < PEtot && PElist; k++) {
-    PEFUNC &f = PElist[k];
+    const PEFUNC &f = PElist[k];
     if (!f.name) continue;
     if (kind && f.kind != kind) continue;
     if (f.kind && excluded && strchr(excluded, f.kind)) continue;
-    upper(f.name);
-    names.push_back(f.name);
+    std::string n = f.name;
+    for (char &c : n) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    copies.push_back(n);
   }
-  qsort(names.data(), names.size(), sizeof(char *), CMP);
+  std::sort(copies.begin(), copies.end(), [](const std::string &a, const std::string &b) { return strcmp(a.c_str(), b.c_str()) < 0; });
+  std::vector<const char *> names;
+  for (auto &n : copies) names.push_back(n.c_str());
   char pre[FUNCS_TALKLEN];
   snprintf(pre, sizeof pre, "%s", current && *current ? current : "-");
   upper(pre);
@@ -740,11 +745,11 @@ void schedule_page() {
 }  // namespace
 
 void OB_Schedule() {
-  if (!objsel || (objsel->flags & IS_SYSTEM) || !objsel->schedule) {
+  if (!objsel || (objsel->flags & IS_SYSTEM)) {
     OB_NoSelection();
     return;
   }
-  if (OB_RefuseDecor(objsel)) return;
+  if (OB_RefuseDecor(objsel) || !objsel->schedule) return;
   schsel = nullptr;
   OB_schedentry = -1;
   schedule_page();

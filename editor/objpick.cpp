@@ -1,24 +1,31 @@
 // The template chooser with its picture.
 #include "editor/objpick.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cstring>
 
 #include "editor/editor.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
 
-std::vector<const char *> OB_TemplateNames() {
-  std::vector<const char *> names;
+std::vector<std::string> OB_TemplateNames() {
+  std::vector<std::string> names;
   for (int k = 0; k < CHtot; k++) {
-    char *n = CHlist[k].name;
-    if (!n) continue;
-    for (char *p = n; *p; p++) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    if (!CHlist[k].name) continue;
+    std::string n = CHlist[k].name;
+    for (char &c : n) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     names.push_back(n);
   }
-  if (!names.empty()) qsort(names.data(), names.size(), sizeof(char *), CMP);
+  std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) { return strcmp(a.c_str(), b.c_str()) < 0; });
   return names;
+}
+
+std::vector<const char *> OB_ListOf(const std::vector<std::string> &names) {
+  std::vector<const char *> list;
+  for (const std::string &n : names) list.push_back(n.c_str());
+  return list;
 }
 
 void OB_Thumb(int x, int y, const char *name, int) {

@@ -1,16 +1,21 @@
 // Choosing a character template by name, with its picture beside the list:
 // the type chooser of Sprites mode, also meant for the area editor.
 //
-// The list is the template names themselves (CHlist[k].name), upper-cased
-// in place as the chooser shows them; names are compared without regard to
-// case everywhere, so the lookups and the files are not affected.
+// The chooser shows the template names in upper case. It shows copies: the
+// templates' own names are what every object's name points at and what the
+// object file writes. Names are looked up without regard to case, so an
+// answer from the list finds its template (getnum4char).
 #pragma once
 
+#include <string>
 #include <vector>
 
-// The names of all CHtot templates, upper-cased in place and sorted with
-// CMP. Empty when there are no templates.
-std::vector<const char *> OB_TemplateNames();
+// Upper-case copies of the names of all CHtot templates, sorted with CMP
+// (byte order). Empty when there are no templates.
+std::vector<std::string> OB_TemplateNames();
+
+// The entries' texts as the list dialogs take them; valid while `names` is.
+std::vector<const char *> OB_ListOf(const std::vector<std::string> &names);
 
 // The preview of a template: fills (x, y)..(x+256, y+256) with QLG_BLUE; for
 // a name that is no template "Not found" in QLG_WHITE at (x+4, y+32), else

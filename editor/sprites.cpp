@@ -518,14 +518,15 @@ void OB_QuantityOne(OBJECT *o) {
 // Nothing changes on a cancel: a shared decorative object is expanded only
 // once a new type is known, so that it never keeps empty records.
 bool OB_ChooseType(OBJECT *o) {
-  std::vector<const char *> names = OB_TemplateNames();
+  std::vector<std::string> names = OB_TemplateNames();
+  std::vector<const char *> list = OB_ListOf(names);
   if (names.empty()) {
     no_templates();
     return false;
   }
   char name[OB_LASTTYPE_LEN];
   copy_name(name, sizeof name, o->name);
-  ob_ask.pick_template("Choose a character:", static_cast<int>(names.size()) - 1, names.data(), name, sizeof name);
+  ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name, sizeof name);
   if (!name[0] || getnum4char(name) < 0) return false;
   // The template's shared records must not be overwritten by the new type.
   if (OB_IsSharedDecor(o)) ExpandDecor(o);
@@ -847,10 +848,11 @@ void OB_Find() {
     no_templates();
     return;
   }
-  std::vector<const char *> names = OB_TemplateNames();
+  std::vector<std::string> names = OB_TemplateNames();
+  std::vector<const char *> list = OB_ListOf(names);
   char text[OB_LASTTYPE_LEN];
   copy_name(text, sizeof text, CHlist[0].name);
-  ob_ask.pick_template("Choose a character:", static_cast<int>(names.size()) - 1, names.data(), text, sizeof text);
+  ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), text, sizeof text);
   OBJECT *o = text[0] ? OB_FindOnMap(text) : nullptr;
   if (!o) {
     ob_ask.notify("Nothing found.", "");
@@ -939,10 +941,11 @@ void OB_Random() {
   if (density < 0) return;
   if (getnum4char(OB_lasttype) < 0) {
     // No type yet: chosen once for the whole scatter.
-    std::vector<const char *> names = OB_TemplateNames();
+    std::vector<std::string> names = OB_TemplateNames();
+    std::vector<const char *> list = OB_ListOf(names);
     char name[OB_LASTTYPE_LEN];
     copy_name(name, sizeof name, CHlist[0].name);
-    ob_ask.pick_template("Choose a character:", static_cast<int>(names.size()) - 1, names.data(), name,
+    ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name,
                          sizeof name);
     if (!name[0] || getnum4char(name) < 0) return;
     copy_name(OB_lasttype, sizeof OB_lasttype, CHlist[getnum4char(name)].name);
