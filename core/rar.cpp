@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <iterator>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -142,9 +143,9 @@ constexpr struct {
 
 void adddatafile(const char *path) {
   if (g_datafiles.size() >= static_cast<size_t>(IFILE_MAXDATAFILES)) {
+    // Shown on stdout only: the log has never carried this report.
     printf("\n\nToo many datafiles! (maximum %d)\n", IFILE_MAXDATAFILES);
-    fflush(stdout);
-    exit(1);
+    quil_fatal(QuilReport::shown, false, nullptr, nullptr);
   }
   g_datafiles.emplace_back(path ? path : "");
 }

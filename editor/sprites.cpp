@@ -276,9 +276,11 @@ OBJECT *copy_of(OBJECT *o) {
 }  // namespace
 
 OBJECT *OB_CutBag() {
-  limbo.flags |= IS_ON;
-  if (!limbo.name) limbo.name = const_cast<char *>("Cut and Paste buffer");
-  return &limbo;
+  // Start-up sets it; a run that did not (a test, a tool) gets the same holder.
+  if (!cutbag) cutbag = &limbo;
+  cutbag->flags |= IS_ON;
+  if (!cutbag->name) cutbag->name = const_cast<char *>("Cut and Paste buffer");
+  return cutbag;
 }
 
 void OB_EmptyBag() {

@@ -148,7 +148,7 @@ OB_MAPCHECK OB_CheckMap();
 // done of 8, or deletions done of all) through `progress` when given.
 typedef void (*OB_PROGRESS)(float fraction);
 
-// The cut-and-paste holder (the `limbo` object).
+// The cut-and-paste holder, cutbag (the `limbo` object).
 OBJECT *OB_CutBag();
 
 // Empties the holder, freeing what it held.
