@@ -107,7 +107,13 @@ void a_file(const char *p, int max, char *name) {
 int pointer_x = 0, pointer_y = 0, pointer_b = 0;
 int sx() { return pointer_x + 4; }
 int sy() { return pointer_y + 4; }
-int sb() { return pointer_b; }
+// The buttons are seen held by the dispatch's first look and released by
+// every later one (a click), so no wait for the release runs out.
+int sb() {
+  int b = pointer_b;
+  pointer_b = 0;
+  return b;
+}
 void nap(int) {}
 
 int fed_key = 0;
