@@ -124,7 +124,11 @@ void load_buttons() {
 
 int black() { return makecol(0, 0, 0); }
 
+// The pointer is drawn into the work screen and puts back what it covered
+// when it is hidden: hidden after the clear, it would put back a piece of the
+// old page.
 void clear_screen() {
+  zarcon_mouse(0);
   if (swapscreen) clear_to_color(swapscreen, black());
 }
 
@@ -881,6 +885,8 @@ int NPC_Converse(const char *file, const char *page) {
   TF_init(&cv.tf);
   TF_load(&cv.tf, file);
   cv.chosen.clear();
+  // Saved without the pointer, so that putting the screen back leaves none behind.
+  zarcon_mouse(0);
   SaveScreen();
   clear_screen();
 
@@ -915,7 +921,9 @@ int NPC_Converse(const char *file, const char *page) {
 
   FlushKeys();
   TF_term(&cv.tf);
+  zarcon_mouse(0);
   RestoreScreen();
+  zarcon_mouse(1);
   zarcon_loadcol();
   curfont = saved_font;
   if (cv.onexit[0]) {
