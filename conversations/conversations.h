@@ -90,6 +90,26 @@ int NPC_get_lFlag(OBJECT *speaker, const char *flag, OBJECT *player);
 // personal flags.
 void NPC_ReadWipe(OBJECT *speaker, int also_flags);
 
+// ================================================================ what a saved game keeps
+//
+// Writing: the t-flags are slots 0 .. tFlagCount - 1 of tFlagIdentifier and
+// tFlag, in slot order (a slot is in use when its name is not null). Each
+// speaker's memory is the two chains user->beenread and user->lflags; only
+// the nodes NPC_RecordInUse accepts are records, the others are free nodes.
+// Reading: Wipe_tFlags, then Set_tFlag per stored flag; for an object whose
+// user record is replaced, NPC_ReadWipe(object, 1) first (its old chains
+// are freed, not lost), then NPC_BeenRead and NPC_set_lFlag(..., 1) per
+// stored record.
+
+// Number of named t-flags whose value is not 0.
+int NPC_tFlagsSet();
+
+// 1 when the node is a record: a name that is not empty and a player.
+int NPC_RecordInUse(const NPC_RECORD *r);
+
+// Number of records (free nodes left out) in a chain.
+int NPC_RecordsInUse(const NPC_RECORD *chain);
+
 // ================================================================ the runner
 
 // Most links a page offers; longest page name or link text kept (longer
