@@ -297,11 +297,17 @@ constexpr int NPC_MAXPASSES = 32;
 // Runs the substitution passes over line (a buffer of NPC_LINEMAX + 1 bytes)
 // until one changes nothing: 1. When the passes do not settle within
 // NPC_MAXPASSES, or the line would grow past NPC_LINEMAX, the line is left
-// as the last pass made it (cut to fit) and the result is 0.
+// as the last pass made it (cut to fit) and the result is 0. A "DECODE"
+// token without a word after it is malformed: -1, the line as the pass
+// found it (the caller reports it and skips the line).
 int NPC_Substitute(char *line, const NPC_SUBSTCTX *ctx);
 
-// One pass; 1 when it changed the line.
-int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *overflow);
+// One pass; 1 when it changed the line. *fault becomes NPC_SUBST_TOOLONG
+// when the line had to be cut, NPC_SUBST_NOWORD for a "DECODE" without its
+// word (the line is then left alone); it is left alone otherwise.
+constexpr int NPC_SUBST_TOOLONG = 1;
+constexpr int NPC_SUBST_NOWORD = 2;
+int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *fault);
 
 // Masks every censor-table word in line in place (when enable_censorware is
 // set the substitution passes do this first).

@@ -386,6 +386,15 @@ void karma(const char *arg, int how) {
   if (how == 0) player->stats->karma = n;
 }
 
+NPC_SUBSTCTX subst_context() {
+  NPC_SUBSTCTX ctx = {};
+  ctx.player = player ? player->personalname : nullptr;
+  ctx.speaker = cv.speaker ? cv.speaker->personalname : nullptr;
+  ctx.objname = cv.started_by ? cv.started_by->personalname : nullptr;
+  ctx.female = (player_flags() & IS_FEMALE) != 0;
+  return ctx;
+}
+
 Flow handle_tag(const char *text, int depth) {
   NPC_TAGLINE t;
   NPC_ReadTag(text, &t);
@@ -438,13 +447,11 @@ Flow handle_tag(const char *text, int depth) {
       if (std::strlen(rest) >= 2) {
         char row[NPC_LINEMAX + 1];
         std::snprintf(row, sizeof row, "%s", rest);
-        NPC_SUBSTCTX ctx = {};
-        ctx.player = player ? player->personalname : nullptr;
-        ctx.speaker = cv.speaker ? cv.speaker->personalname : nullptr;
-        ctx.objname = cv.started_by ? cv.started_by->personalname : nullptr;
-        ctx.female = (player_flags() & IS_FEMALE) != 0;
-        NPC_Substitute(row, &ctx);
-        text_row(row);
+        NPC_SUBSTCTX ctx = subst_context();
+        if (NPC_Substitute(row, &ctx) < 0)
+          parse_error(text);
+        else
+          text_row(row);
       }
       break;
     }
@@ -649,23 +656,18 @@ Flow handle_tag(const char *text, int depth) {
   return FLOW_ON;
 }
 
-NPC_SUBSTCTX subst_context() {
-  NPC_SUBSTCTX ctx = {};
-  ctx.player = player ? player->personalname : nullptr;
-  ctx.speaker = cv.speaker ? cv.speaker->personalname : nullptr;
-  ctx.objname = cv.started_by ? cv.started_by->personalname : nullptr;
-  ctx.female = (player_flags() & IS_FEMALE) != 0;
-  return ctx;
-}
-
 Flow draw_lines(long first, long end, int depth) {
   NPC_SUBSTCTX ctx = subst_context();
   for (long k = first; k <= end && k < cv.tf.lines; k++) {
     cv.line = k;
     char text[NPC_LINEMAX + 1];
     std::snprintf(text, sizeof text, "%s", cv.tf.line[k]);
-    if (!NPC_Substitute(text, &ctx))
-      Bug("Text substitution does not settle in %s:%d\n", cv.file, static_cast<int>(k));
+    int settled = NPC_Substitute(text, &ctx);
+    if (settled < 0) {
+      parse_error(cv.tf.line[k]);
+      continue;
+    }
+    if (!settled) Bug("Text substitution does not settle in %s:%d\n", cv.file, static_cast<int>(k));
     Flow f = FLOW_ON;
     if (is_tag(text))
       f = handle_tag(text, depth);
