@@ -746,7 +746,6 @@ void finish_page(long end) {
   }
   zarcon_mouse(1);
   Show();
-  if (NPC_ShownHook) NPC_ShownHook();
 }
 
 void begin_page(long first) {
@@ -791,6 +790,9 @@ Flow draw_page(long &first, long &end) {
 Flow read_input(long cur_first, long cur_end) {
   for (;;) {
     FlushKeys();
+    // Told after the queue was emptied: a key pressed once this is heard is
+    // never thrown away.
+    if (NPC_ShownHook) NPC_ShownHook();
     if (!media_have_keyboard()) {
       Bug("Conversation '%s' ended: there is no keyboard to read\n", cv.file);
       cv.result = 0;
