@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "editor/editor.h"
 #include "gui/zgui/zgui.h"
+#include "mapfiles/mapfiles.h"
 #include "media/media.h"
 #include "resources/resources.h"
 #include "startup/placeholders.h"
@@ -161,12 +162,13 @@ int main(int argc, char **argv) {
 
   // 30
   ilog_printf("Load Map\n");
-  placeholder_LoadMap(default_mapnumber != 0 ? default_mapnumber : 1);
+  mapnumber = default_mapnumber != 0 ? default_mapnumber : 1;
+  LoadMap(mapnumber);
 
   // 31
   limbo.flags |= IS_ON;
+  cutbag = &limbo;
   limbo.name = const_cast<char *>("Cut and Paste buffer");
-  placeholder_prepare_cut_buffer();
 
   // 32
   ilog_printf("Init Random Number Generator\n");

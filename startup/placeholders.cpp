@@ -10,8 +10,6 @@
 // Silent:
 // Ending the run with "Not built yet":
 //   placeholder_EditArea                EditArea(editarea);
-//   placeholder_LoadMap                 mapnumber = n; LoadMap(mapnumber);
-//   placeholder_prepare_cut_buffer      cutbag = &limbo;
 //   placeholder_SaveMap                 SaveMap();
 #include "startup/placeholders.h"
 
@@ -27,6 +25,4 @@ namespace {
 
 
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
-void placeholder_LoadMap(int mapnumber) { not_built("map loading (LoadMap)"); }
-void placeholder_prepare_cut_buffer() { not_built("the cut-and-paste holder (cutbag)"); }
 void placeholder_SaveMap() { not_built("map saving (SaveMap)"); }

@@ -7,6 +7,4 @@
 struct BITMAP;
 
 [[noreturn]] void placeholder_EditArea(const char *name);
-void placeholder_LoadMap(int mapnumber);
-void placeholder_prepare_cut_buffer();
 void placeholder_SaveMap();

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include <climits>
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -328,14 +327,6 @@ TEST_F(Options, FileTakesEveryFollowingWordAndTheTableStillSeesThem) {
 // loadfont registers FILE as console font N; the console lists what was
 // registered when it loads its fonts. Each case runs in a child, so that the
 // font table starts empty.
-int print_to_stderr(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  return n;
-}
-
 TEST(OptionsFonts, LoadfontRegistersTheFileUnderItsNumber) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-loadfont", "3", "f.dat"}, "^Font 3: f\\.dat\n.*end\n$"},
@@ -352,7 +343,7 @@ TEST(OptionsFonts, LoadfontRegistersTheFileUnderItsNumber) {
           install_allegro(SYSTEM_NONE, &errno, atexit);  // the font loader reads through Allegro
           testutil::write_file(dir.file("f.dat"), "not a font");
           apply(all);
-          ilog_printf = print_to_stderr;
+          ilog_printf = testutil::print_to_stderr;
           zarcon_loadfonts();
           fprintf(stderr, "end\n");
           exit(0);

@@ -1,6 +1,7 @@
-// Capturing what the system prints through its progress printer (ilog_printf)
-// in tests, as distinct from what is only logged quietly. One capture buffer
-// is shared by every form below.
+// The printers tests install in the system's printf-style hooks (ilog_printf
+// and kin): ones that capture what is printed through the progress printer,
+// as distinct from what is only logged quietly, sharing one capture buffer,
+// and ones that pass it straight on to stdout or stderr.
 #pragma once
 
 #include <cstdarg>
@@ -57,6 +58,24 @@ inline int log_capture_echo_printer(const char *fmt, ...) {
   log_append(fmt, ap, true);
   va_end(ap);
   return static_cast<int>(log_captured().size() - before);
+}
+
+// Printers that pass every piece straight through, for the hooks of a child
+// process whose output a death test or a pipe reads.
+inline int print_to_stderr(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+inline int print_to_stdout(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vprintf(fmt, ap);
+  va_end(ap);
+  return n;
 }
 
 // While alive, ilog_printf collects into an emptied log_captured(); the
