@@ -66,14 +66,31 @@ long read_ifstack() { return ifdepth ? ifstack[ifdepth - 1] : 0; }
 
 long explore_ifstack(int n) { return n < ifdepth ? ifstack[ifdepth - 1 - n] : -1; }
 
-std::string label_name(long line, const char *suffix) {
-  char buf[64];
-  snprintf(buf, sizeof buf, "@@%ld@@%s", line, suffix);
+// "@@<line>@@<suffix>" into buf (64 bytes): every structure statement
+// looks up a few of these, so they are built by hand rather than formatted.
+const char *label_name(char *buf, long line, const char *suffix) {
+  char digits[24];
+  int n = 0;
+  unsigned long v = line < 0 ? 0UL - static_cast<unsigned long>(line) : static_cast<unsigned long>(line);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  char *p = buf;
+  *p++ = '@';
+  *p++ = '@';
+  if (line < 0) *p++ = '-';
+  while (n) *p++ = digits[--n];
+  *p++ = '@';
+  *p++ = '@';
+  while (*suffix && p < buf + 63) *p++ = *suffix++;
+  *p = '\0';
   return buf;
 }
 
 void declare_label(long line, const char *suffix, const char *failure) {
-  if (!add_keyword(label_name(line, suffix).c_str(), 'l', pe_curfunc)) pe_fatal(failure);
+  char name[64];
+  if (!add_keyword(label_name(name, line, suffix), 'l', pe_curfunc)) pe_fatal(failure);
 }
 
 PESYM *need_label(long line, const char *suffix, const char *failure) {
@@ -153,8 +170,8 @@ void ifstack_reset() {
 }
 
 PESYM *pe_label(long line, const char *suffix) {
-  std::string name = label_name(line, suffix);
-  for (PESYM *s = pe_symowned(name.c_str(), pe_curfunc); s; s = s->samename)
+  char name[64];
+  for (PESYM *s = pe_symowned(label_name(name, line, suffix), pe_curfunc); s; s = s->samename)
     if (s->kind == 'l') return s;
   return nullptr;
 }
@@ -363,10 +380,14 @@ void output_icode() {
   const long header = slots ? 12 : 0;
 
   // Positions: the first non-jump item carrying a label gives its place.
-  std::unordered_map<const PESYM *, long> placed;
+  static unsigned long finished = 0;
+  const unsigned long stamp = ++finished;
   long codebytes = 0, nfixups = 0;
   for (const ICODE &it : items) {
-    if (!it.jump && it.label) placed.emplace(it.label, header + codebytes);
+    if (!it.jump && it.label && it.label->placed_in != stamp) {
+      it.label->placed_in = stamp;
+      it.label->placed_at = header + codebytes;
+    }
     if (it.localslot1) nfixups++;
     codebytes += it.len;
   }
@@ -380,15 +401,14 @@ void output_icode() {
   for (const ICODE &it : items) {
     memcpy(&out[pos], &item_bytes[it.offset], it.len);
     if (it.jump) {
-      auto found = placed.find(it.label);
-      if (found == placed.end()) {
+      if (!it.label || it.label->placed_in != stamp) {
         pe_quiet("Cannot find label 0x%x\n", static_cast<unsigned>(it.label ? it.label->order : 0));
         pe_quiet("It is called %s\n", it.label ? it.label->name : "(none)");
         for (const ICODE &c : items)
           if (c.label) pe_quiet("> %s (%c)\n", c.label->name, c.jump ? 'J' : ' ');
         pe_fatal("Cannot find label");
       }
-      le32(&out[pos], static_cast<int32_t>(found->second));
+      le32(&out[pos], static_cast<int32_t>(it.label->placed_at));
     }
     if (slots && it.localslot1) {
       le32(&out[fx], static_cast<int32_t>(pos - header));

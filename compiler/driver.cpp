@@ -8,6 +8,8 @@
 // text with spaces in one word). A line whose first word holds "/*" starts
 // a block comment that ends with the next line whose first word holds "*/";
 // both lines are skipped whole.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -58,6 +60,7 @@ bool initialised = false;
 bool globals_ready = false;
 bool file_open = false;
 TEXTFILE src;
+std::vector<char *> *src_words = nullptr;  // set while src's word arrays are a kept file's
 int32_t function_counter = 0;
 long local_slots = 0;
 std::vector<char *> file_names;                     // owned; private symbols point here
@@ -120,8 +123,13 @@ void for_each_statement(Fn fn) {
     }
     pe_words = w;
     pe_nwords = n;
+    pe_memo_reset();
     fn();
   }
+  // The words go with the file; lookups after the pass keep no memo of them.
+  pe_words = nullptr;
+  pe_nwords = 0;
+  pe_memo_reset();
 }
 
 const char *word(int n) { return n < pe_nwords ? pe_words[n] : nullptr; }
@@ -369,10 +377,61 @@ void compiler_build(OBJCODE *records) {
 }
 
 void compiler_closefile() {
+  if (file_open && src_words) {
+    // The word arrays are the kept file's, not the text file's own.
+    for (long i = 0; i < src.lines; i++) src.words[i] = nullptr;
+    std::vector<char *>().swap(*src_words);
+    src_words = nullptr;
+  }
   if (file_open) TF_term(&src);
   file_open = false;
   compilename = "sweet f-a";
 }
+
+namespace {
+
+// compiler_compile's own close and open between the passes: the prepared
+// lines of pass 1 are kept for pass 2 instead of being read and split again.
+// While a file waits, its word pointers sit in one array of its own (the
+// per-line arrays are sized for at least 16 words, which over every file of
+// a project is more memory than the text itself).
+struct KEPTFILE {
+  TEXTFILE tf;
+  std::vector<char *> words;  // every line's words, back to back
+};
+
+void keep_file(KEPTFILE *kept) {
+  kept->tf = src;
+  TF_init(&src);
+  TEXTFILE &tf = kept->tf;
+  size_t total = 0;
+  for (long i = 0; i < tf.lines; i++) total += tf.wordcount[i] > 0 ? static_cast<size_t>(tf.wordcount[i]) : 0;
+  kept->words.resize(total);
+  size_t at = 0;
+  for (long i = 0; i < tf.lines; i++) {
+    if (!tf.words[i]) continue;
+    char **line = tf.words[i];
+    memcpy(&kept->words[at], line, sizeof(char *) * static_cast<size_t>(tf.wordcount[i] > 0 ? tf.wordcount[i] : 0));
+    M_free(line);
+    tf.words[i] = tf.wordcount[i] > 0 ? &kept->words[at] : nullptr;
+    at += tf.wordcount[i] > 0 ? static_cast<size_t>(tf.wordcount[i]) : 0;
+  }
+  file_open = false;
+  compilename = "sweet f-a";
+}
+
+void reopen_file(const char *name, KEPTFILE *kept) {
+  if (file_open) compiler_closefile();
+  compilename = intern_file(name);
+  src = kept->tf;
+  TF_init(&kept->tf);
+  src_words = &kept->words;
+  file_open = true;
+  ifstack_reset();
+  icode_reset();
+}
+
+}  // namespace
 
 void compiler_term() {
   if (file_open) compiler_closefile();
@@ -389,16 +448,17 @@ void compiler_term() {
 long compiler_compile(const char *const *files, long count, const PESINK &sink) {
   compiler_init();
   std::vector<int> counts(static_cast<size_t>(count));
+  std::vector<KEPTFILE> kept(static_cast<size_t>(count));
   long total = 0;
   for (long i = 0; i < count; i++) {
     compiler_openfile(files[i]);
     counts[i] = compiler_parse();
     total += counts[i];
-    compiler_closefile();
+    keep_file(&kept[i]);
   }
   if (sink.counted) sink.counted(total);
   for (long i = 0; i < count; i++) {
-    compiler_openfile(files[i]);
+    reopen_file(files[i], &kept[i]);
     if (counts[i] > 0) {
       OBJCODE *records = static_cast<OBJCODE *>(M_get(counts[i], sizeof(OBJCODE)));
       compiler_build(records);
@@ -467,6 +527,8 @@ void pe_load_plainfile(TEXTFILE *tf, const char *name) {
   FILE *f = fopen(name, "rb");
   if (!f) quil_panic("Could not open text file:", name);
   std::string data;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
@@ -474,16 +536,16 @@ void pe_load_plainfile(TEXTFILE *tf, const char *name) {
   tf->length = static_cast<long>(data.size());
   tf->buffer = static_cast<char *>(M_get(tf->length + 1, 1));
   memcpy(tf->buffer, data.data(), data.size());
+  char *text = tf->buffer, *end = text + tf->length;
   long lines = 1;
-  for (char c : data) lines += c == '\n';
+  for (char *p = text; (p = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)))); p++) lines++;
   tf->lines = lines;
   tf->line = static_cast<char **>(M_get(lines, sizeof(char *)));
-  tf->line[0] = tf->buffer;
+  tf->line[0] = text;
   long k = 1;
-  for (long i = 0; i < tf->length; i++)
-    if (tf->buffer[i] == '\n') {
-      tf->buffer[i] = '\0';
-      if (i > 0 && tf->buffer[i - 1] == '\r') tf->buffer[i - 1] = '\0';
-      tf->line[k++] = tf->buffer + i + 1;
-    }
+  for (char *p = text; (p = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)))); p++) {
+    *p = '\0';
+    if (p > text && p[-1] == '\r') p[-1] = '\0';
+    tf->line[k++] = p + 1;
+  }
 }

@@ -189,30 +189,39 @@ bool split_path(const char *text, Path &p) {
   return true;
 }
 
+inline char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The rows' names are lower case; the first letter rules out most rows.
+inline bool row_named(const MEMBERROW &r, const std::string &name) {
+  return fold(r.name[0]) == fold(name[0]) && strcasecmp(r.name, name.c_str()) == 0;
+}
+
 bool any_row(int table, const std::string &name) {
   const MEMBERTABLE &t = pe_tables[table];
   for (int i = 0; i < t.count; i++)
-    if (strcasecmp(t.rows[i].name, name.c_str()) == 0) return true;
+    if (row_named(t.rows[i], name)) return true;
   return false;
 }
 
 const MEMBERROW *row_of_type(int table, const std::string &name, char type) {
   const MEMBERTABLE &t = pe_tables[table];
   for (int i = 0; i < t.count; i++)
-    if (t.rows[i].type == type && strcasecmp(t.rows[i].name, name.c_str()) == 0) return &t.rows[i];
+    if (t.rows[i].type == type && row_named(t.rows[i], name)) return &t.rows[i];
   return nullptr;
 }
 
 }  // namespace
 
 PESYM *find_datatype(const char *base, int *table) {
+  PELOOKUP l = pe_lookup(base, pe_curfunc);
+  if (!l.global && !l.owned) return nullptr;
   for (const Datatype &d : pe_datatypes)
-    if (PESYM *s = find_keyword_local(base, d.kind, pe_curfunc)) {
+    if (PESYM *s = find_keyword_local_in(l, d.kind)) {
       *table = d.table;
       return s;
     }
   for (const Datatype &d : pe_datatypes)
-    if (PESYM *s = find_keyword_global(base, d.kind, pe_curfunc)) {
+    if (PESYM *s = find_keyword_global_in(l, d.kind)) {
       *table = d.table;
       return s;
     }
@@ -295,8 +304,9 @@ bool all_of(const char *w, const char *set) {
 
 int pe_isnumber(const char *word) {
   if (!word || !*word) return 0;
-  if (find_keyword(word, 'n', pe_curfunc)) return 1;
-  if (pe_anyconstant(word)) pe_fatal("Local constant used outside scope");
+  PELOOKUP l = pe_lookup(word, pe_curfunc);
+  if (find_keyword_in(l, 'n')) return 1;
+  if (l.anyconst) pe_fatal("Local constant used outside scope");
   if (word[0] == '0' && word[1] == 'x' && all_of(word + 2, "0123456789abcdefABCDEF")) return 1;
   return all_of(word, "+-0123456789");
 }

@@ -24,10 +24,31 @@ struct PESYM {
   PESYM *ownfirst, *ownlast, *ownnext;  // symbols owned by a function
   long order;            // insertion number
   bool predefined;
+  // Where output_icode placed this label in the function it finished last
+  // (valid while placed_in is that function's number).
+  long placed_at;
+  unsigned long placed_in;
 };
 
 // Matches either kind when one side is '?'.
 inline bool pe_kindfits(char want, char have) { return want == '?' || have == '?' || want == have; }
+
+// The symbols of one name, found with one hash: the global ones, the ones
+// `owner` declared (both in insertion order, through ->samename), and
+// whether a constant of that name exists whoever owns it.
+struct PELOOKUP {
+  PESYM *global;
+  PESYM *owned;
+  bool anyconst;
+};
+PELOOKUP pe_lookup(const char *name, const PESYM *owner);
+// find_keyword, find_keyword_local and find_keyword_global over a lookup
+// made for the owner.
+PESYM *find_keyword_in(const PELOOKUP &l, char kind);
+PESYM *find_keyword_local_in(const PELOOKUP &l, char kind);
+PESYM *find_keyword_global_in(const PELOOKUP &l, char kind);
+// Forgets the kept lookups of the statement's words (a new statement).
+void pe_memo_reset();
 
 // First global symbol of that name (then ->samename), or null.
 PESYM *pe_symglobal(const char *name);

@@ -7,7 +7,10 @@
 // symbols with the ones the function owns, and so returns what the walk
 // would without visiting the locals of every other function (every
 // function may have its own "i").
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "compiler/pe_internal.h"
 
@@ -29,6 +32,42 @@ size_t slots_used = 0;
 std::vector<PESYM *> symbols;  // insertion order
 PESYM *chain_head[256];
 PESYM *chain_tail[256];
+
+// Symbols and their texts live until compiler_term, all at once, so they
+// come from blocks that are freed together.
+class Arena {
+ public:
+  void *take(size_t bytes) {
+    bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    if (bytes > left_) {
+      size_t size = bytes > BLOCK ? bytes : BLOCK;
+      blocks_.push_back(std::make_unique<unsigned char[]>(size));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    void *p = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return p;
+  }
+  char *copy(const char *text, size_t len) {
+    char *p = static_cast<char *>(take(len + 1));
+    memcpy(p, text, len + 1);
+    return p;
+  }
+  void clear() {
+    blocks_.clear();
+    next_ = nullptr;
+    left_ = 0;
+  }
+
+ private:
+  static constexpr size_t BLOCK = 256 * 1024;
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  unsigned char *next_ = nullptr;
+  size_t left_ = 0;
+};
+Arena arena;
 
 inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
@@ -103,7 +142,7 @@ NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
   tags[i] = sh;
   NameSlot &s = slots[i];
   size_t len = strlen(name);
-  s = NameSlot{sh, true, false, new char[len + 1], owner, nullptr, nullptr};
+  s = NameSlot{sh, true, false, static_cast<char *>(arena.take(len + 1)), owner, nullptr, nullptr};
   for (size_t k = 0; k <= len; k++) s.key[k] = static_cast<char>(lower(static_cast<unsigned char>(name[k])));
   slots_used++;
   return &s;
@@ -119,13 +158,11 @@ inline PESYM *list_of(const char *name, uint32_t h, const PESYM *owner) {
 }
 
 // First symbol, in insertion order, among the global symbols of the name
-// and (when owner is set) the ones owner declared, that satisfies ok.
+// and the ones the owner declared, that satisfies ok.
 template <typename Ok>
-PESYM *first_of(const char *name, const PESYM *owner, Ok ok) {
-  if (!name) return nullptr;
-  uint32_t h = name_hash(name);
-  PESYM *a = list_of(name, h, nullptr);
-  PESYM *b = owner ? list_of(name, h, owner) : nullptr;
+PESYM *first_in(const PELOOKUP &l, Ok ok) {
+  PESYM *a = l.global;
+  PESYM *b = l.owned;
   while (a || b) {
     PESYM *s;
     if (!b || (a && a->order < b->order)) {
@@ -140,7 +177,93 @@ PESYM *first_of(const char *name, const PESYM *owner, Ok ok) {
   return nullptr;
 }
 
+template <typename Ok>
+PESYM *first_of(const char *name, const PESYM *owner, Ok ok) {
+  if (!name) return nullptr;
+  return first_in(pe_lookup(name, owner), ok);
+}
+
+// The function's own symbols of the name, in insertion order.
+PESYM *owned_list(const char *name, const PESYM *owner) {
+  if (!name || !owner) return nullptr;
+  return pe_lookup(name, owner).owned;
+}
+
+PESYM *first_local(PESYM *list, char kind) {
+  for (PESYM *s = list; s; s = s->samename)
+    if (pe_kindfits(kind, s->kind) && visible(s)) return s;
+  return nullptr;
+}
+
+PESYM *first_global(const PELOOKUP &l, char kind) {
+  if (PESYM *s = first_in(l, [&](const PESYM *s) { return s->privfile && visible(s) && pe_kindfits(kind, s->kind); }))
+    return s;
+  return first_in(l, [&](const PESYM *s) { return !s->privfile && pe_kindfits(kind, s->kind); });
+}
+
 }  // namespace
+
+namespace {
+
+PELOOKUP lookup_now(const char *name, const PESYM *owner) {
+  PELOOKUP l{nullptr, nullptr, false};
+  // The chain of the first letter tells at once that no symbol has the
+  // name (numbers, mostly).
+  if (!chain_head[lower(static_cast<unsigned char>(name[0]))]) return l;
+  uint32_t h = name_hash(name);
+  if (NameSlot *g = find_slot(name, h, nullptr)) {
+    l.global = g->first;
+    l.anyconst = g->anyconst;
+  }
+  if (owner) l.owned = list_of(name, h, owner);
+  return l;
+}
+
+// Matching a statement and writing its code look its words up many times
+// over, so the lookups of the current statement's own words (the pointers
+// in pe_words) are kept, for the current function, until the next
+// statement or the next new symbol.
+constexpr int MEMO_WORDS = 64;
+struct WordMemo {
+  bool valid;
+  const PESYM *owner;
+  PELOOKUP l;
+};
+WordMemo memo[MEMO_WORDS];
+int memo_used = 0;  // entries that may be valid
+
+}  // namespace
+
+void pe_memo_reset() {
+  for (int i = 0; i < memo_used; i++) memo[i].valid = false;
+  memo_used = 0;
+}
+
+PELOOKUP pe_lookup(const char *name, const PESYM *owner) {
+  if (!name) return PELOOKUP{nullptr, nullptr, false};
+  for (int i = 0; i < pe_nwords && i < MEMO_WORDS; i++) {
+    if (pe_words[i] != name) continue;
+    WordMemo &m = memo[i];
+    if (!m.valid || m.owner != pe_curfunc) {
+      m.l = lookup_now(name, pe_curfunc);
+      m.owner = pe_curfunc;
+      m.valid = true;
+      if (i >= memo_used) memo_used = i + 1;
+    }
+    if (owner == pe_curfunc) return m.l;
+    if (!owner) return PELOOKUP{m.l.global, nullptr, m.l.anyconst};
+    break;
+  }
+  return lookup_now(name, owner);
+}
+
+PESYM *find_keyword_in(const PELOOKUP &l, char kind) {
+  return first_in(l, [&](const PESYM *s) { return pe_kindfits(kind, s->kind) && visible(s); });
+}
+
+PESYM *find_keyword_local_in(const PELOOKUP &l, char kind) { return first_local(l.owned, kind); }
+
+PESYM *find_keyword_global_in(const PELOOKUP &l, char kind) { return first_global(l, kind); }
 
 PESYM *pe_symglobal(const char *name) {
   if (!name) return nullptr;
@@ -159,14 +282,13 @@ bool pe_anyconstant(const char *name) {
 }
 
 PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
+  pe_memo_reset();
   uint32_t h = name_hash(name);
   for (PESYM *s = list_of(name, h, owner); s; s = s->samename)
     if (pe_kindfits(kind, s->kind)) return nullptr;
   NameSlot *slot = make_slot(name, h, owner);
-  PESYM *s = new PESYM{};
-  size_t len = strlen(name);
-  s->name = new char[len + 1];
-  memcpy(s->name, name, len + 1);
+  PESYM *s = new (arena.take(sizeof(PESYM))) PESYM{};
+  s->name = arena.copy(name, strlen(name));
   s->kind = kind;
   s->owner = owner;
   s->privfile = pe_localfile;
@@ -194,42 +316,44 @@ PESYM *find_keyword(const char *name, char kind, PESYM *owner) {
 }
 
 PESYM *find_keyword_local(const char *name, char kind, PESYM *owner) {
-  if (!owner) return nullptr;
-  for (PESYM *s = pe_symowned(name, owner); s; s = s->samename)
-    if (pe_kindfits(kind, s->kind) && visible(s)) return s;
-  return nullptr;
+  return first_local(owned_list(name, owner), kind);
 }
 
 PESYM *find_keyword_global(const char *name, char kind, PESYM *owner) {
-  if (PESYM *s = first_of(name, owner, [&](const PESYM *s) {
-        return s->privfile && visible(s) && pe_kindfits(kind, s->kind);
-      }))
-    return s;
-  return first_of(name, owner, [&](const PESYM *s) { return !s->privfile && pe_kindfits(kind, s->kind); });
+  if (!name) return nullptr;
+  return first_global(pe_lookup(name, owner), kind);
 }
 
 static const char variable_kinds[] = {'i', 'o', 't', 's', 'P'};
 
 PESYM *find_variable_local(const char *name) {
+  PESYM *list = owned_list(name, pe_curfunc);
+  if (!list) return nullptr;
   for (char k : variable_kinds)
-    if (PESYM *s = find_keyword_local(name, k, pe_curfunc)) return s;
+    if (PESYM *s = first_local(list, k)) return s;
   return nullptr;
 }
 
 PESYM *find_variable_global(const char *name) {
+  if (!name) return nullptr;
+  PELOOKUP l = pe_lookup(name, pe_curfunc);
+  if (!l.global && !l.owned) return nullptr;
   for (char k : variable_kinds)
-    if (PESYM *s = find_keyword_global(name, k, pe_curfunc)) return s;
+    if (PESYM *s = first_global(l, k)) return s;
   return nullptr;
 }
 
 PESYM *pe_findany(const char *name) {
-  if (PESYM *s = find_keyword_local(name, '?', pe_curfunc)) return s;
-  return find_keyword_global(name, '?', pe_curfunc);
+  if (!name) return nullptr;
+  PELOOKUP l = pe_lookup(name, pe_curfunc);
+  if (PESYM *s = first_local(l.owned, '?')) return s;
+  return first_global(l, '?');
 }
 
 const std::vector<PESYM *> &pe_allsymbols() { return symbols; }
 
 void pe_symbols_init() {
+  pe_memo_reset();
   slots.clear();
   tags.clear();
   slots_used = 0;
@@ -239,13 +363,8 @@ void pe_symbols_init() {
 }
 
 void pe_symbols_term() {
-  for (NameSlot &n : slots)
-    if (n.used) delete[] n.key;
-  for (PESYM *s : symbols) {
-    delete[] s->name;
-    delete s;
-  }
   pe_symbols_init();
+  arena.clear();
   std::vector<NameSlot>().swap(slots);
   std::vector<uint32_t>().swap(tags);
   std::vector<PESYM *>().swap(symbols);

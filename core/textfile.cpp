@@ -12,6 +12,8 @@ namespace {
 // text survives the split as one word; it is turned back afterwards.
 constexpr unsigned char QUOTED_BLANK = 254;
 constexpr int MIN_WORD_SLOTS = 16;
+// How far strcount looks into a text.
+constexpr long COUNT_MAX = QUIL_BUFSIZE - 1;
 
 }  // namespace
 
@@ -69,24 +71,28 @@ void TF_splitwords(TEXTFILE *tf, char comment) {
     if (!s) continue;
     if (char *c = strchr(s, comment); c && comment) *c = 0;
 
-    bool inside = false;
-    for (char *p = s; *p; p++) {
-      if (*p == '"')
-        inside = !inside;
-      else if (inside && isxspace(static_cast<unsigned char>(*p)))
-        *p = static_cast<char>(QUOTED_BLANK);
-    }
-
-    int count = strcount(s);
-    if (count <= 0) continue;
-
-    // Words are cut at spaces only, so a line with other blanks can hold
-    // more of them than strcount sees; size the array for both.
+    // One walk marks the blanks inside quotes, and counts the words cut at
+    // spaces; a line counts as empty when strcount would find no word in it
+    // (no byte above 32 among its first COUNT_MAX).
+    bool inside = false, any = false, prev_space = true;
     int cut = 0;
-    for (char *p = s; *p; p++)
-      if (*p != ' ' && (p == s || p[-1] == ' ')) cut++;
-    int slots = count > cut ? count : cut;
-    if (slots < MIN_WORD_SLOTS) slots = MIN_WORD_SLOTS;
+    long i = 0;
+    for (char *p = s; *p; p++, i++) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (c == '"') {
+        inside = !inside;
+      } else if (inside && isxspace(c)) {
+        *p = static_cast<char>(QUOTED_BLANK);
+        c = QUOTED_BLANK;
+      }
+      if (!any && i < COUNT_MAX && c > 32) any = true;
+      bool space = c == ' ';
+      if (!space && prev_space) cut++;
+      prev_space = space;
+    }
+    if (!any) continue;
+
+    int slots = cut < MIN_WORD_SLOTS ? MIN_WORD_SLOTS : cut;
     char **w = static_cast<char **>(M_get(slots, sizeof(char *)));
     int found = 0;
     char *p = s;
@@ -96,12 +102,10 @@ void TF_splitwords(TEXTFILE *tf, char comment) {
         continue;
       }
       w[found++] = p;
-      while (*p && *p != ' ') p++;
+      for (; *p && *p != ' '; p++)
+        if (static_cast<unsigned char>(*p) == QUOTED_BLANK) *p = ' ';
       if (*p) *p++ = 0;
     }
-    for (int i = 0; i < found; i++)
-      for (char *q = w[i]; *q; q++)
-        if (static_cast<unsigned char>(*q) == QUOTED_BLANK) *q = ' ';
 
     // The count is what the walk actually recorded, so that every counted
     // word has a pointer behind it.

@@ -684,6 +684,7 @@ bool Reader::read(const std::string &bytes, MapFault *fault) {
     Plot(0);
     ok = line(static_cast<int>(k), lines[k], fault);
   }
+  if (!ok) cur_ = -1;  // the block the fault stopped in is not also "without type"
   end_block();
   link_waiting();
   if (ok) {
@@ -740,7 +741,7 @@ void load_z1(const char *name) {
     zarcon_cls();
     ilog_printf("Could not find file '%s'\n", name);
     ilog_printf("Hit Y to create a new file, or any other key to exit.\n");
-    if (!ask_yes()) exit(1);
+    if (!ask_yes()) mapfiles_exit();
     return;
   }
   MapFault fault;

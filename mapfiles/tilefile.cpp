@@ -132,7 +132,7 @@ void integrity_check(MAP *m) {
         int key = WaitForAscii();
         if (key == '1') break;
         // Without a keyboard nobody can answer: leave as the second answer does.
-        if (key == '2' || key == 0) exit(1);
+        if (key == '2' || key == 0) mapfiles_exit();
       }
       asked = true;
     }
@@ -249,7 +249,7 @@ void load_map(int number) {
     MapFault fault;
     if (!read_tilefile(name.c_str(), m, &fault)) mapfiles_stop(fault);
   } else {
-    if (!new_map_dialogue(name, &w, &h)) exit(1);
+    if (!new_map_dialogue(name, &w, &h)) mapfiles_exit();
     create_map(m, w, h);
   }
   map_W = m->width;
@@ -291,6 +291,35 @@ void LoadMap(int number) {
     }
   }
   ilog_printf("\n");
+}
+
+bool read_mapfiles(int number, MapRead *out) {
+  static const char *const exts[MAPFILE_COUNT] = {".map", ".mz1", ".mz2", ".mz3"};
+  std::string names[MAPFILE_COUNT];
+  for (int k = 0; k < MAPFILE_COUNT; k++) {
+    const char *made = mapfile_name(number, 0, exts[k]);
+    if (!made) {
+      out->fault = mapfault(MapFault::PANIC, "no name can be made for map " + std::to_string(number), "", "");
+      return false;
+    }
+    names[k] = made;
+    std::string path;
+    out->missing[k] = mapfile_where(made, &path) == MAP_NOWHERE;
+    out->file[k] = out->missing[k] ? mapfile_savepath(made) : path;
+  }
+  if (out->missing[MAPFILE_MAP]) {
+    out->fault = mapfault(MapFault::PANIC, "the map does not exist", names[MAPFILE_MAP], out->file[MAPFILE_MAP]);
+    return false;
+  }
+  if (!read_tilefile(names[MAPFILE_MAP].c_str(), curmap, &out->fault)) return false;
+  map_W = curmap->width;
+  map_H = curmap->height;
+  if (!out->missing[MAPFILE_MZ1] && !read_objectfile(names[MAPFILE_MZ1].c_str(), &out->fault)) return false;
+  if (!out->missing[MAPFILE_MZ2] && !read_layerfile(names[MAPFILE_MZ2].c_str(), MZ2_COOKIE, curmap->roof, &out->fault))
+    return false;
+  if (!out->missing[MAPFILE_MZ3] && !read_layerfile(names[MAPFILE_MZ3].c_str(), MZ3_COOKIE, curmap->light, &out->fault))
+    return false;
+  return true;
 }
 
 // ---------------------------------------------------------------- writing

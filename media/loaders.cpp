@@ -361,20 +361,20 @@ bool tag_is(const uint8_t *p, const char *tag) { return std::memcmp(p, tag, 4) =
 
 // RIFF WAVE: "RIFF", length, "WAVE", then chunks of a 4-byte name and a
 // 32-bit length. Only "fmt " and "data" are used; the rest is skipped.
-SAMPLE *parse_wav(const Bytes &file) {
-  if (file.size() < 12 || !tag_is(&file[0], "RIFF") || !tag_is(&file[8], "WAVE")) return nullptr;
+SAMPLE *parse_wav(const uint8_t *file, size_t size) {
+  if (size < 12 || !tag_is(file, "RIFF") || !tag_is(file + 8, "WAVE")) return nullptr;
   int rate = 22050, bits = 8, channels = 1;
   SAMPLE *sample = nullptr;
   size_t pos = 12;
-  while (file.size() - pos >= 8) {
-    const uint8_t *name = &file[pos];
-    const size_t length = get_le32(&file[pos + 4]);
+  while (size - pos >= 8) {
+    const uint8_t *name = file + pos;
+    const size_t length = get_le32(file + pos + 4);
     pos += 8;
     // A chunk that claims more than the file holds ends the parse: its
     // length must not size a sample or move the reader out of the file.
-    if (length > file.size() - pos) break;
-    // A pointer, not an element: an empty chunk may end the file.
-    const uint8_t *body = file.data() + pos;
+    if (length > size - pos) break;
+    // An empty chunk may end the file: body may point just past it.
+    const uint8_t *body = file + pos;
     if (tag_is(name, "fmt ")) {
       if (length < 16) break;
       if (get_le16(body) != 1) break;  // PCM only
@@ -440,5 +440,11 @@ BITMAP *load_lightmap(const char *path) {
 
 SAMPLE *iload_wav(const char *path) {
   *allegro_errno = 0;
-  return parse_wav(read_whole_file(path));
+  Bytes file = read_whole_file(path);
+  return parse_wav(file.data(), file.size());
+}
+
+SAMPLE *iload_wav_memory(const unsigned char *data, size_t size) {
+  *allegro_errno = 0;
+  return data ? parse_wav(data, size) : nullptr;
 }

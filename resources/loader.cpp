@@ -113,7 +113,12 @@ int ResourceSection(const char *name, long *first, long *last) {
   return 0;
 }
 
-void LoadResources(const char *name) {
+namespace {
+
+// Reads, cleans and cuts the script into sections, then runs the steps of
+// the fixed order; `wanted` (when not null) keeps only the parsers of those
+// sections, and then no plain step runs either.
+void load_script(const char *name, const char *const *wanted, int count) {
   ilog_printf("Reading game resource file..\n");
   Resources_Clear();
   sections = nullptr;
@@ -134,6 +139,11 @@ void LoadResources(const char *name) {
 
   ilog_printf("  Parsing.. \n");
   for (const RESSTEP &step : resource_steps) {
+    if (wanted) {
+      bool keep = false;
+      for (int i = 0; i < count && step.section && !keep; i++) keep = istricmp(step.section, wanted[i]) == 0;
+      if (!keep) continue;
+    }
     if (step.plain) {
       step.plain();
       continue;
@@ -145,6 +155,14 @@ void LoadResources(const char *name) {
       ilog_quiet("PreScan didn't find '%s'\n", step.section);
   }
   ilog_printf("  Compilation finished.\n");
+}
+
+}  // namespace
+
+void LoadResources(const char *name) { load_script(name, nullptr, 0); }
+
+void LoadResourceSections(const char *name, const char *const *sections_wanted, int count) {
+  load_script(name, sections_wanted, count);
 }
 
 void ResourceError(long line, const char *message, const char *hint) {

@@ -111,9 +111,14 @@ TEST_F(Shell, TheCurrentModesKeyDoesNothing) {
 }
 
 TEST_F(Shell, ModesThatAreNotBuiltSaySoAndShowTheMap) {
+  // A painting mode whose row has no GoFocal yet.
+  const EDITOR_MODE *unbuilt = nullptr;
+  for (int row = 0; row < EditorModeCount; row++)
+    if (!EditorModes[row].GoFocal && EditorModes[row].focus != FOCUS_ABOUT) unbuilt = &EditorModes[row];
+  if (!unbuilt) GTEST_SKIP() << "every mode is built";
   Map(20, 20, TILE_RED);
-  Press(KEY_2);
-  ASSERT_EQ(focus, FOCUS_BACKGROUND);
+  Press(unbuilt->key);
+  ASSERT_EQ(focus, unbuilt->focus);
   EXPECT_NE(EdUpdateFunc, nullptr) << "the view animates";
   EXPECT_GE(MapXpos_Id, 0);
   EXPECT_EQ(getpixel(swapscreen, 32 + 16, 72 + 16), COL_RED) << "the map view is drawn";

@@ -161,6 +161,7 @@ TEST_F(ObjReadTest, AnUnknownTemplateStopsTheLoad) {
   EXPECT_EQ(fault_.line, 8);
   EXPECT_EQ(AllObjects().size(), 1u);  // what was read stays, in its place
   EXPECT_EQ(curmap->matrix[0], AllObjects()[0]);
+  EXPECT_TRUE(g_problems.empty()) << "the block the fault stopped in is not reported again: " << g_problems[0].text;
   EXPECT_FALSE(ReadObjects(ObjectFile("\tdecorative griffin at 1 1\n\n")));
   EXPECT_EQ(fault_.detail, "griffin");
 }
