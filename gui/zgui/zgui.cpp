@@ -28,7 +28,8 @@ namespace {
 // at the buttons once a pass, and a quick click (pressed and released within
 // a few milliseconds, while a pass draws or the loop rests) would otherwise
 // fall between two looks and be lost. Allegro's mouse handler records every
-// press here; the dispatcher clears it once it has taken the click.
+// press here; the dispatcher clears it once it has taken the click, and
+// after each handler, whose modal dialogs answer their own clicks.
 volatile int pressed_since_dispatch = 0;
 
 void note_press(int flags) {
@@ -137,6 +138,7 @@ bool dispatch_key(bool *handled) {
   for (const ZG_KEY &k : ZGkeys) {
     if (k.scancode == scan && k.func) {
       k.func();
+      pressed_since_dispatch = 0;  // clicks the handler's own dialogs took
       *handled = true;
       break;
     }
@@ -159,6 +161,7 @@ bool dispatch_click() {
     if (!(c.flags & ZG_REPEAT)) ZG_WaitForRelease();
     ZG_FUNC f = handler_for(c, z);
     if (f) f();
+    pressed_since_dispatch = 0;  // clicks the handler's own dialogs took
     // The handler may have rebuilt the table, or even ended the toolkit.
     if (!didkill && ZGlist && (ZGlist[i].flags & ZG_INUSE)) {
       if (ZGlist[i].kind == ZG_TEXTBUTTON) ZGlist[i].state = ZG_UP;
