@@ -285,6 +285,9 @@ TEST_F(Runner, StartPages) {
   const char *text = R"([page="start"]
 [nextpage="exit"]
 [endpage]
+[page="startname"]
+[nextpage="exit"]
+[endpage]
 [page="start_name"]
 [nextpage="exit"]
 [endpage]
@@ -296,7 +299,12 @@ TEST_F(Runner, StartPages) {
   EXPECT_EQ(r.Pages(), "start");
   speaker->stats->npcflags |= KNOW_NAME;
   r = Converse("", {KEY_SPACE});
-  EXPECT_EQ(r.Pages(), "start_name");
+  EXPECT_EQ(r.Pages(), "start_name") << "start_name wins over startname";
+  r = Converse("[page=\"start\"]\n[nextpage=\"exit\"]\n[endpage]\n[page=\"startname\"]\n[nextpage=\"exit\"]\n"
+               "[endpage]\n",
+               {KEY_SPACE});
+  EXPECT_EQ(r.Pages(), "startname");
+  r = Converse(text, {KEY_SPACE});
   r = Converse("", {KEY_SPACE}, "MIDDLE");
   EXPECT_EQ(r.Pages(), "middle");
   r = Converse("", {}, "nowhere");
