@@ -147,6 +147,10 @@ class ProjectEnvironment : public testing::Environment {
     ResourceKeyWait = [] { return 0; };
     in_editor = 1;
     WriteFile("gfx/person.cel", cel(32, 32, 7));
+    // The runner's buttons, loaded once when the first conversation starts.
+    WriteFile("left.cel", cel(24, 20, 40));
+    WriteFile("right.cel", cel(24, 20, 41));
+    WriteFile("tick.cel", cel(28, 22, 42));
     WriteFile("resource.txt", kResources);
     LoadResources("resource.txt");
     party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));

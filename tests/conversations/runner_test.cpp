@@ -583,6 +583,118 @@ TEST_F(Runner, PicturesAndColoursReachTheScreen) {
   EXPECT_EQ(getpixel(swapscreen, 288, 10), face);
 }
 
+// The mouse ranges of each page as it went on screen: "id@left,top,width,height"
+// (a "*" after the id when the range gives the pointer).
+std::vector<std::string> shown_ranges;
+void keep_ranges() {
+  std::string all;
+  for (int i = 0; i <= MouseRanges; i++) {
+    const MOUSERANGE &m = MouseRange[i];
+    all += (i ? " " : "") + std::to_string(m.id) + (m.pointer ? "*" : "") + "@" + std::to_string(m.left) + "," +
+           std::to_string(m.top) + "," + std::to_string(m.right - m.left) + "," + std::to_string(m.bottom - m.top);
+  }
+  shown_ranges.push_back(all);
+}
+
+// A click answers as the key that does the same: links as 1-9 and 0, the
+// arrows as the arrow keys, the tick of a right target "exit" as the right
+// arrow (so it ends the conversation normally), a continue tick as Space.
+TEST_F(Runner, LinkRangesAndButtonsAnswerAsTheirKeys) {
+  const char *text = R"([link_offset= 40]
+[page="start"]
+[link="Ab"]
+[linkto="p"]
+[link="Third link"]
+[linkto="q"]
+[left="start"]
+[right="exit"]
+[endpage]
+[page="q"]
+[nextpage="exit"]
+[endpage]
+[page="p"]
+[nextpage="q"]
+[endpage]
+)";
+  shown_ranges.clear();
+  NPC_ShownHook = keep_ranges;
+  Shown r = Converse(text, {KEY_1, KEY_SPACE, KEY_SPACE});
+  NPC_ShownHook = nullptr;
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(shown_ranges.size(), 3u);
+  // 8-pixel rows: a top margin of 8, then one empty row before the links.
+  EXPECT_EQ(shown_ranges[0], "28*@40,16,32,8 29*@40,24,96,8 82@8,440,24,20 83@580,440,28,22");
+  EXPECT_EQ(shown_ranges[1], "83@580,440,24,20") << "a continue target: the right arrow";
+  EXPECT_EQ(shown_ranges[2], "75@580,440,28,22") << "continue to exit: the tick";
+
+  // The tenth link's range answers as the 0 key.
+  std::string ten = "[page=\"start\"]\n";
+  for (int i = 1; i <= 10; i++) ten += "[link=\"L\"]\n[linkto=\"exit\"]\n";
+  ten += "[endpage]\n";
+  shown_ranges.clear();
+  NPC_ShownHook = keep_ranges;
+  r = Converse(ten, {KEY_0});
+  NPC_ShownHook = nullptr;
+  ASSERT_EQ(shown_ranges.size(), 1u);
+  EXPECT_NE(shown_ranges[0].find("36*@0,80,24,8 27*@0,88,24,8"), std::string::npos) << shown_ranges[0];
+}
+
+// Tags met while a page is looked up act as defaults: the link colour, the
+// link offset and the font wherever they stand before the page, the escape
+// target only when none is set yet.
+TEST_F(Runner, TagsMetOnTheWayToAPageAreDefaults) {
+  const char *text = R"([page="start"]
+[link="On"]
+[linkto="third"]
+[endpage]
+[page="second"]
+[escpage="bye"]
+[link_offset= 64]
+[endpage]
+[page="other"]
+[escpage="elsewhere"]
+[endpage]
+[page="third"]
+[link="x"]
+[linkto="start"]
+[endpage]
+[page="bye"]
+[nextpage="exit"]
+[endpage]
+)";
+  shown_ranges.clear();
+  NPC_ShownHook = keep_ranges;
+  Shown r = Converse(text, {KEY_1, KEY_ESC, KEY_SPACE});
+  NPC_ShownHook = nullptr;
+  EXPECT_EQ(r.Pages(), "start third bye");
+  EXPECT_EQ(r.result, 1);
+  ASSERT_GE(shown_ranges.size(), 2u);
+  EXPECT_EQ(shown_ranges[0].substr(0, 8), "28*@0,16") << "nothing before start";
+  EXPECT_EQ(shown_ranges[1].substr(0, 9), "28*@64,16") << "the offset of a page passed on the way";
+}
+
+TEST_F(Runner, LongLinkTextsAndPageNamesAreCutToTheirFields) {
+  std::string name(300, 'p'), words(300, 'w');
+  std::string text = "[page=\"start\"]\n[link=\"" + words + "\"]\n[linkto=\"" + name + "\"]\n[endpage]\n" +
+                     "[page=\"" + name.substr(0, NPC_NAMELEN) + "\"]\n[nextpage=\"exit\"]\n[endpage]\n";
+  Shown r = Converse(text, {KEY_1, KEY_SPACE});
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(r.links.size(), 1u);
+  EXPECT_EQ(r.links[0], "1 " + words.substr(0, NPC_NAMELEN));
+  EXPECT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(NPC_WasRead(speaker, name.substr(0, NPC_NAMELEN).c_str()), 1);
+}
+
+TEST_F(Runner, ADecodeWithoutItsWordIsAParseErrorAndTheLineIsSkipped) {
+  Shown r = Converse("[page=\"start\"]\nIt reads: $DECODE\n[colour=\"#ff0000\"]Red $DECODE\nSecret: $DECODE yHWW\n"
+                     "[nextpage=\"exit\"]\n[endpage]\n",
+                     {KEY_SPACE});
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(r.texts.size(), 1u);
+  EXPECT_EQ(r.texts[0], "Secret: Well");
+  EXPECT_NE(LogText().find("Parse error in file 'talk/test.txt':\n>>It reads: $DECODE\n"), std::string::npos);
+}
+
 TEST_F(Runner, ShiftPauseIsAnEmergencyQuit) {
   EXPECT_EXIT(
       {

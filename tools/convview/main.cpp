@@ -189,6 +189,7 @@ int player_template(const Options &o) {
 void on_page(const char *page) { std::printf("page: %s\n", page); }
 void on_text(const char *text) { std::printf("  %s\n", text); }
 void on_link(int number, const char *text) { std::printf("  %d. %s\n", number, text); }
+void on_shown() { std::printf("(waiting for a key or a click)\n"); }
 void on_choice(int number, const char *text, const char *page) {
   std::printf("chose: %d. %s -> %s\n", number, text, page);
 }
@@ -272,6 +273,7 @@ int main(int argc, char **argv) {
   NPC_TextHook = on_text;
   NPC_LinkHook = on_link;
   NPC_ChoiceHook = on_choice;
+  NPC_ShownHook = on_shown;
   int result = NPC_Converse(file.c_str(), opt.page.empty() ? nullptr : opt.page.c_str());
   std::printf("end: %s\n", result ? "normal" : "error");
 
