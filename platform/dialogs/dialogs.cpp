@@ -217,7 +217,14 @@ int billfile_select(const char *message, char *path, const char *ext, int size) 
   int (*outer)() = selector_mouse_b;
   selector_mouse_b = gui_mouse_b;
   gui_mouse_b = resting_mouse_b;
+  // Allegro's selector draws in the GUI's colours: black on the kit's face,
+  // like the kit's own dialogs.
+  int fg = gui_fg_color, bg = gui_bg_color;
+  gui_fg_color = makecol(0, 0, 0);
+  gui_bg_color = face();
   int r = file_select_ex(message, path, ext, size, 0, 0) ? 1 : 0;
+  gui_fg_color = fg;
+  gui_bg_color = bg;
   gui_mouse_b = selector_mouse_b;
   selector_mouse_b = outer;
   return r;
