@@ -398,17 +398,13 @@ TEST_F(Runner, FlagsTimesAndNames) {
 [endpage]
 )";
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;day;does not know;knows now;male;hero;");
+  EXPECT_EQ(r.Texts(), "promised;day;does not know;knows now;male;hero;");
   EXPECT_EQ(NPC_get_lFlag(speaker, "promised", hero), 1);
   EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
   game_hour = 20;
   hero->stats->npcflags |= IS_FEMALE;
   r = Converse("", {KEY_SPACE});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;night;knows;knows now;female;hero;");
+  EXPECT_EQ(r.Texts(), "promised;night;knows;knows now;female;hero;");
 }
 
 TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
@@ -438,9 +434,7 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 )";
   hero->stats->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;");
+  EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;");
   EXPECT_EQ(Holds(hero, "coin"), 9);
   EXPECT_EQ(Holds(speaker, "coin"), 3);
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -473,9 +467,7 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
 )";
   current_object = nullptr;
   Shown r = Converse(text, {KEY_1});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(r.Links(), "1 NoName");
   EXPECT_EQ(Holds(hero, "coin"), 9) << "remove acts on the player";
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -483,9 +475,7 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
   player = nullptr;
   current_object = speaker;
   r = Converse("", {KEY_1});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(Holds(speaker, "key"), 0);
   EXPECT_EQ(hero->stats->karma, 3);
 }
