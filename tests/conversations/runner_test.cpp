@@ -429,12 +429,17 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 [add_karma 5]
 [sub_karma 2]
 [set_karma 0]
+[is_onscreen Mira]
+[if true]Mira is in view
+[is_onscreen Nobody]
+[if false]nobody in view
 [nextpage="exit"]
 [endpage]
 )";
   hero->stats->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
-  EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;");
+  EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;Mira is in view;"
+            "nobody in view;");
   EXPECT_EQ(Holds(hero, "coin"), 9);
   EXPECT_EQ(Holds(speaker, "coin"), 3);
   EXPECT_EQ(Holds(hero, "key"), 1);
