@@ -247,6 +247,9 @@ int main(int argc, char **argv) {
   LLcache_register(&ActiveList);
 
   init_media(0);
+  // The fonts the game's options register (-loadfont N FILE): the speech
+  // font (-speechfont N) is one of them.
+  zarcon_loadfonts();
   quil_bugconsole = on_bug;
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
   LoadResources("resource.txt");
