@@ -4,6 +4,7 @@
 #include "editor/sprites.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,12 @@ bool doomed(const OBJECT *o) {
 void redraw() { DrawMap(mapx, mapy, 1, static_cast<unsigned char>(l_proj), 0); }
 
 void copy_name(char *dst, size_t size, const char *src) { snprintf(dst, size, "%s", src ? src : ""); }
+
+// The chooser's list is in upper case, and its text must equal an entry.
+void copy_upper(char *dst, size_t size, const char *src) {
+  copy_name(dst, size, src);
+  for (; *dst; dst++) *dst = static_cast<char>(toupper(static_cast<unsigned char>(*dst)));
+}
 
 // "Processing.." box with its meter, for the screen operations.
 void processing_box() {
@@ -527,7 +534,7 @@ bool OB_ChooseType(OBJECT *o) {
     return false;
   }
   char name[OB_LASTTYPE_LEN];
-  copy_name(name, sizeof name, o->name);
+  copy_upper(name, sizeof name, o->name);
   ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name, sizeof name);
   if (!name[0] || getnum4char(name) < 0) return false;
   // The template's shared records must not be overwritten by the new type.
@@ -853,7 +860,7 @@ void OB_Find() {
   std::vector<std::string> names = OB_TemplateNames();
   std::vector<const char *> list = OB_ListOf(names);
   char text[OB_LASTTYPE_LEN];
-  copy_name(text, sizeof text, CHlist[0].name);
+  copy_upper(text, sizeof text, CHlist[0].name);
   ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), text, sizeof text);
   OBJECT *o = text[0] ? OB_FindOnMap(text) : nullptr;
   if (!o) {
@@ -946,7 +953,7 @@ void OB_Random() {
     std::vector<std::string> names = OB_TemplateNames();
     std::vector<const char *> list = OB_ListOf(names);
     char name[OB_LASTTYPE_LEN];
-    copy_name(name, sizeof name, CHlist[0].name);
+    copy_upper(name, sizeof name, CHlist[0].name);
     ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name,
                          sizeof name);
     if (!name[0] || getnum4char(name) < 0) return;

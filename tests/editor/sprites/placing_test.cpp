@@ -185,6 +185,7 @@ TEST_F(Placing, RetypingADecorativeObjectLeavesItsTemplateAlone) {
   int hp = tmpl->stats->hp;
   ask.picks.push_back("");
   OB_Edit();
+  EXPECT_EQ(ask.starts.back(), "BUSH") << "the chooser starts on the object's entry";
   EXPECT_TRUE(OB_IsSharedDecor(bush)) << "a cancel changes nothing";
   EXPECT_EQ(bush->stats, tmpl->stats);
   ask.picks.push_back("HERO");
