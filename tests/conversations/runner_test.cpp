@@ -285,6 +285,9 @@ TEST_F(Runner, StartPages) {
   const char *text = R"([page="start"]
 [nextpage="exit"]
 [endpage]
+[page="startname"]
+[nextpage="exit"]
+[endpage]
 [page="start_name"]
 [nextpage="exit"]
 [endpage]
@@ -296,7 +299,12 @@ TEST_F(Runner, StartPages) {
   EXPECT_EQ(r.Pages(), "start");
   speaker->stats->npcflags |= KNOW_NAME;
   r = Converse("", {KEY_SPACE});
-  EXPECT_EQ(r.Pages(), "start_name");
+  EXPECT_EQ(r.Pages(), "start_name") << "start_name wins over startname";
+  r = Converse("[page=\"start\"]\n[nextpage=\"exit\"]\n[endpage]\n[page=\"startname\"]\n[nextpage=\"exit\"]\n"
+               "[endpage]\n",
+               {KEY_SPACE});
+  EXPECT_EQ(r.Pages(), "startname");
+  r = Converse(text, {KEY_SPACE});
   r = Converse("", {KEY_SPACE}, "MIDDLE");
   EXPECT_EQ(r.Pages(), "middle");
   r = Converse("", {}, "nowhere");
@@ -693,6 +701,34 @@ TEST_F(Runner, ADecodeWithoutItsWordIsAParseErrorAndTheLineIsSkipped) {
   ASSERT_EQ(r.texts.size(), 1u);
   EXPECT_EQ(r.texts[0], "Secret: Well");
   EXPECT_NE(LogText().find("Parse error in file 'talk/test.txt':\n>>It reads: $DECODE\n"), std::string::npos);
+}
+
+// The scrolling picture fills the screen until Escape stops it; a missing
+// one is reported.
+TEST_F(Runner, ScrollingPictureShowsUntilEscape) {
+  clear_to_color(swapscreen, makecol(10, 20, 30));
+  NPC_ScrollPic("pics/none.cel", -2, 0, 0, 0, 1);
+  EXPECT_TRUE(BugSeen("ScrollPicture: Image file 'pics/none.cel' not found"));
+
+  std::string pic = {'\x19', '\x91'};
+  pic += std::string{static_cast<char>(700 & 0xFF), static_cast<char>(700 >> 8), static_cast<char>(500 & 0xFF),
+                     static_cast<char>(500 >> 8)};
+  pic.resize(32, 0);
+  for (int i = 0; i < 256; i++) pic += std::string(3, static_cast<char>(i / 4));
+  pic += std::string(700 * 500, static_cast<char>(200));
+  WriteFile("pics/map.cel", pic);
+  size_t bugs_before = Bugs().size();
+  FeedKeys({KEY_ESC});
+  NPC_ScrollPic("pics/map.cel", -2, 1, 0, 0, 3);
+  EXPECT_EQ(KeysRead(), 1u);
+  EXPECT_EQ(zarkey, KEY_ESC);
+  EXPECT_EQ(Bugs().size(), bugs_before);
+  // Without a display nothing saves the screen, so the last window of the
+  // picture is still there, over the whole screen.
+  int grey = getpixel(swapscreen, 0, 0);
+  EXPECT_NE(grey, makecol(10, 20, 30));
+  EXPECT_NE(grey, makecol(0, 0, 0));
+  EXPECT_EQ(getpixel(swapscreen, 639, 479), grey);
 }
 
 TEST_F(Runner, ShiftPauseIsAnEmergencyQuit) {
