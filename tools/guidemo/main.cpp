@@ -66,7 +66,7 @@ const char *const places[] = {"Castle", "Crossroads", "Harbour", "Inn", "Mill"};
 constexpr int PLACES = sizeof places / sizeof places[0];
 
 char list_name[32] = "GOBLIN";
-char list32_name[33] = "GOBLIN";
+char list32_name[33] = "goblin";  // preselects GOBLIN: names match ignoring case
 char location[32] = "";
 char preview_name[32] = "GOBLIN";
 char talk_file[128] = "";

@@ -290,27 +290,48 @@ int list_row(int index) { return 157 + 28 + 6 + 8 * index; }
 TEST_F(Guidemo, ListDialogsChooseCancelAndAdd) {
   open_with("F3");
   keep_screenshot("list");
+  click(414, 278);  // OK at once: the current name GOBLIN is preselected
+  EXPECT_EQ(line(0), "InputNameFromList GOBLIN");
+  open_with("F3");
   click(230, list_row(7));  // SKELETON
   click(414, 278);          // OK
-  EXPECT_EQ(line(0), "InputNameFromList SKELETON");
+  EXPECT_EQ(line(1), "InputNameFromList SKELETON");
   open_with("F3");
   click(230, list_row(0));  // BAT, then Cancel
   click(414, 300);
-  EXPECT_EQ(line(1), "InputNameFromList SKELETON") << "Cancel keeps the name";
+  EXPECT_EQ(line(2), "InputNameFromList SKELETON") << "Cancel keeps the name";
+  open_with("F3");
+  click(230, list_row(0));  // BAT, then Esc
+  key("Escape");
+  EXPECT_EQ(line(3), "InputNameFromList SKELETON") << "Esc keeps the name";
 
   open_with("F4");
   keep_screenshot("list32");
+  click(461, 278);  // "goblin" preselected GOBLIN, ignoring case
+  EXPECT_EQ(line(4), "InputNameFromList32 GOBLIN");
+  open_with("F4");
   double_click(200, list_row(10));  // the 39-letter merchant, into 32 bytes
-  EXPECT_EQ(line(2), "InputNameFromList32 WANDERING_MERCHANT_OF_THE_NORTHE");
+  EXPECT_EQ(line(5), "InputNameFromList32 WANDERING_MERCHANT_OF_THE_NORTHE");
   EXPECT_NE(testutil::read_file(home_ + "/.zar/guidemo.txt").find("BUG: InputNameFromList32"), std::string::npos);
 
   open_with("F5");
   keep_screenshot("list_with_add");
+  click(461, 278);  // no current name: the first entry is preselected
+  EXPECT_EQ(line(6), "InputNameFromListWithAdd Castle");
+  open_with("F5");
   open_by_click(461, 193);  // Add New
   keep_screenshot("list_with_add_new_name");
-  type("Lighthouse");
+  type("Lighthouse by the sea, far north");  // 32 letters: the name takes 30
   key("Return");
-  EXPECT_EQ(line(3), "InputNameFromListWithAdd Lighthouse");
+  EXPECT_EQ(line(7), "InputNameFromListWithAdd Lighthouse by the sea, far nor");
+
+  click(TAB2_X, TAB2_Y);  // no list: the name is asked for at once
+  EXPECT_EQ(line(8), "tab 2");
+  open_with("F5");
+  keep_screenshot("list_with_add_no_list");
+  type("Mill pond");
+  key("Return");
+  EXPECT_EQ(line(9), "InputNameFromListWithAdd Mill pond");
 }
 
 TEST_F(Guidemo, ThePreviewListFollowsTheTyping) {
