@@ -16,7 +16,7 @@ void offer_empty_layer(const char *name) {
   zarcon_cls();
   ilog_printf("Could not find file '%s'\n", name);
   ilog_printf("Hit Y to create a new file, or any other key to exit.\n");
-  if (!ask_yes()) exit(1);
+  if (!ask_yes()) mapfiles_exit();
 }
 
 void load_layer(int number, const char *cookie, uint8_t *grid) {

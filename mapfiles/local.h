@@ -28,6 +28,10 @@ inline long long map_squares(const MAP *m) {
   return static_cast<long long>(m->width) * static_cast<long long>(m->height);
 }
 
+// Ends the editor with status 1 after a refused question or a logged
+// fault: the screen goes back to text mode first, as for any fatal stop.
+[[noreturn]] void mapfiles_exit();
+
 // Waits for Y or N from the console's keys; true for y or Y. Without a
 // keyboard there is no answer, which counts as no.
 bool ask_yes();

@@ -35,7 +35,7 @@ MapFault mapfault(MapFault::Form form, std::string message, std::string detail, 
 void mapfiles_stop(const MapFault &fault) {
   if (fault.form == MapFault::LOGEXIT) {
     ilog_printf("%s", fault.message.c_str());
-    exit(1);
+    mapfiles_exit();
   }
   quil_panic(fault.message.c_str(), fault.detail.empty() ? nullptr : fault.detail.c_str());
 }
@@ -49,6 +49,8 @@ void mapfiles_report(const std::string &file, int line, const char *text, const 
   va_end(ap);
   Bug("%s", message);
 }
+
+void mapfiles_exit() { quil_fatal(QuilReport::shown, true, nullptr, nullptr); }
 
 bool ask_yes() {
   int k = WaitForAscii();

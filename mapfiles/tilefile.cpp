@@ -132,7 +132,7 @@ void integrity_check(MAP *m) {
         int key = WaitForAscii();
         if (key == '1') break;
         // Without a keyboard nobody can answer: leave as the second answer does.
-        if (key == '2' || key == 0) exit(1);
+        if (key == '2' || key == 0) mapfiles_exit();
       }
       asked = true;
     }
@@ -249,7 +249,7 @@ void load_map(int number) {
     MapFault fault;
     if (!read_tilefile(name.c_str(), m, &fault)) mapfiles_stop(fault);
   } else {
-    if (!new_map_dialogue(name, &w, &h)) exit(1);
+    if (!new_map_dialogue(name, &w, &h)) mapfiles_exit();
     create_map(m, w, h);
   }
   map_W = m->width;

@@ -447,8 +447,13 @@ int check(std::vector<int> maps) {
 int main(int argc, char **argv) {
   Options opt = parse(argc, argv);
   start(opt);
-  if (opt.command == "info") return info(opt.maps[0]);
-  if (opt.command == "resave") return resave(opt.maps[0], opt.force);
-  return check(opt.maps);
+  int status = opt.command == "info"     ? info(opt.maps[0])
+               : opt.command == "resave" ? resave(opt.maps[0], opt.force)
+                                         : check(opt.maps);
+  // Everything is written; taking a large world apart object by object
+  // would only cost time.
+  fflush(stdout);
+  fflush(stderr);
+  _exit(status);
 }
 END_OF_MAIN()
