@@ -270,6 +270,14 @@ TEST_F(Guidemo, ConfirmAnswersYesAndNo) {
   open_with("F1");
   key("Return");  // the focus is on Yes
   EXPECT_EQ(line(3), "Confirm 1");
+  // The alert is 328 x 92 round the longer line, centred at (156, 194); its
+  // 64-pixel buttons sit 66 apart, 62 below the top.
+  open_with("F1");
+  click(384, 265);  // No
+  EXPECT_EQ(line(4), "Confirm 0");
+  open_with("F1");
+  click(254, 265);  // Yes
+  EXPECT_EQ(line(5), "Confirm 1");
 }
 
 TEST_F(Guidemo, NotifyClosesOnEnter) {
@@ -380,6 +388,21 @@ TEST_F(Guidemo, TheFileSelectorGivesAProjectRelativeName) {
   keep_screenshot("file_outside_project");
   key("Return");
   EXPECT_EQ(line(2), "InputFileName ");
+
+  // A name longer than the demo's 127-letter field: refused, not cut into
+  // the name of some other file.
+  std::string longname = "talk/" + std::string(130, 'x') + ".txt";
+  testutil::write_file(game_ + "/demo/" + longname, "[page=start]\nLong.\n");
+  open_with("F7");
+  ASSERT_TRUE(x_.xdotool("key --delay 10 --repeat " + std::to_string(game_.size() + 6) + " BackSpace"));
+  ASSERT_TRUE(x_.xdotool("type --delay 20 '" + game_ + "/demo/" + longname + "'"));
+  key("Return");
+  wait_for_alert();
+  keep_screenshot("file_name_too_long");
+  key("Return");
+  EXPECT_EQ(line(3), "InputFileName ");
+  EXPECT_NE(testutil::read_file(home_ + "/.zar/guidemo.txt").find("new filename = " + longname), std::string::npos)
+      << "the chosen name is logged before it is refused";
 }
 
 TEST_F(Guidemo, StringsAreTypedReplacedAndRestored) {
