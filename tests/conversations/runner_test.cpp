@@ -398,17 +398,13 @@ TEST_F(Runner, FlagsTimesAndNames) {
 [endpage]
 )";
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;day;does not know;knows now;male;hero;");
+  EXPECT_EQ(r.Texts(), "promised;day;does not know;knows now;male;hero;");
   EXPECT_EQ(NPC_get_lFlag(speaker, "promised", hero), 1);
   EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
   game_hour = 20;
   hero->stats->npcflags |= IS_FEMALE;
   r = Converse("", {KEY_SPACE});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;night;knows;knows now;female;hero;");
+  EXPECT_EQ(r.Texts(), "promised;night;knows;knows now;female;hero;");
 }
 
 TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
@@ -433,14 +429,17 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 [add_karma 5]
 [sub_karma 2]
 [set_karma 0]
+[is_onscreen Mira]
+[if true]Mira is in view
+[is_onscreen Nobody]
+[if false]nobody in view
 [nextpage="exit"]
 [endpage]
 )";
   hero->stats->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;");
+  EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;Mira is in view;"
+            "nobody in view;");
   EXPECT_EQ(Holds(hero, "coin"), 9);
   EXPECT_EQ(Holds(speaker, "coin"), 3);
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -473,9 +472,7 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
 )";
   current_object = nullptr;
   Shown r = Converse(text, {KEY_1});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(r.Links(), "1 NoName");
   EXPECT_EQ(Holds(hero, "coin"), 9) << "remove acts on the player";
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -483,9 +480,7 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
   player = nullptr;
   current_object = speaker;
   r = Converse("", {KEY_1});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(Holds(speaker, "key"), 0);
   EXPECT_EQ(hero->stats->karma, 3);
 }
@@ -505,14 +500,17 @@ TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
 )";
   Shown r = Converse(text, {KEY_2, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start chosen");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;") << "the members, numbered by slot";
   EXPECT_EQ(victim, friend_);
   victim = nullptr;
   r = Converse("", {KEY_0, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start");
-  EXPECT_EQ(r.texts[0], "nobody");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;nobody;");
   EXPECT_EQ(victim, nullptr);
-  r = Converse("", {KEY_5, KEY_SPACE});  // an empty slot is nobody
-  EXPECT_EQ(r.texts[0], "nobody");
+  party[1] = nullptr;
+  party[2] = friend_;
+  r = Converse("", {KEY_2, KEY_SPACE});  // an empty slot is nobody
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;nobody;");
 }
 
 TEST_F(Runner, ScriptCallsAreLogged) {
