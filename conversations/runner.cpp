@@ -270,15 +270,18 @@ OBJECT *choose_member() {
     zarcon_printxy(0, cv.y, num);
     const char *name = m->personalname && m->personalname[0] ? m->personalname : m->name;
     zarcon_printxy(2 * cv.fonth, cv.y, name ? name : "");
+    if (NPC_TextHook) NPC_TextHook((std::string(num) + " " + (name ? name : "")).c_str());
   }
   cv.y += cv.fonth;
   zarcon_printxy(0, cv.y, "0");
   zarcon_printxy(2 * cv.fonth, cv.y, "No-one");
+  if (NPC_TextHook) NPC_TextHook("0 No-one");
   colour(cv.text);
   zarcon_mouse(1);
   Show();
   for (;;) {
     if (!media_have_keyboard()) return nullptr;
+    if (NPC_ShownHook) NPC_ShownHook();
     int k = WaitForKey();
     if (k == KEY_0) return nullptr;
     if (k >= KEY_1 && k <= KEY_9) return party ? party[k - KEY_1] : nullptr;

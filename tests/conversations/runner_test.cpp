@@ -500,14 +500,17 @@ TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
 )";
   Shown r = Converse(text, {KEY_2, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start chosen");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;") << "the members, numbered by slot";
   EXPECT_EQ(victim, friend_);
   victim = nullptr;
   r = Converse("", {KEY_0, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start");
-  EXPECT_EQ(r.texts[0], "nobody");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;nobody;");
   EXPECT_EQ(victim, nullptr);
-  r = Converse("", {KEY_5, KEY_SPACE});  // an empty slot is nobody
-  EXPECT_EQ(r.texts[0], "nobody");
+  party[1] = nullptr;
+  party[2] = friend_;
+  r = Converse("", {KEY_2, KEY_SPACE});  // an empty slot is nobody
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;nobody;");
 }
 
 TEST_F(Runner, ScriptCallsAreLogged) {
