@@ -511,6 +511,12 @@ TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
   party[2] = friend_;
   r = Converse("", {KEY_2, KEY_SPACE});  // an empty slot is nobody
   EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;nobody;");
+  // A member was chosen but the page is missing: reported, and the page goes on.
+  r = Converse("[page=\"start\"]\n[choose_member \"nowhere\"]\n[if true]chosen\n[nextpage=\"exit\"]\n[endpage]\n",
+               {KEY_1, KEY_SPACE});
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;chosen;");
+  EXPECT_TRUE(BugSeen("Failed switch to page 'nowhere' in page start at 'talk/test.txt:1'"));
+  EXPECT_EQ(victim, hero);
 }
 
 TEST_F(Runner, ScriptCallsAreLogged) {
