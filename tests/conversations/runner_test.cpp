@@ -485,6 +485,20 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
   EXPECT_EQ(hero->stats->karma, 3);
 }
 
+// A sign that stands for its owner: the owner speaks (and remembers), the
+// sign is the object the conversation started from.
+TEST_F(Runner, AStandInObjectSpeaksForItsOwner) {
+  OBJECT *sign = Give(speaker, "villager");
+  std::snprintf(sign->personalname, PERSONALNAME_LEN, "Signpost");
+  sign->stats->npcflags |= IS_SYMLINK;
+  sign->stats->owner = speaker;
+  current_object = sign;
+  Shown r = Converse("[page=\"start\"]\n$NAME by $OBJNAME\n[link=\"On\"]\n[linkto=\"exit\"]\n[endpage]\n", {KEY_1});
+  EXPECT_EQ(r.Texts(), "Mira by Signpost ;");
+  EXPECT_EQ(NPC_WasRead(speaker, "exit"), 1) << "the owner keeps the record";
+  EXPECT_EQ(NPC_WasRead(sign, "exit"), 0);
+}
+
 TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
   OBJECT *friend_ = Give(speaker, "hero");
   std::snprintf(friend_->personalname, PERSONALNAME_LEN, "Ann");
