@@ -127,6 +127,18 @@ I told you: deep.
   player = stranger;
   r = Converse("", {KEY_2});
   EXPECT_EQ(r.links[0], "1 Tell me of the well");
+
+  // Without "always": the link goes once its own page was chosen, but not
+  // when its alternative page was, since only the page followed counts.
+  player = hero;
+  std::string once = text;
+  once.erase(once.find("[always]\n"), 9);
+  r = Converse(once, {KEY_1, KEY_SPACE, KEY_1, KEY_SPACE, KEY_2});
+  EXPECT_EQ(r.Pages(), "start well2 start well2 start");
+  player = stranger;
+  r = Converse("", {KEY_1, KEY_SPACE, KEY_1});
+  EXPECT_EQ(r.Pages(), "start well start") << r.Links();
+  EXPECT_EQ(r.choices.back(), "1 Bye -> exit");
 }
 
 TEST_F(Runner, GotoFollowsAConditionAndChainsOfTests) {
