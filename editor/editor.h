@@ -117,6 +117,11 @@ void RedrawWindow();
 // on and the open map's number stays. After a save the screen is rebuilt.
 void SaveThings();
 
+// The save at exit: the same question; a cancel leaves without saving. A
+// failed save asks whether to try again (Y, the number is asked once more)
+// or to quit without saving (N). Declining to replace another map's files
+// asks for the number again.
+void SaveMap();
 
 // Esc or "Quit": "Are you sure you want to quit?"; yes ends the main loop,
 // after which SaveMap runs.

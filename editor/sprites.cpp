@@ -4,6 +4,7 @@
 #include "editor/sprites.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,12 @@ bool doomed(const OBJECT *o) {
 void redraw() { DrawMap(mapx, mapy, 1, static_cast<unsigned char>(l_proj), 0); }
 
 void copy_name(char *dst, size_t size, const char *src) { snprintf(dst, size, "%s", src ? src : ""); }
+
+// The chooser's list is in upper case, and its text must equal an entry.
+void copy_upper(char *dst, size_t size, const char *src) {
+  copy_name(dst, size, src);
+  for (; *dst; dst++) *dst = static_cast<char>(toupper(static_cast<unsigned char>(*dst)));
+}
 
 // "Processing.." box with its meter, for the screen operations.
 void processing_box() {
@@ -527,7 +534,7 @@ bool OB_ChooseType(OBJECT *o) {
     return false;
   }
   char name[OB_LASTTYPE_LEN];
-  copy_name(name, sizeof name, o->name);
+  copy_upper(name, sizeof name, o->name);
   ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name, sizeof name);
   if (!name[0] || getnum4char(name) < 0) return false;
   // The template's shared records must not be overwritten by the new type.
@@ -641,22 +648,26 @@ void OB_GoFocal() {
   waitabit();
 }
 
+namespace {
+void fill_fields(OBJECT *o);
+}
+
 void OB_Update() {
   if (OB_behaviourpage) return;
   for (int *id : dir_tabs) ZG_ResetFocus(*id);
-  if (!objsel || !(objsel->flags & IS_ON)) return;
-  ZG_SetFocus(*dir_tabs[objsel->curdir & 3]);
-  snprintf(obj_tag_str, sizeof obj_tag_str, "%-9d", objsel->tag);
-  snprintf(obj_x_str, sizeof obj_x_str, "%-6d", objsel->x);
-  snprintf(obj_y_str, sizeof obj_y_str, "%-6d", objsel->y);
-  snprintf(obj_name_str, sizeof obj_name_str, "%-16.16s", objsel->name ? objsel->name : "");
-  snprintf(obj_pname_str, sizeof obj_pname_str, "%-32.32s", objsel->personalname ? objsel->personalname : "");
-  OBJECT *owner = objsel->stats ? objsel->stats->owner : nullptr;
-  snprintf(obj_oname_str, sizeof obj_oname_str, "%-32.32s",
-           owner ? (owner->personalname ? owner->personalname : "") : "everyone");
-  const char *loc = objsel->labels && objsel->labels->location ? objsel->labels->location : "-";
-  snprintf(obj_loc_str, sizeof obj_loc_str, "%-32.32s", loc);
-  pad(obj_tag_str, sizeof obj_tag_str);
+  if (!objsel || !(objsel->flags & IS_ON)) {
+    // Blank, rather than the values of an object that may be gone.
+    for (auto f : {std::pair{obj_tag_str, sizeof obj_tag_str}, {obj_x_str, sizeof obj_x_str},
+                   {obj_y_str, sizeof obj_y_str}, {obj_name_str, sizeof obj_name_str},
+                   {obj_pname_str, sizeof obj_pname_str}, {obj_oname_str, sizeof obj_oname_str},
+                   {obj_loc_str, sizeof obj_loc_str}}) {
+      f.first[0] = 0;
+      pad(f.first, f.second);
+    }
+  } else {
+    ZG_SetFocus(*dir_tabs[objsel->curdir & 3]);
+    fill_fields(objsel);
+  }
   ZG_UpdateText(tag_Id, obj_tag_str);
   ZG_UpdateText(obj_xId, obj_x_str);
   ZG_UpdateText(obj_yId, obj_y_str);
@@ -665,6 +676,24 @@ void OB_Update() {
   ZG_UpdateText(obj_oname_Id, obj_oname_str);
   ZG_UpdateText(obj_loc_Id, obj_loc_str);
 }
+
+namespace {
+
+void fill_fields(OBJECT *o) {
+  snprintf(obj_tag_str, sizeof obj_tag_str, "%-9d", o->tag);
+  snprintf(obj_x_str, sizeof obj_x_str, "%-6d", o->x);
+  snprintf(obj_y_str, sizeof obj_y_str, "%-6d", o->y);
+  snprintf(obj_name_str, sizeof obj_name_str, "%-16.16s", o->name ? o->name : "");
+  snprintf(obj_pname_str, sizeof obj_pname_str, "%-32.32s", o->personalname ? o->personalname : "");
+  OBJECT *owner = o->stats ? o->stats->owner : nullptr;
+  snprintf(obj_oname_str, sizeof obj_oname_str, "%-32.32s",
+           owner ? (owner->personalname ? owner->personalname : "") : "everyone");
+  const char *loc = o->labels && o->labels->location ? o->labels->location : "-";
+  snprintf(obj_loc_str, sizeof obj_loc_str, "%-32.32s", loc);
+  pad(obj_tag_str, sizeof obj_tag_str);
+}
+
+}  // namespace
 
 // ================================================================ picking and placing
 
@@ -853,7 +882,7 @@ void OB_Find() {
   std::vector<std::string> names = OB_TemplateNames();
   std::vector<const char *> list = OB_ListOf(names);
   char text[OB_LASTTYPE_LEN];
-  copy_name(text, sizeof text, CHlist[0].name);
+  copy_upper(text, sizeof text, CHlist[0].name);
   ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), text, sizeof text);
   OBJECT *o = text[0] ? OB_FindOnMap(text) : nullptr;
   if (!o) {
@@ -946,7 +975,7 @@ void OB_Random() {
     std::vector<std::string> names = OB_TemplateNames();
     std::vector<const char *> list = OB_ListOf(names);
     char name[OB_LASTTYPE_LEN];
-    copy_name(name, sizeof name, CHlist[0].name);
+    copy_upper(name, sizeof name, CHlist[0].name);
     ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name,
                          sizeof name);
     if (!name[0] || getnum4char(name) < 0) return;

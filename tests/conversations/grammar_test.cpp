@@ -124,6 +124,17 @@ TEST_F(Substitution, TokensBecomeTheirValues) {
   }
 }
 
+// "DECODE" takes the word after it; without one the line is malformed.
+TEST_F(Substitution, DecodeWithoutItsWordIsMalformed) {
+  const char *lines[] = {"It reads: $DECODE", "It reads: {DECODE}", "$DECODE   "};
+  for (const char *l : lines) {
+    char line[NPC_LINEMAX + 1];
+    std::strcpy(line, l);
+    NPC_SUBSTCTX ctx = {"Rob", "Mira", "Mira", 0};
+    EXPECT_EQ(NPC_Substitute(line, &ctx), -1) << l;
+  }
+}
+
 TEST_F(Substitution, MissingNamesReadAsNoName) {
   char line[NPC_LINEMAX + 1] = "By $OBJNAME";
   NPC_SUBSTCTX ctx = {"Rob", nullptr, nullptr, 0};

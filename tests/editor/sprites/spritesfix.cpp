@@ -90,6 +90,7 @@ void a_list_add(const char *p, int n, const char *const *l, char *name, int size
 // As the preview list: an exact entry, or "" when cancelled.
 void a_template(const char *p, int last, const char *const *l, char *name, int size) {
   ask.prompts.push_back(p);
+  ask.starts.push_back(name);
   std::vector<std::string> offered;
   for (int k = 0; k <= last; k++) offered.push_back(l[k]);
   ask.lists.push_back(offered);

@@ -22,6 +22,7 @@ struct Answers {
   std::deque<std::string> picks;         // list and chooser answers; "" cancels
   std::vector<std::vector<std::string>> lists;  // every list offered, in order
   std::vector<std::string> prompts;      // every prompt, in order
+  std::vector<std::string> starts;       // the text each template chooser started from
   bool noticed(const std::string &fragment) const;
 };
 extern Answers ask;
