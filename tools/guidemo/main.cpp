@@ -9,8 +9,10 @@
 // status 0 after quitting, 1 when the screen cannot be opened, 2 on a usage
 // error.
 #include <allegro.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -257,6 +259,27 @@ void build_screen() {
   Show();
 }
 
+// Ctrl-C and kill. Allegro's own handlers shut the library down inside the
+// signal, which can hang in the middle of a drawing. The first signal asks
+// the main loop to end as Quit does (an open dialog is finished first); a
+// second one ends at once.
+volatile sig_atomic_t interrupted = 0;
+void on_signal(int) {
+  if (interrupted) {
+    static const char msg[] = "guidemo: interrupted\n";
+    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    (void)ignored;
+    _exit(1);
+  }
+  interrupted = 1;
+}
+void catch_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -316,9 +339,14 @@ int main(int argc, char **argv) {
 
   ZG_Init(128);
   build_screen();
-  while (running) ZG_Dispatch();
+  catch_signals();
+  while (running && !interrupted) ZG_Dispatch();
   ZG_Term();
   term_media();
+  if (interrupted) {
+    fprintf(stderr, "guidemo: interrupted\n");
+    return 1;
+  }
   return 0;
 }
 END_OF_MAIN()

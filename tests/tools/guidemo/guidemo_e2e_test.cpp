@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -236,6 +237,23 @@ TEST_F(Guidemo, ShowsEveryControlAndQuitsOnEsc) {
   key("Escape");
   EXPECT_EQ(demo_->wait(10), 0);
   EXPECT_EQ(out(), "quit\n");
+}
+
+// Ctrl-C ends it like Quit; during a dialog a second one is needed.
+TEST_F(Guidemo, CtrlCEndsItWithoutHanging) {
+  demo_->signal(SIGINT);
+  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
+}
+
+TEST_F(Guidemo, CtrlCDuringADialogAsksTwice) {
+  open_with("F8");
+  demo_->signal(SIGINT);
+  pause_ms(300);
+  EXPECT_TRUE(demo_->running()) << "the open dialog is finished first";
+  demo_->signal(SIGINT);
+  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
 }
 
 TEST_F(Guidemo, ClicksReachEveryKindOfControl) {
