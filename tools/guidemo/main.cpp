@@ -48,14 +48,30 @@ int quiet_printer(const char *fmt, ...) {
   return n;
 }
 
+// The last line said, shown at the foot of the window as well for a
+// designer who started guidemo without a terminal.
+char last_said[256] = "";
+constexpr int SAID_X = 8, SAID_Y = 452, SAID_CHARS = 67;  // clear of the Quit button
+
+void show_said() {
+  gui_pointer_off();
+  SetColor(QLG_DARKGRAY);
+  DrawScreenBox(SAID_X, SAID_Y - 2, SAID_X + 8 * SAID_CHARS, SAID_Y + 9);
+  SetColor(QLG_YELLOW);
+  DrawScreenText(SAID_X, SAID_Y, "%.*s", SAID_CHARS, last_said);
+  gui_pointer_on();
+  Show();
+}
+
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vprintf(fmt, ap);
+  vsnprintf(last_said, sizeof last_said, fmt, ap);
   va_end(ap);
-  putchar('\n');
+  printf("%s\n", last_said);
   fflush(stdout);
+  show_said();
 }
 
 // ---------------------------------------------------------------- what the dialogs work on
@@ -254,6 +270,7 @@ void build_screen() {
   ZG_TextButton(560, 440, "Quit", quit, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, quit);
   ZG_Text(8, 404, "InputInteger's field:", QLG_WHITE);
+  show_said();
   ZG_BlackPanel(240, 420, 121, 13);
   gui_pointer_on();
   Show();
