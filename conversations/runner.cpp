@@ -839,8 +839,9 @@ Flow read_input(long cur_first, long cur_end) {
     if (i < 0 || i >= cv.nlinks) continue;
     Link &l = cv.links[i];
     const char *target = l.altpage[0] && NPC_WasRead(cv.speaker, l.page) ? l.altpage : l.page;
+    // The page followed is what is remembered: after an alternative page the
+    // link's own page is not among the chosen, and the link stays listed.
     NPC_BeenRead(cv.speaker, target, player);
-    add_chosen(l.page);
     add_chosen(target);
     if (NPC_ChoiceHook) NPC_ChoiceHook(link_number(i), l.shown ? l.shown : l.text, target);
     Lookup found = find_page(target, &first, &end);

@@ -127,6 +127,18 @@ I told you: deep.
   player = stranger;
   r = Converse("", {KEY_2});
   EXPECT_EQ(r.links[0], "1 Tell me of the well");
+
+  // Without "always": the link goes once its own page was chosen, but not
+  // when its alternative page was, since only the page followed counts.
+  player = hero;
+  std::string once = text;
+  once.erase(once.find("[always]\n"), 9);
+  r = Converse(once, {KEY_1, KEY_SPACE, KEY_1, KEY_SPACE, KEY_2});
+  EXPECT_EQ(r.Pages(), "start well2 start well2 start");
+  player = stranger;
+  r = Converse("", {KEY_1, KEY_SPACE, KEY_1});
+  EXPECT_EQ(r.Pages(), "start well start") << r.Links();
+  EXPECT_EQ(r.choices.back(), "1 Bye -> exit");
 }
 
 TEST_F(Runner, GotoFollowsAConditionAndChainsOfTests) {
@@ -485,6 +497,20 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
   EXPECT_EQ(hero->stats->karma, 3);
 }
 
+// A sign that stands for its owner: the owner speaks (and remembers), the
+// sign is the object the conversation started from.
+TEST_F(Runner, AStandInObjectSpeaksForItsOwner) {
+  OBJECT *sign = Give(speaker, "villager");
+  std::snprintf(sign->personalname, PERSONALNAME_LEN, "Signpost");
+  sign->stats->npcflags |= IS_SYMLINK;
+  sign->stats->owner = speaker;
+  current_object = sign;
+  Shown r = Converse("[page=\"start\"]\n$NAME by $OBJNAME\n[link=\"On\"]\n[linkto=\"exit\"]\n[endpage]\n", {KEY_1});
+  EXPECT_EQ(r.Texts(), "Mira by Signpost ;");
+  EXPECT_EQ(NPC_WasRead(speaker, "exit"), 1) << "the owner keeps the record";
+  EXPECT_EQ(NPC_WasRead(sign, "exit"), 0);
+}
+
 TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
   OBJECT *friend_ = Give(speaker, "hero");
   std::snprintf(friend_->personalname, PERSONALNAME_LEN, "Ann");
@@ -511,6 +537,12 @@ TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
   party[2] = friend_;
   r = Converse("", {KEY_2, KEY_SPACE});  // an empty slot is nobody
   EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;nobody;");
+  // A member was chosen but the page is missing: reported, and the page goes on.
+  r = Converse("[page=\"start\"]\n[choose_member \"nowhere\"]\n[if true]chosen\n[nextpage=\"exit\"]\n[endpage]\n",
+               {KEY_1, KEY_SPACE});
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;chosen;");
+  EXPECT_TRUE(BugSeen("Failed switch to page 'nowhere' in page start at 'talk/test.txt:1'"));
+  EXPECT_EQ(victim, hero);
 }
 
 TEST_F(Runner, ScriptCallsAreLogged) {
