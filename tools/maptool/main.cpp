@@ -221,8 +221,12 @@ std::string one_line(std::string text) {
 }  // namespace
 
 void maptool::problem(const std::string &file, int line, const std::string &text) {
+  problem_as_named(shown(file), line, text);
+}
+
+void maptool::problem_as_named(const std::string &file, int line, const std::string &text) {
   problems++;
-  std::string where = shown(file);
+  std::string where = file;
   if (line > 0) where += ":" + std::to_string(line);
   fprintf(stderr, "%s: error: %s\n", where.c_str(), one_line(text).c_str());
   fflush(stderr);

@@ -17,6 +17,9 @@ std::string shown(const std::string &file);
 // Prints FILE[:LINE]: error: TEXT on standard error and counts it.
 void problem(const std::string &file, int line, const std::string &text);
 
+// The same for a file named as the user named it (not inside GAMEDIR).
+void problem_as_named(const std::string &file, int line, const std::string &text);
+
 // Problems printed since the last load began.
 int problem_count();
 

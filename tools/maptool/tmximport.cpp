@@ -58,7 +58,7 @@ class Reader {
   }
   void error(int line, const std::string &text) {
     errors_++;
-    maptool::problem(shown_, line, text);
+    maptool::problem_as_named(shown_, line, text);
   }
   void error(const pugi::xml_node &n, const std::string &text) { error(line_of(n), text); }
   int errors() const { return errors_; }
@@ -205,8 +205,12 @@ bool inflate_exact(const std::string &in, size_t size, std::string *out, std::st
   int rc = inflate(&z, Z_FINISH);
   bool ok = rc == Z_STREAM_END && z.avail_out == 0;
   if (!ok) {
-    if (rc == Z_STREAM_END || rc == Z_OK || (rc == Z_BUF_ERROR && z.avail_out == 0))
-      *why = z.avail_out ? "holds fewer squares than the layer" : "holds more squares than the layer";
+    if (rc == Z_STREAM_END)
+      *why = "holds fewer squares than the layer";
+    else if ((rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_out == 0)
+      *why = "holds more squares than the layer";
+    else if (rc == Z_BUF_ERROR)
+      *why = "is cut short";
     else
       *why = std::string("is damaged (") + (z.msg ? z.msg : "zlib error " + std::to_string(rc)) + ")";
   }
