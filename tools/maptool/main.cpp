@@ -297,9 +297,17 @@ void start(const Options &opt) {
   if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
 
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
-  set_color_depth(16);
-  zar_bpp = 16;
-  zar_transparent = makecol_depth(16, 255, 0, 255);
+  // True colour, as the editor has on today's displays: pictures (render,
+  // the TMX tilesets) show the project's colours unchanged.
+  set_color_depth(32);
+  // Without a display Allegro lays 32-bit pixels out as no display does;
+  // the picture loaders expect a display's order (red highest).
+  _rgb_r_shift_32 = 16;
+  _rgb_g_shift_32 = 8;
+  _rgb_b_shift_32 = 0;
+  _rgb_a_shift_32 = 24;
+  zar_bpp = 32;
+  zar_transparent = makecol_depth(32, 255, 0, 255);
 
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept

@@ -51,11 +51,12 @@ int maptool::render(int number, const std::string &out, const std::string &shown
     fail("a picture of map " + std::to_string(number) + " at --scale " + std::to_string(scale) + " would be " +
          std::to_string(width) + " x " + std::to_string(height) + " pixels; take a larger --scale");
 
-  zar_black = makecol_depth(16, 0, 0, 0);
-  gamewin = need(create_bitmap_ex(16, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
-  lightsmap = need(create_bitmap_ex(16, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
+  // maptool's colour depth is the 32 bits the project's pictures were loaded in.
+  zar_black = makecol_depth(32, 0, 0, 0);
+  gamewin = need(create_bitmap_ex(32, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
+  lightsmap = need(create_bitmap_ex(32, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
   darkmap = need(create_bitmap_ex(8, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
-  darken_init(16);
+  darken_init(32);
   set_trans_blender(0, 0, 0, 128);
   eyesore = marker("eyesore.cel");
   warning = marker("warning.cel");
@@ -70,7 +71,7 @@ int maptool::render(int number, const std::string &out, const std::string &shown
   // there are drawn too (objects are, by the view's own margin).
   const int lead = opt.lights ? VIEW_CELLS / 2 : 0, step = VIEW_CELLS - lead;
   const int strip_h = step * CELL;
-  BITMAP *strip = need(create_bitmap_ex(16, m->width * CELL, strip_h));
+  BITMAP *strip = need(create_bitmap_ex(32, m->width * CELL, strip_h));
 
   std::string why;
   int strip_row = -1;  // the first square row the strip holds
@@ -94,13 +95,13 @@ int maptool::render(int number, const std::string &out, const std::string &shown
         std::fill(sum.begin(), sum.end(), 0u);
         for (int j = 0; j < scale; j++) {
           const int line = static_cast<int>(top + j - static_cast<long long>(strip_row) * CELL);
-          const uint16_t *pixels = reinterpret_cast<const uint16_t *>(strip->line[line]);
+          const uint32_t *pixels = reinterpret_cast<const uint32_t *>(strip->line[line]);
           for (long long x = 0; x < width * scale; x++) {
             int c = pixels[x];
             unsigned *s = &sum[static_cast<size_t>(x / scale) * 3];
-            s[0] += getr16(c);
-            s[1] += getg16(c);
-            s[2] += getb16(c);
+            s[0] += getr32(c);
+            s[1] += getg32(c);
+            s[2] += getb32(c);
           }
         }
         const unsigned n = static_cast<unsigned>(scale * scale);

@@ -264,10 +264,11 @@ TEST_F(TmxTest, AMapEditedAndSavedByTheTmxEditorIsImported) {
   std::string element = t.substr(span.first, span.second - span.first);
   std::smatch height;
   ASSERT_TRUE(std::regex_search(element, height, std::regex(R"re( height="(\d+)")re")));
+  const int object_height = std::stoi(height[1]);
   const int to_x = w_ - 1, to_y = h_ - 1;
   const bool tile_object = element.find(" gid=") != std::string::npos;
   element = set_attribute(element, "x", std::to_string(to_x * 32 + 3));
-  element = set_attribute(element, "y", std::to_string(to_y * 32 + (tile_object ? std::stoi(height[1]) : 0) - 2));
+  element = set_attribute(element, "y", std::to_string(to_y * 32 + (tile_object ? object_height : 0) - 2));
   t.replace(span.first, span.second - span.first, element);
   span = object_span(t, removed);
   t.erase(span.first, span.second - span.first);
