@@ -648,22 +648,26 @@ void OB_GoFocal() {
   waitabit();
 }
 
+namespace {
+void fill_fields(OBJECT *o);
+}
+
 void OB_Update() {
   if (OB_behaviourpage) return;
   for (int *id : dir_tabs) ZG_ResetFocus(*id);
-  if (!objsel || !(objsel->flags & IS_ON)) return;
-  ZG_SetFocus(*dir_tabs[objsel->curdir & 3]);
-  snprintf(obj_tag_str, sizeof obj_tag_str, "%-9d", objsel->tag);
-  snprintf(obj_x_str, sizeof obj_x_str, "%-6d", objsel->x);
-  snprintf(obj_y_str, sizeof obj_y_str, "%-6d", objsel->y);
-  snprintf(obj_name_str, sizeof obj_name_str, "%-16.16s", objsel->name ? objsel->name : "");
-  snprintf(obj_pname_str, sizeof obj_pname_str, "%-32.32s", objsel->personalname ? objsel->personalname : "");
-  OBJECT *owner = objsel->stats ? objsel->stats->owner : nullptr;
-  snprintf(obj_oname_str, sizeof obj_oname_str, "%-32.32s",
-           owner ? (owner->personalname ? owner->personalname : "") : "everyone");
-  const char *loc = objsel->labels && objsel->labels->location ? objsel->labels->location : "-";
-  snprintf(obj_loc_str, sizeof obj_loc_str, "%-32.32s", loc);
-  pad(obj_tag_str, sizeof obj_tag_str);
+  if (!objsel || !(objsel->flags & IS_ON)) {
+    // Blank, rather than the values of an object that may be gone.
+    for (auto f : {std::pair{obj_tag_str, sizeof obj_tag_str}, {obj_x_str, sizeof obj_x_str},
+                   {obj_y_str, sizeof obj_y_str}, {obj_name_str, sizeof obj_name_str},
+                   {obj_pname_str, sizeof obj_pname_str}, {obj_oname_str, sizeof obj_oname_str},
+                   {obj_loc_str, sizeof obj_loc_str}}) {
+      f.first[0] = 0;
+      pad(f.first, f.second);
+    }
+  } else {
+    ZG_SetFocus(*dir_tabs[objsel->curdir & 3]);
+    fill_fields(objsel);
+  }
   ZG_UpdateText(tag_Id, obj_tag_str);
   ZG_UpdateText(obj_xId, obj_x_str);
   ZG_UpdateText(obj_yId, obj_y_str);
@@ -672,6 +676,24 @@ void OB_Update() {
   ZG_UpdateText(obj_oname_Id, obj_oname_str);
   ZG_UpdateText(obj_loc_Id, obj_loc_str);
 }
+
+namespace {
+
+void fill_fields(OBJECT *o) {
+  snprintf(obj_tag_str, sizeof obj_tag_str, "%-9d", o->tag);
+  snprintf(obj_x_str, sizeof obj_x_str, "%-6d", o->x);
+  snprintf(obj_y_str, sizeof obj_y_str, "%-6d", o->y);
+  snprintf(obj_name_str, sizeof obj_name_str, "%-16.16s", o->name ? o->name : "");
+  snprintf(obj_pname_str, sizeof obj_pname_str, "%-32.32s", o->personalname ? o->personalname : "");
+  OBJECT *owner = o->stats ? o->stats->owner : nullptr;
+  snprintf(obj_oname_str, sizeof obj_oname_str, "%-32.32s",
+           owner ? (owner->personalname ? owner->personalname : "") : "everyone");
+  const char *loc = o->labels && o->labels->location ? o->labels->location : "-";
+  snprintf(obj_loc_str, sizeof obj_loc_str, "%-32.32s", loc);
+  pad(obj_tag_str, sizeof obj_tag_str);
+}
+
+}  // namespace
 
 // ================================================================ picking and placing
 

@@ -242,7 +242,7 @@ void InputNameFromListWithFunc(int px, int py, const char *prompt, int last, con
   save_screen();
   gui_pointer_off();
   if (swapscreen) {
-    tdbox(swapscreen, px, py, w, h, TDBOX_RAISED);
+    tdbox(swapscreen, px, py, w - 1, h - 1, TDBOX_RAISED);
     rectfill(swapscreen, px + 2, py + 2, px + w - 3, py + h - 3, face());
   }
   DrawScreenBoxHollow(px + 10, py + 28, field_right, py + 41);

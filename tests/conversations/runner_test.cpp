@@ -127,6 +127,18 @@ I told you: deep.
   player = stranger;
   r = Converse("", {KEY_2});
   EXPECT_EQ(r.links[0], "1 Tell me of the well");
+
+  // Without "always": the link goes once its own page was chosen, but not
+  // when its alternative page was, since only the page followed counts.
+  player = hero;
+  std::string once = text;
+  once.erase(once.find("[always]\n"), 9);
+  r = Converse(once, {KEY_1, KEY_SPACE, KEY_1, KEY_SPACE, KEY_2});
+  EXPECT_EQ(r.Pages(), "start well2 start well2 start");
+  player = stranger;
+  r = Converse("", {KEY_1, KEY_SPACE, KEY_1});
+  EXPECT_EQ(r.Pages(), "start well start") << r.Links();
+  EXPECT_EQ(r.choices.back(), "1 Bye -> exit");
 }
 
 TEST_F(Runner, GotoFollowsAConditionAndChainsOfTests) {
@@ -285,6 +297,9 @@ TEST_F(Runner, StartPages) {
   const char *text = R"([page="start"]
 [nextpage="exit"]
 [endpage]
+[page="startname"]
+[nextpage="exit"]
+[endpage]
 [page="start_name"]
 [nextpage="exit"]
 [endpage]
@@ -296,7 +311,12 @@ TEST_F(Runner, StartPages) {
   EXPECT_EQ(r.Pages(), "start");
   speaker->stats->npcflags |= KNOW_NAME;
   r = Converse("", {KEY_SPACE});
-  EXPECT_EQ(r.Pages(), "start_name");
+  EXPECT_EQ(r.Pages(), "start_name") << "start_name wins over startname";
+  r = Converse("[page=\"start\"]\n[nextpage=\"exit\"]\n[endpage]\n[page=\"startname\"]\n[nextpage=\"exit\"]\n"
+               "[endpage]\n",
+               {KEY_SPACE});
+  EXPECT_EQ(r.Pages(), "startname");
+  r = Converse(text, {KEY_SPACE});
   r = Converse("", {KEY_SPACE}, "MIDDLE");
   EXPECT_EQ(r.Pages(), "middle");
   r = Converse("", {}, "nowhere");
@@ -390,17 +410,13 @@ TEST_F(Runner, FlagsTimesAndNames) {
 [endpage]
 )";
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;day;does not know;knows now;male;hero;");
+  EXPECT_EQ(r.Texts(), "promised;day;does not know;knows now;male;hero;");
   EXPECT_EQ(NPC_get_lFlag(speaker, "promised", hero), 1);
   EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
   game_hour = 20;
   hero->stats->npcflags |= IS_FEMALE;
   r = Converse("", {KEY_SPACE});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;night;knows;knows now;female;hero;");
+  EXPECT_EQ(r.Texts(), "promised;night;knows;knows now;female;hero;");
 }
 
 TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
@@ -425,14 +441,17 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 [add_karma 5]
 [sub_karma 2]
 [set_karma 0]
+[is_onscreen Mira]
+[if true]Mira is in view
+[is_onscreen Nobody]
+[if false]nobody in view
 [nextpage="exit"]
 [endpage]
 )";
   hero->stats->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;");
+  EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;Mira is in view;"
+            "nobody in view;");
   EXPECT_EQ(Holds(hero, "coin"), 9);
   EXPECT_EQ(Holds(speaker, "coin"), 3);
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -465,9 +484,7 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
 )";
   current_object = nullptr;
   Shown r = Converse(text, {KEY_1});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(r.Links(), "1 NoName");
   EXPECT_EQ(Holds(hero, "coin"), 9) << "remove acts on the player";
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -475,11 +492,23 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
   player = nullptr;
   current_object = speaker;
   r = Converse("", {KEY_1});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(Holds(speaker, "key"), 0);
   EXPECT_EQ(hero->stats->karma, 3);
+}
+
+// A sign that stands for its owner: the owner speaks (and remembers), the
+// sign is the object the conversation started from.
+TEST_F(Runner, AStandInObjectSpeaksForItsOwner) {
+  OBJECT *sign = Give(speaker, "villager");
+  std::snprintf(sign->personalname, PERSONALNAME_LEN, "Signpost");
+  sign->stats->npcflags |= IS_SYMLINK;
+  sign->stats->owner = speaker;
+  current_object = sign;
+  Shown r = Converse("[page=\"start\"]\n$NAME by $OBJNAME\n[link=\"On\"]\n[linkto=\"exit\"]\n[endpage]\n", {KEY_1});
+  EXPECT_EQ(r.Texts(), "Mira by Signpost ;");
+  EXPECT_EQ(NPC_WasRead(speaker, "exit"), 1) << "the owner keeps the record";
+  EXPECT_EQ(NPC_WasRead(sign, "exit"), 0);
 }
 
 TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
@@ -497,14 +526,23 @@ TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
 )";
   Shown r = Converse(text, {KEY_2, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start chosen");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;") << "the members, numbered by slot";
   EXPECT_EQ(victim, friend_);
   victim = nullptr;
   r = Converse("", {KEY_0, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start");
-  EXPECT_EQ(r.texts[0], "nobody");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;nobody;");
   EXPECT_EQ(victim, nullptr);
-  r = Converse("", {KEY_5, KEY_SPACE});  // an empty slot is nobody
-  EXPECT_EQ(r.texts[0], "nobody");
+  party[1] = nullptr;
+  party[2] = friend_;
+  r = Converse("", {KEY_2, KEY_SPACE});  // an empty slot is nobody
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;nobody;");
+  // A member was chosen but the page is missing: reported, and the page goes on.
+  r = Converse("[page=\"start\"]\n[choose_member \"nowhere\"]\n[if true]chosen\n[nextpage=\"exit\"]\n[endpage]\n",
+               {KEY_1, KEY_SPACE});
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;chosen;");
+  EXPECT_TRUE(BugSeen("Failed switch to page 'nowhere' in page start at 'talk/test.txt:1'"));
+  EXPECT_EQ(victim, hero);
 }
 
 TEST_F(Runner, ScriptCallsAreLogged) {
@@ -693,6 +731,34 @@ TEST_F(Runner, ADecodeWithoutItsWordIsAParseErrorAndTheLineIsSkipped) {
   ASSERT_EQ(r.texts.size(), 1u);
   EXPECT_EQ(r.texts[0], "Secret: Well");
   EXPECT_NE(LogText().find("Parse error in file 'talk/test.txt':\n>>It reads: $DECODE\n"), std::string::npos);
+}
+
+// The scrolling picture fills the screen until Escape stops it; a missing
+// one is reported.
+TEST_F(Runner, ScrollingPictureShowsUntilEscape) {
+  clear_to_color(swapscreen, makecol(10, 20, 30));
+  NPC_ScrollPic("pics/none.cel", -2, 0, 0, 0, 1);
+  EXPECT_TRUE(BugSeen("ScrollPicture: Image file 'pics/none.cel' not found"));
+
+  std::string pic = {'\x19', '\x91'};
+  pic += std::string{static_cast<char>(700 & 0xFF), static_cast<char>(700 >> 8), static_cast<char>(500 & 0xFF),
+                     static_cast<char>(500 >> 8)};
+  pic.resize(32, 0);
+  for (int i = 0; i < 256; i++) pic += std::string(3, static_cast<char>(i / 4));
+  pic += std::string(700 * 500, static_cast<char>(200));
+  WriteFile("pics/map.cel", pic);
+  size_t bugs_before = Bugs().size();
+  FeedKeys({KEY_ESC});
+  NPC_ScrollPic("pics/map.cel", -2, 1, 0, 0, 3);
+  EXPECT_EQ(KeysRead(), 1u);
+  EXPECT_EQ(zarkey, KEY_ESC);
+  EXPECT_EQ(Bugs().size(), bugs_before);
+  // Without a display nothing saves the screen, so the last window of the
+  // picture is still there, over the whole screen.
+  int grey = getpixel(swapscreen, 0, 0);
+  EXPECT_NE(grey, makecol(10, 20, 30));
+  EXPECT_NE(grey, makecol(0, 0, 0));
+  EXPECT_EQ(getpixel(swapscreen, 639, 479), grey);
 }
 
 TEST_F(Runner, ShiftPauseIsAnEmergencyQuit) {

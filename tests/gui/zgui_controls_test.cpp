@@ -155,11 +155,24 @@ TEST_F(Controls, HollowBoxesHaveAnInnerBevelOnlyWhenLarge) {
 TEST_F(Controls, RaisedAndSunkenBoxesAreFilledWithTheFace) {
   int face = makecol(160, 160, 160);
   DrawScreenBox3D(10, 10, 60, 40);
-  EXPECT_EQ(pixel(30, 25), face);
-  EXPECT_GT(getr(pixel(10, 25)), getr(pixel(59, 25))) << "light on the left, dark on the right";
+  // The face fills (12, 12)..(58, 38); two pixels of bevel round it reach
+  // the far corner (60, 40) itself, so a control's last row and column,
+  // which still take its clicks, are drawn too.
+  EXPECT_EQ(count_colour(12, 12, 58, 38, face), 47 * 27);
+  for (int i : {0, 1}) {
+    EXPECT_GT(getr(pixel(10 + i, 25)), getr(pixel(60 - i, 25))) << "light on the left, dark on the right " << i;
+    EXPECT_GT(getr(pixel(30, 10 + i)), getr(pixel(30, 40 - i))) << "light above, dark below " << i;
+    EXPECT_NE(pixel(60 - i, 25), face);
+    EXPECT_NE(pixel(30, 40 - i), face);
+  }
+  EXPECT_EQ(pixel(61, 25), 0) << "nothing beyond the corner";
+  EXPECT_EQ(pixel(30, 41), 0);
   DrawSunkBox3D(100, 10, 150, 40);
-  EXPECT_EQ(pixel(120, 25), face);
-  EXPECT_LT(getr(pixel(100, 25)), getr(pixel(149, 25)));
+  EXPECT_EQ(count_colour(102, 12, 148, 38, face), 47 * 27);
+  for (int i : {0, 1}) {
+    EXPECT_LT(getr(pixel(100 + i, 25)), getr(pixel(150 - i, 25))) << i;
+    EXPECT_LT(getr(pixel(120, 10 + i)), getr(pixel(120, 40 - i))) << i;
+  }
 }
 
 TEST_F(Controls, TheMeterIsClampedAndFilledFromTheLeft) {

@@ -214,8 +214,12 @@ TEST_F(Placing, DeleteDestroysTheSelectionAndItsContents) {
   CreateContents(chest);
   int live = Live();
   objsel = chest;
+  OB_Update();
+  ASSERT_STREQ(ZGlist[obj_name_Id].text, "chest           ");
   Press(KEY_DEL);
   EXPECT_EQ(objsel, nullptr);
+  EXPECT_STREQ(ZGlist[obj_name_Id].text, "                ") << "no fields of an object that is gone";
+  EXPECT_STREQ(ZGlist[obj_xId].text, "      ");
   EXPECT_EQ(GetRawObjectBase(3, 3), nullptr);
   EXPECT_EQ(Live(), live - 3);
   Press(KEY_DEL);  // nothing selected: nothing happens

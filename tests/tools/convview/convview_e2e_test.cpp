@@ -98,10 +98,12 @@ class ConvviewE2E : public testing::Test {
     std::vector<std::string> argv = {CONVVIEW_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     seen_ = 0;
+    // A file of its own for each run: an earlier run's output never answers.
+    out_ = tmp_.file("out" + std::to_string(++runs_) + ".txt");
     run_ = std::make_unique<e2e::Process>(argv, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
-                                          tmp_.path(), tmp_.file("out.txt"));
+                                          tmp_.path(), out_);
   }
-  std::string out() const { return testutil::read_file(tmp_.file("out.txt")); }
+  std::string out() const { return testutil::read_file(out_); }
 
   // What convview printed since the last step, up to the next time it
   // waits for input (empty when it did not get there).
@@ -198,6 +200,8 @@ class ConvviewE2E : public testing::Test {
   std::string game_, home_;
   std::unique_ptr<e2e::Process> run_;
   size_t seen_ = 0;
+  std::string out_;
+  int runs_ = 0;
 };
 
 testing::AssertionResult has(const std::string &text, const std::string &part) {
@@ -308,6 +312,11 @@ TEST_F(ConvviewE2E, TheNoticeBookTurnsItsPages) {
   EXPECT_TRUE(has(step, "NOTICE TO ALL WHO PASS THROUGH EASTMERE"));
   std::vector<unsigned char> rgb = shot("notice-1");
   EXPECT_GT(count(rgb, 0, 0, 640, 480, 0x40, 0x20, 0x10), 100) << "the dark brown text";
+  // F10 saves a screenshot in the game directory and stays on the page.
+  key("F10");
+  EXPECT_EQ(next_wait(), "");
+  struct stat st;
+  EXPECT_EQ(stat((game_ + "/zar00000.bmp").c_str(), &st), 0) << "no screenshot from F10";
   for (const char *p : {"page2", "page3", "page4"}) {
     key("Right");
     step = next_wait();
@@ -316,6 +325,21 @@ TEST_F(ConvviewE2E, TheNoticeBookTurnsItsPages) {
   key("Right");
   EXPECT_EQ(run_->wait(15), 0) << out();
   EXPECT_EQ(out().find("BUG"), std::string::npos) << out();
+}
+
+// The censor option masks the words of its table, in text and links.
+TEST_F(ConvviewE2E, TheCensorOptionMasksWords) {
+  testutil::write_file(game_ + "/demo/talk/rude.txt",
+                       "[page=\"start\"]\nOh shit, $PLAYER.\n[link=\"Bugger off\"]\n[linkto=\"exit\"]\n[endpage]\n");
+  start({"demo", "talk/rude.txt", "--player", "Rob", "--censor"});
+  std::string step = next_wait();
+  EXPECT_TRUE(has(step, "  Oh s***, Rob.  \n  1. B***** off\n"));
+  key("1");
+  EXPECT_EQ(run_->wait(15), 0) << out();
+  start({"demo", "talk/rude.txt", "--player", "Rob"});
+  EXPECT_TRUE(has(next_wait(), "  Oh shit, Rob.  \n"));
+  key("1");
+  EXPECT_EQ(run_->wait(15), 0) << out();
 }
 
 // The demo's conversation and book have no broken link.
