@@ -67,32 +67,30 @@ constexpr DarkenCase kDarkenCases[] = {
 
 class LightingDarken : public testing::TestWithParam<DarkenCase> {};
 
-// Fills a 9 x 2 bitmap (the 32-bit packed path then runs both its
-// four-pixel body and its tail) with the case's pixel and darkens it.
+// Fills a 17 x 2 bitmap (each packed path then runs both its body of four,
+// eight or sixteen pixels and its tail) with the case's pixel and darkens it.
 void check_darken(const DarkenCase &c) {
-  Bitmap dest = make_bitmap(c.depth, 9, 2);
-  Bitmap dark = make_bitmap(8, 9, 2, c.darkness);
+  Bitmap dest = make_bitmap(c.depth, 17, 2);
+  Bitmap dark = make_bitmap(8, 17, 2, c.darkness);
   for (int y = 0; y < 2; y++)
-    for (int x = 0; x < 9; x++) set_pixel(dest.get(), x, y, c.pixel);
-  darken(dest.get(), dark.get(), 9, 2);
+    for (int x = 0; x < 17; x++) set_pixel(dest.get(), x, y, c.pixel);
+  darken(dest.get(), dark.get(), 17, 2);
   for (int y = 0; y < 2; y++)
-    for (int x = 0; x < 9; x++)
+    for (int x = 0; x < 17; x++)
       ASSERT_EQ(pixel_at(dest.get(), x, y), c.expected) << c.why << " at " << x << "," << y;
 }
 
 TEST_P(LightingDarken, GivesTheHandComputedPixel) {
   const DarkenCase &c = GetParam();
   lighting_use_depth(c.depth);
-  if (c.depth == 32) {
-    // Both 32-bit versions; darken_s differs there (see LightingDarken32Single).
-    for (int caps : {0, CPU_MMX}) {
-      CpuCapabilities set(caps);
-      darken_init(32);
-      check_darken(c);
-    }
-    return;
+  // The plain and the packed versions.
+  for (int caps : {0, CPU_MMX | CPU_SSE2}) {
+    CpuCapabilities set(caps);
+    darken_init(c.depth);
+    check_darken(c);
   }
-  check_darken(c);
+  // darken_s differs at 32 bits (see LightingDarken32Single).
+  if (c.depth == 32) return;
   // darken_s with the same level gives the same pixel.
   Bitmap one = make_bitmap(c.depth, 9, 1);
   for (int x = 0; x < 9; x++) set_pixel(one.get(), x, 0, c.pixel);
