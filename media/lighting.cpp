@@ -15,6 +15,7 @@
 
 COLOR_MAP light_cmap;
 COLOR_MAP dark_cmap;
+extern int darken_wide;
 
 namespace {
 
@@ -186,9 +187,10 @@ void darken_s8(BITMAP *dest, int level, int w, int h) {
 #if defined(__SSE2__)
 // Darkness 32 and above leaves only black, so the table's rows from 32 on
 // hold one value for the see-through index 0 and one for every other index.
-// Sixteen pixels under such darkness are settled at once; the rest go
-// through the table. The light preview's darkness map is mostly the ambient
-// 125, so most of the view takes the short way.
+// Sixteen pixels are made black at once, and then those under darkness 31
+// or less are looked up in the table one by one. The light preview's
+// darkness map is mostly the ambient 125, so most of the view takes only
+// the first step.
 void darken8_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !table8 || !fast_path_ok(dest, 8))
     return darken_general(dest, darkness, w, h);
@@ -200,16 +202,22 @@ void darken8_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
     int x = 0;
     for (; x + 16 <= n; x += 16) {
       const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dk + x));
-      // d <= 31 anywhere in the sixteen: the table decides.
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, below32), d)) != 0) {
-        for (int k = x; k < x + 16; k++)
-          p[k] = table8[dk[k] * 256 + p[k]];
-        continue;
-      }
       const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
       const __m128i is0 = _mm_cmpeq_epi8(px, zero);
       const __m128i v = _mm_or_si128(_mm_and_si128(is0, black_zero), _mm_andnot_si128(is0, black));
+      // The pixels under darkness 31 or less go through the table.
+      unsigned lit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, below32), d)));
+      if (!lit) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
+        continue;
+      }
+      alignas(16) uint8_t was[16];
+      _mm_store_si128(reinterpret_cast<__m128i *>(was), px);
       _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
+      for (; lit; lit &= lit - 1) {
+        const int k = __builtin_ctz(lit);
+        p[x + k] = table8[dk[x + k] * 256 + was[k]];
+      }
     }
     for (; x < n; x++)
       p[x] = table8[dk[x] * 256 + p[x]];
@@ -452,6 +460,130 @@ void darken8_packed(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8(dest
 // reports the instructions they use (Allegro's cpu_capabilities).
 bool packed_ok(int needs) { return have_packed && (cpu_capabilities & needs) == needs; }
 
+// ------------------------------------------------------------ 32 bytes at a time
+//
+// The same packed versions on 256-bit registers, for processors with AVX2
+// (darken_wide). They are compiled for AVX2 alone, so they are written as
+// plain loops: a lambda would not carry the target over.
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+constexpr bool have_wide = true;
+
+// w x h cut to both bitmaps, as darken_rows does; false when there is
+// nothing to do.
+bool wide_rows(BITMAP *dest, BITMAP *darkness, int &w, int &h) {
+  if (!darkness_ok(darkness))
+    return false;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  return w > 0 && h > 0;
+}
+
+__attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8))
+    return darken_general(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  const __m256i black_zero = _mm256_set1_epi8(static_cast<char>(table8[32 * 256 + 0]));
+  const __m256i black = _mm256_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
+  const __m256i below32 = _mm256_set1_epi8(31);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int y = 0; y < h; y++) {
+    uint8_t *p = dest->line[y];
+    const uint8_t *dk = darkness->line[y];
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
+      const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, zero));
+      unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
+      if (!lit) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
+        continue;
+      }
+      alignas(32) uint8_t was[32];
+      _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
+      for (; lit; lit &= lit - 1) {
+        const int k = __builtin_ctz(lit);
+        p[x + k] = table8[dk[x + k] * 256 + was[k]];
+      }
+    }
+    for (; x < w; x++)
+      p[x] = table8[dk[x] * 256 + p[x]];
+  }
+}
+
+__attribute__((target("avx2"))) void darken16_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !fields16_ok || !table16_ok(dest))
+    return darken16(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  const Fields16 f = fields16;
+  const __m256i r_mask = _mm256_set1_epi16(static_cast<short>(f.r_mask));
+  const __m256i g_mask = _mm256_set1_epi16(static_cast<short>(f.g_mask));
+  const __m256i b_mask = _mm256_set1_epi16(static_cast<short>(f.b_mask));
+  const __m128i r_shift = _mm_cvtsi32_si128(f.r_shift), g_shift = _mm_cvtsi32_si128(f.g_shift);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+  for (int y = 0; y < h; y++) {
+    uint16_t *p = reinterpret_cast<uint16_t *>(dest->line[y]);
+    const uint8_t *dk = darkness->line[y];
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
+      const __m256i level =
+          _mm256_srli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(dk + x))), 3);
+      const __m256i r = _mm256_subs_epu16(_mm256_and_si256(px, r_mask), _mm256_sll_epi16(level, r_shift));
+      const __m256i g = _mm256_subs_epu16(_mm256_and_si256(px, g_mask), _mm256_sll_epi16(level, g_shift));
+      const __m256i b = _mm256_subs_epu16(_mm256_and_si256(px, b_mask), level);
+      __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
+      const __m256i became0 = _mm256_andnot_si256(_mm256_cmpeq_epi16(px, zero), _mm256_cmpeq_epi16(v, zero));
+      v = _mm256_or_si256(v, _mm256_and_si256(became0, one));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
+    }
+    for (; x < w; x++)
+      p[x] = table16[(dk[x] >> 3) * PIXELS16 + p[x]];
+  }
+}
+
+__attribute__((target("avx2"))) void darken32_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !fast_path_ok(dest, 32))
+    return darken_general(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  const __m256i spread = _mm256_set1_epi32(0x01010101);
+  for (int y = 0; y < h; y++) {
+    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
+    const uint8_t *dk = darkness->line[y];
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+      // Each darkness byte over the four bytes of its pixel.
+      const __m256i d = _mm256_mullo_epi32(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dk + x))), spread);
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), _mm256_subs_epu8(px, d));
+    }
+    for (; x < w; x++)
+      p[x] = sub_pixel(p[x], dk[x]);
+  }
+}
+
+bool wide_supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#else
+constexpr bool have_wide = false;
+void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_packed(dest, darkness, w, h); }
+void darken16_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken16(dest, darkness, w, h); }
+void darken32_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_packed(dest, darkness, w, h); }
+bool wide_supported() { return false; }
+#endif
+
+// The wide versions take over from the packed ones where both may run.
+bool wide_ok() { return have_wide && darken_wide; }
+
 void release_tables() {
   if (table8)
     M_free(table8);
@@ -470,12 +602,14 @@ void release_tables() {
 
 }  // namespace
 
+int darken_wide = 0;
 darken_op darken = darken_general;
 darken_s_op darken_s = darken_s_general;
 darken_blit_op darken_blit = darken_blit_none;
 lightning_op lightning = lightning_general;
 
 void darken_detect_cpu() {
+  darken_wide = wide_supported() ? 1 : 0;
   if (cpu_capabilities)
     return;
 #if defined(__x86_64__) || defined(__i386__)
@@ -503,7 +637,7 @@ void darken_init(int depth) {
   switch (depth) {
     case 8:
       build_table8();
-      darken = packed_ok(CPU_SSE2) ? darken8_packed : darken8;
+      darken = !packed_ok(CPU_SSE2) ? darken8 : wide_ok() ? darken8_wide : darken8_packed;
       darken_s = darken_s8;
       darken_blit = darken_blit_units<uint8_t>;
       break;
@@ -515,7 +649,7 @@ void darken_init(int depth) {
       fields16 = fields_for(depth);
       fields16_ok = fields16_match(depth);
       if (fields16_ok && packed_ok(CPU_SSE2))
-        darken = darken16_packed;
+        darken = wide_ok() ? darken16_wide : darken16_packed;
 #endif
       darken_s = darken_s16;
       darken_blit = darken_blit_units<uint16_t>;
@@ -523,7 +657,7 @@ void darken_init(int depth) {
       break;
     case 32:
       if (packed_ok(CPU_MMX)) {
-        darken = darken32_packed;
+        darken = wide_ok() ? darken32_wide : darken32_packed;
         darken_s = darken_s32_packed;
       } else {
         darken = darken32_plain;

@@ -80,7 +80,13 @@ extern COLOR_MAP dark_cmap;
 // empty: its builds without assembler (Debian's amd64 build among them)
 // find nothing, which would keep the packed versions below from ever
 // running. Called by the media start-up; a value already there is kept.
+// It also sets darken_wide from the processor.
 void darken_detect_cpu();
+
+// 1 when the packed versions may use the processor's 256-bit registers
+// (AVX2; set by darken_detect_cpu, read by darken_init): they then take 32
+// bytes at a time and give the same pixels.
+extern int darken_wide;
 
 // Chooses the operations for colour depth `depth` (the screen's zar_bpp) and
 // builds their tables from Allegro's getr/getg/getb/makecol of that depth

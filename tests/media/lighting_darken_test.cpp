@@ -83,10 +83,9 @@ void check_darken(const DarkenCase &c) {
 TEST_P(LightingDarken, GivesTheHandComputedPixel) {
   const DarkenCase &c = GetParam();
   lighting_use_depth(c.depth);
-  // The plain and the packed versions.
-  for (int caps : {0, CPU_MMX | CPU_SSE2}) {
-    CpuCapabilities set(caps);
-    darken_init(c.depth);
+  for (const DarkenWay &way : darken_ways()) {
+    SCOPED_TRACE(way.name);
+    UseDarkenWay use(way, c.depth);
     check_darken(c);
   }
   // darken_s differs at 32 bits (see LightingDarken32Single).
@@ -134,40 +133,54 @@ TEST(LightingDarken32Single, ColourBytesOnlyAndNonZeroStaysNonZero) {
   }
 }
 
-// The packed and the plain 32-bit versions agree on arbitrary pictures,
-// including rows whose width is not a multiple of four and sub-bitmaps.
-TEST(LightingDarken32Versions, PackedAndPlainGiveTheSamePicture) {
-  lighting_use_depth(32);
+// Every way darken_init can choose gives the plain version's picture on
+// arbitrary pictures, including rows whose width is no multiple of the
+// packed widths, sub-bitmaps, and darkness maps whose runs of full darkness
+// break off anywhere.
+class LightingVersions : public testing::TestWithParam<int> {};
+
+TEST_P(LightingVersions, EveryWayGivesThePlainPicture) {
+  const int depth = GetParam();
+  lighting_use_depth(depth);
   std::mt19937 rng(7);
-  Bitmap parent = make_bitmap(32, 37, 11);
-  Bitmap darkness = make_bitmap(8, 37, 11);
-  for (int y = 0; y < 11; y++)
-    for (int x = 0; x < 37; x++) {
+  constexpr int W = 75, H = 11;
+  Bitmap parent = make_bitmap(depth, W, H);
+  Bitmap darkness = make_bitmap(8, W, H);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
       uint32_t v = rng();
+      if (depth == 8) v &= 0xFF;
+      if (depth == 15) v &= 0x7FFF;
+      if (depth == 16) v &= 0xFFFF;
       if (x % 5 == 0) v = 0;
       if (x % 7 == 0) v &= 0x00030303;
       set_pixel(parent.get(), x, y, v);
-      darkness->line[y][x] = rng() & 0xFF;
+      // Full darkness with holes: every third row is noise.
+      darkness->line[y][x] = y % 3 == 0 ? rng() & 0xFF : (rng() % 9 == 0 ? rng() % 32 : 40 + rng() % 200);
     }
-  auto run = [&](int caps, bool single) {
-    CpuCapabilities set(caps);
-    darken_init(32);
-    Bitmap copy = make_bitmap(32, 37, 11);
-    blit(parent.get(), copy.get(), 0, 0, 0, 0, 37, 11);
-    BITMAP *sub = create_sub_bitmap(copy.get(), 3, 2, 31, 8);
+  auto run = [&](const DarkenWay &way, bool single) {
+    UseDarkenWay use(way, depth);
+    Bitmap copy = make_bitmap(depth, W, H);
+    blit(parent.get(), copy.get(), 0, 0, 0, 0, W, H);
+    BITMAP *sub = create_sub_bitmap(copy.get(), 3, 2, W - 6, H - 3);
     if (single)
-      darken_s(sub, 77, 31, 8);
+      darken_s(sub, 77, W - 6, H - 3);
     else
-      darken(sub, darkness.get(), 31, 8);
+      darken(sub, darkness.get(), W - 6, H - 3);
     destroy_bitmap(sub);
     std::vector<uint32_t> out;
-    for (int y = 0; y < 11; y++)
-      for (int x = 0; x < 37; x++) out.push_back(pixel_at(copy.get(), x, y));
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) out.push_back(pixel_at(copy.get(), x, y));
     return out;
   };
-  EXPECT_EQ(run(0, false), run(CPU_MMX, false));
-  EXPECT_EQ(run(0, true), run(CPU_MMX, true));
+  const std::vector<DarkenWay> ways = darken_ways();
+  for (const DarkenWay &way : ways) {
+    EXPECT_EQ(run(ways[0], false), run(way, false)) << way.name;
+    EXPECT_EQ(run(ways[0], true), run(way, true)) << way.name;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, LightingVersions, testing::Values(8, 15, 16, 32));
 
 // Sizes: w x h is cut to what the bitmaps hold; nothing outside is touched.
 struct ClipCase {

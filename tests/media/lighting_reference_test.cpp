@@ -3,7 +3,7 @@
 // with the flat stretches a real light preview has (ambient darkness, full
 // light, full dark), so that every way through the fast paths is taken.
 // The reference works from the colour components; the results are compared
-// on their colour bytes. Each runs with and without the packed versions.
+// on their colour bytes. Each runs in every way darken_init can choose.
 
 #include <gtest/gtest.h>
 
@@ -96,9 +96,9 @@ TEST_P(LightingReference, DarkenMatchesThePlainPerPixelReference) {
   const int depth = GetParam();
   lighting_use_depth(depth);
   std::mt19937 rng(depth * 101);
-  for (int caps : {0, CPU_MMX | CPU_SSE2}) {
-    CpuCapabilities set(caps);
-    darken_init(depth);
+  for (const DarkenWay &way : darken_ways()) {
+    SCOPED_TRACE(way.name);
+    UseDarkenWay use(way, depth);
     for (int round = 0; round < 2; round++) {
       Bitmap before = make_bitmap(depth, SIDE, SIDE), pic = make_bitmap(depth, SIDE, SIDE);
       Bitmap dark = make_bitmap(8, SIDE, SIDE);
@@ -114,9 +114,9 @@ TEST_P(LightingReference, DarkenSMatchesThePlainPerPixelReference) {
   const int depth = GetParam();
   lighting_use_depth(depth);
   std::mt19937 rng(depth * 7);
-  for (int caps : {0, CPU_MMX | CPU_SSE2}) {
-    CpuCapabilities set(caps);
-    darken_init(depth);
+  for (const DarkenWay &way : darken_ways()) {
+    SCOPED_TRACE(way.name);
+    UseDarkenWay use(way, depth);
     for (int level : {0, 7, 8, 31, 32, DARKEN_AMBIENT, 255}) {
       Bitmap before = make_bitmap(depth, SIDE, SIDE), pic = make_bitmap(depth, SIDE, SIDE);
       Bitmap dark = make_bitmap(8, SIDE, SIDE);
@@ -148,6 +148,7 @@ namespace {
 // Allegro's own detection finds nothing in some of its builds; the media
 // asks the processor then, and keeps what Allegro found otherwise.
 TEST(LightingCpu, DetectionFillsOnlyAnEmptyValue) {
+  const int wide = darken_wide;
   {
     CpuCapabilities set(0);
     darken_detect_cpu();
@@ -159,6 +160,7 @@ TEST(LightingCpu, DetectionFillsOnlyAnEmptyValue) {
   CpuCapabilities set(CPU_FPU);
   darken_detect_cpu();
   EXPECT_EQ(cpu_capabilities, CPU_FPU);
+  darken_wide = wide;
 }
 
 }  // namespace
