@@ -56,6 +56,7 @@ MwStatus write_sgheader(int slot, int number, const char *title) {
   const char *name = mapfile_name(0, slot, ".sav");
   if (!name) return MwStatus::failure("The saved game's header was not written: HOME is not set.");
   std::string bytes = sgheader_bytes(number, title);
+  makepath(name);
   return save_atomic(name, bytes.data(), bytes.size());
 }
 

@@ -67,8 +67,8 @@ void save_objects() {
       into_limbo(member, LIMBO_MAP);
       continue;
     }
-    ilog_quiet("%s is in pocket\n", BestName(member));
-    ilog_quiet("pocket is called %s\n", BestName(container));
+    ilog_quiet("%s is in pocket\n", member->name ? member->name : "?");
+    ilog_quiet("pocket is called %s\n", container->name ? container->name : "?");
     into_limbo(member, LIMBO_POCKET);
     if (member->user) member->user->limbocontainer = container;
     if (container->parent != &limbo && container != &limbo) into_limbo(container, LIMBO_CONTAINER);
