@@ -189,7 +189,7 @@ TEST(WadInMemory, LookupIsBoundedByTheFile) {
       {"first", good, "MAP", WAD_FOUND, 52, 3},
       {"absent", good, "PARTYBLK", WAD_ABSENT, 0, 0},
       {"case matters", good, "map", WAD_ABSENT, 0, 0},
-      {"size past the end", with(80, le32(6)), "OBJECTS8", WAD_OUTSIDE, 0, 0},
+      {"size past the end", with(80, le32(38)), "OBJECTS8", WAD_OUTSIDE, 0, 0},
       {"negative size", with(80, le32(0xFFFFFFFF)), "OBJECTS8", WAD_OUTSIDE, 0, 0},
       {"offset past the end", with(76, le32(0x7FFFFFF0)), "OBJECTS8", WAD_OUTSIDE, 0, 0},
       {"cut in the directory", good.substr(0, good.size() - 1), "MAP", WAD_DAMAGED, 0, 0},
