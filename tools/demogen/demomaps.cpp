@@ -189,15 +189,15 @@ void village() {
   set_light(30, 12, light("light/wide.cel"));
   set_light(26, 15, light("light/small.cel"));
 
-  // Mara's house.
+  // Mira's house.
   put("door", 11, 15);
   put("torch", 8, 8);
-  OBJECT *mara = person("villager", "Mara", 10, 11, 1, "Mara's house");
-  fill_contents(mara);
+  OBJECT *mira = person("villager", "Mira", 10, 11, 1, "Mira's house");
+  fill_contents(mira);
   OBJECT *chest = put("chest", 15, 8);
   fill_contents(chest);
-  chest->stats->owner = mara;
-  SetLocation(chest, "Mara's house");
+  chest->stats->owner = mira;
+  SetLocation(chest, "Mira's house");
   put("banner", 12, 7);
 
   // Tam's house, with the guard at its door.

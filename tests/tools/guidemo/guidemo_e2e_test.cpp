@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -233,9 +234,29 @@ TEST_F(Guidemo, ShowsEveryControlAndQuitsOnEsc) {
   std::vector<unsigned char> s = screen();
   EXPECT_GT(count(s, 10, 74, 60, 94, FACE), 200) << "the text button is a bevelled grey box";
   EXPECT_GT(count(s, 400, 70, 600, 190, Rgb{0, 0, 0}), 20000) << "the paint area is a black panel";
+  click(BUTTON_X, BUTTON_Y);
+  EXPECT_EQ(line(0), "button left");
+  expect_shown({"button left"}, Rgb{255, 255, 0}, {8, 450, 548, 462});  // also at the foot of the window
   key("Escape");
   EXPECT_EQ(demo_->wait(10), 0);
-  EXPECT_EQ(out(), "quit\n");
+  EXPECT_EQ(out(), "button left\nquit\n");
+}
+
+// Ctrl-C ends it like Quit; during a dialog a second one is needed.
+TEST_F(Guidemo, CtrlCEndsItWithoutHanging) {
+  demo_->signal(SIGINT);
+  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
+}
+
+TEST_F(Guidemo, CtrlCDuringADialogAsksTwice) {
+  open_with("F8");
+  demo_->signal(SIGINT);
+  pause_ms(300);
+  EXPECT_TRUE(demo_->running()) << "the open dialog is finished first";
+  demo_->signal(SIGINT);
+  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
 }
 
 TEST_F(Guidemo, ClicksReachEveryKindOfControl) {
@@ -484,7 +505,8 @@ TEST_F(Guidemo, NumbersStayInRange) {
 
   open_with("F12");
   keep_screenshot("input_integer_value_p");
-  expect_shown({"Enter Density (-10-100):", "5"}, WHITE);
+  // 24 letters: a 217 x 55 box at (211, 212), the default in its field.
+  expect_shown({"Enter Density (-10-100):", "5"}, WHITE, {211, 212, 428, 267});
   key("Escape");
   EXPECT_EQ(line(2), "InputIntegerValueP -1");
   open_with("F12");
