@@ -90,6 +90,26 @@ int NPC_get_lFlag(OBJECT *speaker, const char *flag, OBJECT *player);
 // personal flags.
 void NPC_ReadWipe(OBJECT *speaker, int also_flags);
 
+// ================================================================ what a saved game keeps
+//
+// Writing: the t-flags are slots 0 .. tFlagCount - 1 of tFlagIdentifier and
+// tFlag, in slot order (a slot is in use when its name is not null). Each
+// speaker's memory is the two chains user->beenread and user->lflags; only
+// the nodes NPC_RecordInUse accepts are records, the others are free nodes.
+// Reading: Wipe_tFlags, then Set_tFlag per stored flag; for an object whose
+// user record is replaced, NPC_ReadWipe(object, 1) first (its old chains
+// are freed, not lost), then NPC_BeenRead and NPC_set_lFlag(..., 1) per
+// stored record.
+
+// Number of named t-flags whose value is not 0.
+int NPC_tFlagsSet();
+
+// 1 when the node is a record: a name that is not empty and a player.
+int NPC_RecordInUse(const NPC_RECORD *r);
+
+// Number of records (free nodes left out) in a chain.
+int NPC_RecordsInUse(const NPC_RECORD *chain);
+
 // ================================================================ the runner
 
 // Most links a page offers; longest page name or link text kept (longer
@@ -134,7 +154,7 @@ extern int zarkey;
 extern void (*NPC_PageHook)(const char *page);        // a page is being drawn
 extern void (*NPC_TextHook)(const char *text);        // a text row was printed
 extern void (*NPC_LinkHook)(int number, const char *text);  // a link was listed (1..9, 0)
-extern void (*NPC_ShownHook)();                       // the finished page is on screen
+extern void (*NPC_ShownHook)();                       // on screen, a key wait begins (also the party chooser's)
 extern void (*NPC_ChoiceHook)(int number, const char *text, const char *page);  // a link was picked
 
 // ================================================================ cipher
@@ -277,11 +297,17 @@ constexpr int NPC_MAXPASSES = 32;
 // Runs the substitution passes over line (a buffer of NPC_LINEMAX + 1 bytes)
 // until one changes nothing: 1. When the passes do not settle within
 // NPC_MAXPASSES, or the line would grow past NPC_LINEMAX, the line is left
-// as the last pass made it (cut to fit) and the result is 0.
+// as the last pass made it (cut to fit) and the result is 0. A "DECODE"
+// token without a word after it is malformed: -1, the line as the pass
+// found it (the caller reports it and skips the line).
 int NPC_Substitute(char *line, const NPC_SUBSTCTX *ctx);
 
-// One pass; 1 when it changed the line.
-int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *overflow);
+// One pass; 1 when it changed the line. *fault becomes NPC_SUBST_TOOLONG
+// when the line had to be cut, NPC_SUBST_NOWORD for a "DECODE" without its
+// word (the line is then left alone); it is left alone otherwise.
+constexpr int NPC_SUBST_TOOLONG = 1;
+constexpr int NPC_SUBST_NOWORD = 2;
+int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *fault);
 
 // Masks every censor-table word in line in place (when enable_censorware is
 // set the substitution passes do this first).

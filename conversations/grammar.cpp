@@ -257,6 +257,16 @@ constexpr CensorPair censor_table[] = {
 
 const char *name_or_none(const char *name) { return name && *name ? name : "NoName"; }
 
+// Puts a pass's new line in place, cut to the buffer (reported in *fault).
+int store(char *line, std::string out, int *fault) {
+  if (out.size() > NPC_LINEMAX) {
+    out.resize(NPC_LINEMAX);
+    *fault = NPC_SUBST_TOOLONG;
+  }
+  std::strcpy(line, out.c_str());
+  return 1;
+}
+
 }  // namespace
 
 void NPC_Censor(char *line) {
@@ -273,7 +283,7 @@ void NPC_Censor(char *line) {
 // and, when it holds a double quote, up to the last one (a quoted token).
 // The token is its first word; a closing ".", "?", "!" or other punctuation
 // is kept behind the value, and "'s" likewise.
-int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *overflow) {
+int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *fault) {
   int changed = 0;
   if (enable_censorware) {
     std::string before = line;
@@ -315,15 +325,13 @@ int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *overflow) {
     // stood after that word stays as it was.
     size_t wend = rest.find(' ');
     std::string word = rest.substr(0, wend);
+    if (word.empty()) {
+      *fault = NPC_SUBST_NOWORD;
+      return changed;
+    }
     value = put_time(word.c_str());
     std::string after = wend == std::string::npos ? "" : rest.substr(wend);
-    std::string out = prefix + value + after + closing;
-    if (out.size() > NPC_LINEMAX) {
-      out.resize(NPC_LINEMAX);
-      *overflow = 1;
-    }
-    std::strcpy(line, out.c_str());
-    return 1;
+    return store(line, prefix + value + after + closing, fault);
   }
 
   if (token.size() >= 2) {
@@ -371,20 +379,16 @@ int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *overflow) {
     *marker = 0;
     return 1;
   }
-  std::string out = prefix + value + suffix + rest + closing;
-  if (out.size() > NPC_LINEMAX) {
-    out.resize(NPC_LINEMAX);
-    *overflow = 1;
-  }
-  std::strcpy(line, out.c_str());
-  return 1;
+  return store(line, prefix + value + suffix + rest + closing, fault);
 }
 
 int NPC_Substitute(char *line, const NPC_SUBSTCTX *ctx) {
   for (int pass = 0; pass < NPC_MAXPASSES; pass++) {
-    int overflow = 0;
-    if (!NPC_SubstitutePass(line, ctx, &overflow)) return 1;
-    if (overflow) return 0;
+    int fault = 0;
+    int changed = NPC_SubstitutePass(line, ctx, &fault);
+    if (fault == NPC_SUBST_NOWORD) return -1;
+    if (fault == NPC_SUBST_TOOLONG) return 0;
+    if (!changed) return 1;
   }
   return 0;
 }

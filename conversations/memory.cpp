@@ -76,7 +76,21 @@ int Get_tFlag(const char *name) {
   return slot < 0 ? 0 : tFlag[slot];
 }
 
+int NPC_tFlagsSet() {
+  int n = 0;
+  for (int i = 0; i < tFlagCount; i++) n += tFlagIdentifier[i] && tFlag[i];
+  return n;
+}
+
 // ---------------------------------------------------------------- speaker records
+
+int NPC_RecordInUse(const NPC_RECORD *r) { return r && r->player && r->page && r->page[0]; }
+
+int NPC_RecordsInUse(const NPC_RECORD *chain) {
+  int n = 0;
+  for (; chain; chain = chain->next) n += NPC_RecordInUse(chain);
+  return n;
+}
 
 namespace {
 

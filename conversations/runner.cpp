@@ -124,7 +124,11 @@ void load_buttons() {
 
 int black() { return makecol(0, 0, 0); }
 
+// The pointer is drawn into the work screen and puts back what it covered
+// when it is hidden: hidden after the clear, it would put back a piece of the
+// old page.
 void clear_screen() {
+  zarcon_mouse(0);
   if (swapscreen) clear_to_color(swapscreen, black());
 }
 
@@ -266,15 +270,18 @@ OBJECT *choose_member() {
     zarcon_printxy(0, cv.y, num);
     const char *name = m->personalname && m->personalname[0] ? m->personalname : m->name;
     zarcon_printxy(2 * cv.fonth, cv.y, name ? name : "");
+    if (NPC_TextHook) NPC_TextHook((std::string(num) + " " + (name ? name : "")).c_str());
   }
   cv.y += cv.fonth;
   zarcon_printxy(0, cv.y, "0");
   zarcon_printxy(2 * cv.fonth, cv.y, "No-one");
+  if (NPC_TextHook) NPC_TextHook("0 No-one");
   colour(cv.text);
   zarcon_mouse(1);
   Show();
   for (;;) {
     if (!media_have_keyboard()) return nullptr;
+    if (NPC_ShownHook) NPC_ShownHook();
     int k = WaitForKey();
     if (k == KEY_0) return nullptr;
     if (k >= KEY_1 && k <= KEY_9) return party ? party[k - KEY_1] : nullptr;
@@ -382,6 +389,15 @@ void karma(const char *arg, int how) {
   if (how == 0) player->stats->karma = n;
 }
 
+NPC_SUBSTCTX subst_context() {
+  NPC_SUBSTCTX ctx = {};
+  ctx.player = player ? player->personalname : nullptr;
+  ctx.speaker = cv.speaker ? cv.speaker->personalname : nullptr;
+  ctx.objname = cv.started_by ? cv.started_by->personalname : nullptr;
+  ctx.female = (player_flags() & IS_FEMALE) != 0;
+  return ctx;
+}
+
 Flow handle_tag(const char *text, int depth) {
   NPC_TAGLINE t;
   NPC_ReadTag(text, &t);
@@ -434,13 +450,11 @@ Flow handle_tag(const char *text, int depth) {
       if (std::strlen(rest) >= 2) {
         char row[NPC_LINEMAX + 1];
         std::snprintf(row, sizeof row, "%s", rest);
-        NPC_SUBSTCTX ctx = {};
-        ctx.player = player ? player->personalname : nullptr;
-        ctx.speaker = cv.speaker ? cv.speaker->personalname : nullptr;
-        ctx.objname = cv.started_by ? cv.started_by->personalname : nullptr;
-        ctx.female = (player_flags() & IS_FEMALE) != 0;
-        NPC_Substitute(row, &ctx);
-        text_row(row);
+        NPC_SUBSTCTX ctx = subst_context();
+        if (NPC_Substitute(row, &ctx) < 0)
+          parse_error(text);
+        else
+          text_row(row);
       }
       break;
     }
@@ -645,23 +659,18 @@ Flow handle_tag(const char *text, int depth) {
   return FLOW_ON;
 }
 
-NPC_SUBSTCTX subst_context() {
-  NPC_SUBSTCTX ctx = {};
-  ctx.player = player ? player->personalname : nullptr;
-  ctx.speaker = cv.speaker ? cv.speaker->personalname : nullptr;
-  ctx.objname = cv.started_by ? cv.started_by->personalname : nullptr;
-  ctx.female = (player_flags() & IS_FEMALE) != 0;
-  return ctx;
-}
-
 Flow draw_lines(long first, long end, int depth) {
   NPC_SUBSTCTX ctx = subst_context();
   for (long k = first; k <= end && k < cv.tf.lines; k++) {
     cv.line = k;
     char text[NPC_LINEMAX + 1];
     std::snprintf(text, sizeof text, "%s", cv.tf.line[k]);
-    if (!NPC_Substitute(text, &ctx))
-      Bug("Text substitution does not settle in %s:%d\n", cv.file, static_cast<int>(k));
+    int settled = NPC_Substitute(text, &ctx);
+    if (settled < 0) {
+      parse_error(cv.tf.line[k]);
+      continue;
+    }
+    if (!settled) Bug("Text substitution does not settle in %s:%d\n", cv.file, static_cast<int>(k));
     Flow f = FLOW_ON;
     if (is_tag(text))
       f = handle_tag(text, depth);
@@ -740,7 +749,6 @@ void finish_page(long end) {
   }
   zarcon_mouse(1);
   Show();
-  if (NPC_ShownHook) NPC_ShownHook();
 }
 
 void begin_page(long first) {
@@ -785,6 +793,9 @@ Flow draw_page(long &first, long &end) {
 Flow read_input(long cur_first, long cur_end) {
   for (;;) {
     FlushKeys();
+    // Told after the queue was emptied: a key pressed once this is heard is
+    // never thrown away.
+    if (NPC_ShownHook) NPC_ShownHook();
     if (!media_have_keyboard()) {
       Bug("Conversation '%s' ended: there is no keyboard to read\n", cv.file);
       cv.result = 0;
@@ -828,8 +839,9 @@ Flow read_input(long cur_first, long cur_end) {
     if (i < 0 || i >= cv.nlinks) continue;
     Link &l = cv.links[i];
     const char *target = l.altpage[0] && NPC_WasRead(cv.speaker, l.page) ? l.altpage : l.page;
+    // The page followed is what is remembered: after an alternative page the
+    // link's own page is not among the chosen, and the link stays listed.
     NPC_BeenRead(cv.speaker, target, player);
-    add_chosen(l.page);
     add_chosen(target);
     if (NPC_ChoiceHook) NPC_ChoiceHook(link_number(i), l.shown ? l.shown : l.text, target);
     Lookup found = find_page(target, &first, &end);
@@ -881,6 +893,8 @@ int NPC_Converse(const char *file, const char *page) {
   TF_init(&cv.tf);
   TF_load(&cv.tf, file);
   cv.chosen.clear();
+  // Saved without the pointer, so that putting the screen back leaves none behind.
+  zarcon_mouse(0);
   SaveScreen();
   clear_screen();
 
@@ -915,7 +929,9 @@ int NPC_Converse(const char *file, const char *page) {
 
   FlushKeys();
   TF_term(&cv.tf);
+  zarcon_mouse(0);
   RestoreScreen();
+  zarcon_mouse(1);
   zarcon_loadcol();
   curfont = saved_font;
   if (cv.onexit[0]) {

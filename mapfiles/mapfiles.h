@@ -13,10 +13,12 @@
 // A map file's name is makemapname's with the file part in lower case (the
 // game finds its files through loadfile, which lower-cases), and it is never
 // lower-cased again: a saved-game slot's directory keeps its case. A file is
-// read from the project directory, else the working directory, else a
-// mounted archive; a save writes it back where it was read (a file read from
-// an archive goes to the project directory, where the next read finds it
-// first), and a file that did not exist yet goes to the working directory.
+// found as iopen finds it: a mounted archive's member, else the project
+// directory, else the working directory; a save writes it back where it was
+// read (a file read from an archive becomes a loose copy at the member's
+// name, which replaces the member from the next start on, the editor running
+// in developer mode), and a file that did not exist yet goes to the working
+// directory.
 //
 // CHECKS
 // Every reader checks its file against what it must hold (cookie, version,
@@ -34,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/saveatomic.h"
 #include "core/status.h"
@@ -70,15 +73,17 @@ char *mapfile_name(int number, int slot, const char *ext);
 
 enum MapWhere { MAP_NOWHERE = 0, MAP_PROJECT, MAP_WORKDIR, MAP_ARCHIVE };
 
-// Where the file called name lies for reading, in the order the readers look:
-// ifile_prefix + name, name as written, the archive index. *path (may be null)
+// Where the file called name lies for reading, by iopen's own search: the
+// archive index, ifile_prefix + name, name as written. *path (may be null)
 // receives the path that is opened (for an archive member, the member name).
 // An absolute name is only itself.
 MapWhere mapfile_where(const char *name, std::string *path);
 
-// The path a save of name writes: the loose file it is read from, the project
-// directory for a file read from an archive, the working directory for a file
-// that does not exist yet (an absolute name: itself).
+// The path a save of name writes: the loose file it is read from; for an
+// archive member, the loose file that replaces it on the next start (at the
+// member's own name: in the project directory for a member stored under the
+// project's name, else in the working directory); the working directory for
+// a file that does not exist yet (an absolute name: itself).
 std::string mapfile_savepath(const char *name);
 
 // ---------------------------------------------------------------- faults and problems
@@ -176,6 +181,12 @@ std::string objectfile_text();
 
 // Writes one object's block.
 void TWriteObject(FILE *file, OBJECT *object);
+
+// The objects the object file writes a block for, in the file's order:
+// those in the squares' chains that are not decorative, with everything
+// they hold. Other files of a saved game may refer only to these; every
+// other object (loose ones, decorations) has no save id in the file.
+std::vector<OBJECT *> objectfile_objects();
 
 // Reads the object file called name (resolved as above) into the current
 // map. A missing file asks whether to go on without objects; a bad cookie or

@@ -34,6 +34,11 @@ MapWhere mapfile_where(const char *name, std::string *path) {
       found = name;
       where = MAP_WORKDIR;
     }
+  } else if (ifile_count() > 0 && iexist(name) == 3) {
+    // iopen looks in the archive index first (where, in developer mode, a
+    // newer loose copy has taken its member's place).
+    found = name;
+    where = MAP_ARCHIVE;
   } else if (ifile_prefix && is_loose(std::string(ifile_prefix) + name) &&
              fits(std::string(ifile_prefix) + name)) {
     found = std::string(ifile_prefix) + name;
@@ -41,9 +46,6 @@ MapWhere mapfile_where(const char *name, std::string *path) {
   } else if (is_loose(name) && fits(name)) {
     found = name;
     where = MAP_WORKDIR;
-  } else if (ifile_count() > 0 && iexist(name) == 3) {
-    found = name;
-    where = MAP_ARCHIVE;
   }
   if (path) *path = found;
   return where;
@@ -55,8 +57,15 @@ std::string mapfile_savepath(const char *name) {
     case MAP_PROJECT:
     case MAP_WORKDIR:
       return path;
-    case MAP_ARCHIVE:
-      return ifile_prefix ? std::string(ifile_prefix) + name : std::string(name);
+    case MAP_ARCHIVE: {
+      // A loose copy replaces an archive member when it lies at the member's
+      // own name (relative to the game directory) and is newer, as a save
+      // makes it: the project directory for a member stored under it, else
+      // the working directory.
+      std::string prefixed = ifile_prefix ? std::string(ifile_prefix) + name : std::string();
+      if (!prefixed.empty() && fits(prefixed) && iexist(prefixed.c_str()) == 3) return prefixed;
+      return name;
+    }
     case MAP_NOWHERE:
       break;
   }

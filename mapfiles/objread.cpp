@@ -533,9 +533,15 @@ bool Reader::line(int k, const char *text, MapFault *fault) {
       return true;
     }
     case K_LABELS_LOCATION:
+    {
       if (!*rest) missing(k, keyname);
-      SetLocation(o, rest);
+      // Cut first: the world keeps one entry per location name, and a text
+      // longer than its names would match none and make a new one each time.
+      char cut[sizeof(LOCATION::name)];
+      copy_cut(cut, sizeof cut, rest);
+      SetLocation(o, cut);
       return true;
+    }
     case K_STATS_HP:
       if (!number(k, keyname, p, &v)) return true;
       if (o->stats) o->stats->hp = static_cast<int32_t>(v);

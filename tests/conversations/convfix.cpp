@@ -147,6 +147,10 @@ class ProjectEnvironment : public testing::Environment {
     ResourceKeyWait = [] { return 0; };
     in_editor = 1;
     WriteFile("gfx/person.cel", cel(32, 32, 7));
+    // The runner's buttons, loaded once when the first conversation starts.
+    WriteFile("left.cel", cel(24, 20, 40));
+    WriteFile("right.cel", cel(24, 20, 41));
+    WriteFile("tick.cel", cel(28, 22, 42));
     WriteFile("resource.txt", kResources);
     LoadResources("resource.txt");
     party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
@@ -204,8 +208,23 @@ void WriteFile(const std::string &rel, const std::string &bytes) {
   out << bytes;
 }
 
+void FeedKeys(const std::vector<int> &keys) {
+  script.clear();
+  for (int k : keys) script.push_back(Key(k));
+  next_key = 0;
+  idle_asks = 0;
+  extra_escapes = 0;
+}
+
+size_t KeysRead() { return next_key; }
+
 std::string Shown::Pages() const { return join(pages, " "); }
 std::string Shown::Links() const { return join(links, " | "); }
+std::string Shown::Texts() const {
+  std::string all;
+  for (const std::string &t : texts) all += t + ";";
+  return all;
+}
 
 void ConvTest::SetUp() {
   bugs.clear();
@@ -245,11 +264,7 @@ void ConvTest::TearDown() {
 Shown ConvTest::Converse(const std::string &text, const std::vector<int> &keys, const char *page,
                        const std::string &name) {
   if (!text.empty()) WriteFile(name, text);
-  script.clear();
-  for (int k : keys) script.push_back(Key(k));
-  next_key = 0;
-  idle_asks = 0;
-  extra_escapes = 0;
+  FeedKeys(keys);
   Shown run;
   current = &run;
   NPC_PageHook = on_page;

@@ -20,6 +20,11 @@ std::string LogText();
 // Writes a file relative to the project directory (the current directory).
 void WriteFile(const std::string &rel, const std::string &bytes);
 
+// Feeds the scan codes of `keys` to the next key waits, one per wait (as
+// Converse does); KeysRead tells how many were read since.
+void FeedKeys(const std::vector<int> &keys);
+size_t KeysRead();
+
 // readkey value of a scan code.
 constexpr int Key(int scan) { return scan << 8; }
 
@@ -32,6 +37,7 @@ struct Shown {
   std::vector<std::string> choices;  // "N text -> page"
   std::string Pages() const;         // pages joined by spaces
   std::string Links() const;         // links joined by " | "
+  std::string Texts() const;         // text rows, each followed by ";"
 };
 
 class ConvTest : public testing::Test {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convfix.h"
 
@@ -139,6 +141,60 @@ TEST_F(Records, ASpeakerWithoutAUserRecordIsFatal) {
         },
         testing::ExitedWithCode(1), std::string(c.message) + "(.|\n)*villager");
   }
+}
+
+// What a saved game does with this memory: walk it, forget it, rebuild it.
+TEST_F(Records, ASavedGameWalksTheMemoryAndRebuildsIt) {
+  OBJECT *other = Give(speaker, "hero");
+  Set_tFlag("met", 1);
+  Set_tFlag("angry", 0);
+  Set_tFlag("paid", 2);
+  NPC_BeenRead(speaker, "start", hero);
+  NPC_BeenRead(speaker, "well", other);
+  NPC_set_lFlag(speaker, "owes", hero, 1);
+  NPC_set_lFlag(speaker, "liked", other, 1);
+  NPC_set_lFlag(speaker, "owes", hero, 0);  // a free node now
+
+  struct Saved {
+    std::string name;
+    OBJECT *player;
+  };
+  std::vector<std::pair<std::string, int>> flags;
+  for (int i = 0; i < tFlagCount; i++)
+    if (tFlagIdentifier[i] && tFlag[i]) flags.emplace_back(tFlagIdentifier[i], tFlag[i]);
+  EXPECT_EQ(NPC_tFlagsSet(), 2);
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_EQ(flags[0].first, "met") << "slot order";
+  std::vector<Saved> read, personal;
+  for (NPC_RECORD *r = speaker->user->beenread; r; r = r->next)
+    if (NPC_RecordInUse(r)) read.push_back({r->page, r->player});
+  for (NPC_RECORD *r = speaker->user->lflags; r; r = r->next)
+    if (NPC_RecordInUse(r)) personal.push_back({r->page, r->player});
+  EXPECT_EQ(NPC_RecordsInUse(speaker->user->beenread), 2);
+  EXPECT_EQ(NPC_RecordsInUse(speaker->user->lflags), 1) << "the free node is no record";
+  ASSERT_EQ(personal.size(), 1u);
+  EXPECT_EQ(personal[0].name, "liked");
+
+  Wipe_tFlags();
+  NPC_ReadWipe(speaker, 1);
+  EXPECT_EQ(NPC_tFlagsSet(), 0);
+  EXPECT_EQ(NPC_RecordsInUse(speaker->user->beenread), 0);
+  for (const auto &f : flags) Set_tFlag(f.first.c_str(), f.second);
+  for (const Saved &r : read) NPC_BeenRead(speaker, r.name.c_str(), r.player);
+  for (const Saved &r : personal) NPC_set_lFlag(speaker, r.name.c_str(), r.player, 1);
+
+  EXPECT_EQ(Get_tFlag("met"), 1);
+  EXPECT_EQ(Get_tFlag("paid"), 2);
+  EXPECT_EQ(Get_tFlag("angry"), 0);
+  player = hero;
+  EXPECT_EQ(NPC_WasRead(speaker, "start"), 1);
+  EXPECT_EQ(NPC_WasRead(speaker, "well"), 0) << "read by the other player only";
+  player = other;
+  EXPECT_EQ(NPC_WasRead(speaker, "well"), 1);
+  EXPECT_EQ(NPC_get_lFlag(speaker, "liked", other), 1);
+  EXPECT_EQ(NPC_get_lFlag(speaker, "owes", hero), 0);
+  player = hero;
+  EXPECT_EQ(NPC_RecordInUse(nullptr), 0);
 }
 
 }  // namespace

@@ -127,6 +127,18 @@ I told you: deep.
   player = stranger;
   r = Converse("", {KEY_2});
   EXPECT_EQ(r.links[0], "1 Tell me of the well");
+
+  // Without "always": the link goes once its own page was chosen, but not
+  // when its alternative page was, since only the page followed counts.
+  player = hero;
+  std::string once = text;
+  once.erase(once.find("[always]\n"), 9);
+  r = Converse(once, {KEY_1, KEY_SPACE, KEY_1, KEY_SPACE, KEY_2});
+  EXPECT_EQ(r.Pages(), "start well2 start well2 start");
+  player = stranger;
+  r = Converse("", {KEY_1, KEY_SPACE, KEY_1});
+  EXPECT_EQ(r.Pages(), "start well start") << r.Links();
+  EXPECT_EQ(r.choices.back(), "1 Bye -> exit");
 }
 
 TEST_F(Runner, GotoFollowsAConditionAndChainsOfTests) {
@@ -285,6 +297,9 @@ TEST_F(Runner, StartPages) {
   const char *text = R"([page="start"]
 [nextpage="exit"]
 [endpage]
+[page="startname"]
+[nextpage="exit"]
+[endpage]
 [page="start_name"]
 [nextpage="exit"]
 [endpage]
@@ -296,7 +311,12 @@ TEST_F(Runner, StartPages) {
   EXPECT_EQ(r.Pages(), "start");
   speaker->stats->npcflags |= KNOW_NAME;
   r = Converse("", {KEY_SPACE});
-  EXPECT_EQ(r.Pages(), "start_name");
+  EXPECT_EQ(r.Pages(), "start_name") << "start_name wins over startname";
+  r = Converse("[page=\"start\"]\n[nextpage=\"exit\"]\n[endpage]\n[page=\"startname\"]\n[nextpage=\"exit\"]\n"
+               "[endpage]\n",
+               {KEY_SPACE});
+  EXPECT_EQ(r.Pages(), "startname");
+  r = Converse(text, {KEY_SPACE});
   r = Converse("", {KEY_SPACE}, "MIDDLE");
   EXPECT_EQ(r.Pages(), "middle");
   r = Converse("", {}, "nowhere");
@@ -390,17 +410,13 @@ TEST_F(Runner, FlagsTimesAndNames) {
 [endpage]
 )";
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;day;does not know;knows now;male;hero;");
+  EXPECT_EQ(r.Texts(), "promised;day;does not know;knows now;male;hero;");
   EXPECT_EQ(NPC_get_lFlag(speaker, "promised", hero), 1);
   EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
   game_hour = 20;
   hero->stats->npcflags |= IS_FEMALE;
   r = Converse("", {KEY_SPACE});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;night;knows;knows now;female;hero;");
+  EXPECT_EQ(r.Texts(), "promised;night;knows;knows now;female;hero;");
 }
 
 TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
@@ -425,14 +441,17 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 [add_karma 5]
 [sub_karma 2]
 [set_karma 0]
+[is_onscreen Mira]
+[if true]Mira is in view
+[is_onscreen Nobody]
+[if false]nobody in view
 [nextpage="exit"]
 [endpage]
 )";
   hero->stats->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;");
+  EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;Mira is in view;"
+            "nobody in view;");
   EXPECT_EQ(Holds(hero, "coin"), 9);
   EXPECT_EQ(Holds(speaker, "coin"), 3);
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -465,9 +484,7 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
 )";
   current_object = nullptr;
   Shown r = Converse(text, {KEY_1});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(r.Links(), "1 NoName");
   EXPECT_EQ(Holds(hero, "coin"), 9) << "remove acts on the player";
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -475,11 +492,23 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
   player = nullptr;
   current_object = speaker;
   r = Converse("", {KEY_1});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(Holds(speaker, "key"), 0);
   EXPECT_EQ(hero->stats->karma, 3);
+}
+
+// A sign that stands for its owner: the owner speaks (and remembers), the
+// sign is the object the conversation started from.
+TEST_F(Runner, AStandInObjectSpeaksForItsOwner) {
+  OBJECT *sign = Give(speaker, "villager");
+  std::snprintf(sign->personalname, PERSONALNAME_LEN, "Signpost");
+  sign->stats->npcflags |= IS_SYMLINK;
+  sign->stats->owner = speaker;
+  current_object = sign;
+  Shown r = Converse("[page=\"start\"]\n$NAME by $OBJNAME\n[link=\"On\"]\n[linkto=\"exit\"]\n[endpage]\n", {KEY_1});
+  EXPECT_EQ(r.Texts(), "Mira by Signpost ;");
+  EXPECT_EQ(NPC_WasRead(speaker, "exit"), 1) << "the owner keeps the record";
+  EXPECT_EQ(NPC_WasRead(sign, "exit"), 0);
 }
 
 TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
@@ -497,14 +526,23 @@ TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
 )";
   Shown r = Converse(text, {KEY_2, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start chosen");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;") << "the members, numbered by slot";
   EXPECT_EQ(victim, friend_);
   victim = nullptr;
   r = Converse("", {KEY_0, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start");
-  EXPECT_EQ(r.texts[0], "nobody");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;nobody;");
   EXPECT_EQ(victim, nullptr);
-  r = Converse("", {KEY_5, KEY_SPACE});  // an empty slot is nobody
-  EXPECT_EQ(r.texts[0], "nobody");
+  party[1] = nullptr;
+  party[2] = friend_;
+  r = Converse("", {KEY_2, KEY_SPACE});  // an empty slot is nobody
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;nobody;");
+  // A member was chosen but the page is missing: reported, and the page goes on.
+  r = Converse("[page=\"start\"]\n[choose_member \"nowhere\"]\n[if true]chosen\n[nextpage=\"exit\"]\n[endpage]\n",
+               {KEY_1, KEY_SPACE});
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;chosen;");
+  EXPECT_TRUE(BugSeen("Failed switch to page 'nowhere' in page start at 'talk/test.txt:1'"));
+  EXPECT_EQ(victim, hero);
 }
 
 TEST_F(Runner, ScriptCallsAreLogged) {
@@ -581,6 +619,146 @@ TEST_F(Runner, PicturesAndColoursReachTheScreen) {
   EXPECT_EQ(getpixel(swapscreen, 64, 5), makecol(0, 0, 0));
   EXPECT_EQ(getpixel(swapscreen, 287, 10), makecol(0, 0, 0));
   EXPECT_EQ(getpixel(swapscreen, 288, 10), face);
+}
+
+// The mouse ranges of each page as it went on screen: "id@left,top,width,height"
+// (a "*" after the id when the range gives the pointer).
+std::vector<std::string> shown_ranges;
+void keep_ranges() {
+  std::string all;
+  for (int i = 0; i <= MouseRanges; i++) {
+    const MOUSERANGE &m = MouseRange[i];
+    all += (i ? " " : "") + std::to_string(m.id) + (m.pointer ? "*" : "") + "@" + std::to_string(m.left) + "," +
+           std::to_string(m.top) + "," + std::to_string(m.right - m.left) + "," + std::to_string(m.bottom - m.top);
+  }
+  shown_ranges.push_back(all);
+}
+
+// A click answers as the key that does the same: links as 1-9 and 0, the
+// arrows as the arrow keys, the tick of a right target "exit" as the right
+// arrow (so it ends the conversation normally), a continue tick as Space.
+TEST_F(Runner, LinkRangesAndButtonsAnswerAsTheirKeys) {
+  const char *text = R"([link_offset= 40]
+[page="start"]
+[link="Ab"]
+[linkto="p"]
+[link="Third link"]
+[linkto="q"]
+[left="start"]
+[right="exit"]
+[endpage]
+[page="q"]
+[nextpage="exit"]
+[endpage]
+[page="p"]
+[nextpage="q"]
+[endpage]
+)";
+  shown_ranges.clear();
+  NPC_ShownHook = keep_ranges;
+  Shown r = Converse(text, {KEY_1, KEY_SPACE, KEY_SPACE});
+  NPC_ShownHook = nullptr;
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(shown_ranges.size(), 3u);
+  // 8-pixel rows: a top margin of 8, then one empty row before the links.
+  EXPECT_EQ(shown_ranges[0], "28*@40,16,32,8 29*@40,24,96,8 82@8,440,24,20 83@580,440,28,22");
+  EXPECT_EQ(shown_ranges[1], "83@580,440,24,20") << "a continue target: the right arrow";
+  EXPECT_EQ(shown_ranges[2], "75@580,440,28,22") << "continue to exit: the tick";
+
+  // The tenth link's range answers as the 0 key.
+  std::string ten = "[page=\"start\"]\n";
+  for (int i = 1; i <= 10; i++) ten += "[link=\"L\"]\n[linkto=\"exit\"]\n";
+  ten += "[endpage]\n";
+  shown_ranges.clear();
+  NPC_ShownHook = keep_ranges;
+  r = Converse(ten, {KEY_0});
+  NPC_ShownHook = nullptr;
+  ASSERT_EQ(shown_ranges.size(), 1u);
+  EXPECT_NE(shown_ranges[0].find("36*@0,80,24,8 27*@0,88,24,8"), std::string::npos) << shown_ranges[0];
+}
+
+// Tags met while a page is looked up act as defaults: the link colour, the
+// link offset and the font wherever they stand before the page, the escape
+// target only when none is set yet.
+TEST_F(Runner, TagsMetOnTheWayToAPageAreDefaults) {
+  const char *text = R"([page="start"]
+[link="On"]
+[linkto="third"]
+[endpage]
+[page="second"]
+[escpage="bye"]
+[link_offset= 64]
+[endpage]
+[page="other"]
+[escpage="elsewhere"]
+[endpage]
+[page="third"]
+[link="x"]
+[linkto="start"]
+[endpage]
+[page="bye"]
+[nextpage="exit"]
+[endpage]
+)";
+  shown_ranges.clear();
+  NPC_ShownHook = keep_ranges;
+  Shown r = Converse(text, {KEY_1, KEY_ESC, KEY_SPACE});
+  NPC_ShownHook = nullptr;
+  EXPECT_EQ(r.Pages(), "start third bye");
+  EXPECT_EQ(r.result, 1);
+  ASSERT_GE(shown_ranges.size(), 2u);
+  EXPECT_EQ(shown_ranges[0].substr(0, 8), "28*@0,16") << "nothing before start";
+  EXPECT_EQ(shown_ranges[1].substr(0, 9), "28*@64,16") << "the offset of a page passed on the way";
+}
+
+TEST_F(Runner, LongLinkTextsAndPageNamesAreCutToTheirFields) {
+  std::string name(300, 'p'), words(300, 'w');
+  std::string text = "[page=\"start\"]\n[link=\"" + words + "\"]\n[linkto=\"" + name + "\"]\n[endpage]\n" +
+                     "[page=\"" + name.substr(0, NPC_NAMELEN) + "\"]\n[nextpage=\"exit\"]\n[endpage]\n";
+  Shown r = Converse(text, {KEY_1, KEY_SPACE});
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(r.links.size(), 1u);
+  EXPECT_EQ(r.links[0], "1 " + words.substr(0, NPC_NAMELEN));
+  EXPECT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(NPC_WasRead(speaker, name.substr(0, NPC_NAMELEN).c_str()), 1);
+}
+
+TEST_F(Runner, ADecodeWithoutItsWordIsAParseErrorAndTheLineIsSkipped) {
+  Shown r = Converse("[page=\"start\"]\nIt reads: $DECODE\n[colour=\"#ff0000\"]Red $DECODE\nSecret: $DECODE yHWW\n"
+                     "[nextpage=\"exit\"]\n[endpage]\n",
+                     {KEY_SPACE});
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(r.texts.size(), 1u);
+  EXPECT_EQ(r.texts[0], "Secret: Well");
+  EXPECT_NE(LogText().find("Parse error in file 'talk/test.txt':\n>>It reads: $DECODE\n"), std::string::npos);
+}
+
+// The scrolling picture fills the screen until Escape stops it; a missing
+// one is reported.
+TEST_F(Runner, ScrollingPictureShowsUntilEscape) {
+  clear_to_color(swapscreen, makecol(10, 20, 30));
+  NPC_ScrollPic("pics/none.cel", -2, 0, 0, 0, 1);
+  EXPECT_TRUE(BugSeen("ScrollPicture: Image file 'pics/none.cel' not found"));
+
+  std::string pic = {'\x19', '\x91'};
+  pic += std::string{static_cast<char>(700 & 0xFF), static_cast<char>(700 >> 8), static_cast<char>(500 & 0xFF),
+                     static_cast<char>(500 >> 8)};
+  pic.resize(32, 0);
+  for (int i = 0; i < 256; i++) pic += std::string(3, static_cast<char>(i / 4));
+  pic += std::string(700 * 500, static_cast<char>(200));
+  WriteFile("pics/map.cel", pic);
+  size_t bugs_before = Bugs().size();
+  FeedKeys({KEY_ESC});
+  NPC_ScrollPic("pics/map.cel", -2, 1, 0, 0, 3);
+  EXPECT_EQ(KeysRead(), 1u);
+  EXPECT_EQ(zarkey, KEY_ESC);
+  EXPECT_EQ(Bugs().size(), bugs_before);
+  // Without a display nothing saves the screen, so the last window of the
+  // picture is still there, over the whole screen.
+  int grey = getpixel(swapscreen, 0, 0);
+  EXPECT_NE(grey, makecol(10, 20, 30));
+  EXPECT_NE(grey, makecol(0, 0, 0));
+  EXPECT_EQ(getpixel(swapscreen, 639, 479), grey);
 }
 
 TEST_F(Runner, ShiftPauseIsAnEmergencyQuit) {

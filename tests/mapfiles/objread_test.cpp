@@ -123,6 +123,15 @@ TEST_F(ObjReadTest, EveryKeySetsItsField) {
   }
 }
 
+TEST_F(ObjReadTest, ALongLocationIsCutAndSharedByEveryObjectNamingIt) {
+  const std::string block = "\t\ttype person\n\t\tat 1 1\n\t\tlabels->location the mill by the river, beyond the hills\n\n";
+  ASSERT_TRUE(ReadObjects(ObjectFile("\tobject 1\n" + block + "\tobject 2\n" + block))) << fault_.message;
+  std::vector<OBJECT *> all = AllObjects();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_STREQ(all[0]->labels->location, "the mill by the river, beyond t");
+  EXPECT_EQ(all[0]->labels->location, all[1]->labels->location) << "one location, not one per object";
+}
+
 TEST_F(ObjReadTest, TwentyFiveSchedulesKeepTheFirstTwentyFour) {
   std::string lines;
   for (int k = 0; k < 25; k++) lines += "\t\tschedule " + std::to_string(k) + " 0 dawn 0\n";

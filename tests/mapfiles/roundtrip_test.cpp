@@ -2,6 +2,7 @@
 // editor writes, load and save back byte for byte; what loading builds from
 // them; where saves go; a save that fails half way.
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <cstring>
 
@@ -282,6 +283,51 @@ TEST_F(RoundTripTest, ASaveWritesEachFileWhereTheNextReadFindsIt) {
   EXPECT_EQ(ReadFile("proj/proj0001.mz3"), f.mz3);
   EXPECT_EQ(mapfile_savepath("proj0001.mz2"), "proj0001.mz2");
   EXPECT_EQ(mapfile_savepath("proj0001.map"), "proj/proj0001.map");
+}
+
+// A map shipped in a data archive: the save is a loose copy at the member's
+// own name, which replaces the member when the archive is mounted again (the
+// editor runs in developer mode), so the next start reads the edits.
+TEST_F(RoundTripTest, AMapFromAnArchiveIsSavedWhereItReplacesTheMemberNextTime) {
+  Files f = demo_files();
+  const std::string files[] = {f.map, f.mz1, f.mz2, f.mz3};
+  const char *exts[] = {".map", ".mz1", ".mz2", ".mz3"};
+  auto mount = [&](const std::string &dir) {
+    ifile_clear_index();
+    int offset = 0;
+    for (int k = 0; k < 4; k++) {
+      std::string member = dir + "proj0001" + exts[k];
+      ASSERT_EQ(ifile_attach(member.c_str(), "maps.box", static_cast<int>(files[k].size()), offset), 1);
+      offset += static_cast<int>(files[k].size());
+    }
+    ifile_hash();
+  };
+  for (const std::string dir : {"proj/", ""}) {
+    SCOPED_TRACE("members stored as '" + dir + "proj0001...'");
+    WriteFile("maps.box", files[0] + files[1] + files[2] + files[3]);
+    struct utimbuf made = {1000000000, 1000000000};
+    ASSERT_EQ(utime("maps.box", &made), 0);
+    mount(dir);
+    LoadMap(1);
+    EXPECT_EQ(curmap->tiles[0], 0);
+    curmap->tiles[0] = 2;
+    MwStatus s = save_mapfiles(1);
+    ASSERT_TRUE(s) << s.message;
+    for (int k = 0; k < 4; k++) EXPECT_TRUE(FileExists(dir + "proj0001" + exts[k])) << exts[k];
+    EXPECT_EQ(ReadFile(dir + "proj0001.bak"), f.mz1);
+    const std::string other = dir.empty() ? "proj/" : "";
+    EXPECT_FALSE(FileExists(other + "proj0001.map")) << "a second copy that one of the reads would prefer";
+
+    ResetWorld();
+    mount(dir);
+    LoadMap(1);
+    EXPECT_EQ(curmap->tiles[0], 2) << "the next start reads the saved map";
+    ResetWorld();
+    ifile_clear_index();
+    for (int k = 0; k < 4; k++) std::filesystem::remove(dir + "proj0001" + exts[k]);
+    std::filesystem::remove(dir + "proj0001.bak");
+    std::filesystem::remove("maps.box");
+  }
 }
 
 TEST_F(RoundTripTest, AProjectNamedWithCapitalsReadsAndWritesTheSameFiles) {

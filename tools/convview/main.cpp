@@ -36,7 +36,7 @@ const char *const usage_text =
     "Plays the conversation or book FILE of the game in GAMEDIR (the directory\n"
     "holding editor.ini) in a 640x480 window, through the game's own runner.\n"
     "FILE is the name the game uses, inside the project directory (for example\n"
-    "talk/mira.txt), or a path to a file inside it.\n"
+    "talk/villager.txt), or a path to a file inside it.\n"
     "\n"
     "options:\n"
     "  --speaker TEMPLATE         the person spoken to (none: a book)\n"
@@ -46,6 +46,8 @@ const char *const usage_text =
     "                             the first person, else the first template)\n"
     "  --flags NAME[=VALUE],...   t-flags set before it starts (VALUE defaults to 1)\n"
     "  --page PAGE                start at PAGE instead of the start page\n"
+    "  --censor                   mask the censor table's words, as the game's\n"
+    "                             censorware option does (also -censorware in editor.ini)\n"
     "  --time HHMM                the game's time of day (default: the start time\n"
     "                             of the game's calendar options)\n"
     "  --help                     this text\n"
@@ -55,7 +57,10 @@ const char *const usage_text =
     "screenshot. Standard output lists each page, its text and links, and each\n"
     "choice. Exit status: 0 when the conversation ended normally, 1 when it\n"
     "ended on an error (broken link, page without links, missing start page) or\n"
-    "could not start, 2 for a wrong command line.\n";
+    "could not start, 2 for a wrong command line. Reports of faults in the file\n"
+    "go to standard error and, with the quiet ones, to $HOME/.zar/convview.txt.\n"
+    "\n"
+    "example: convview demo talk/villager.txt --speaker villager --player Rob\n";
 
 struct Options {
   std::string gamedir, file;
@@ -63,6 +68,7 @@ struct Options {
   std::vector<std::pair<std::string, int>> flags;
   std::string page;
   int hour = -1, minute = 0;
+  bool censor = false;
 };
 
 [[noreturn]] void usage_error(const std::string &what) {
@@ -122,6 +128,8 @@ Options parse(int argc, char **argv) {
       o.player_template = value("--player-template");
     } else if (a == "--flags") {
       if (!parse_flags(value("--flags"), &o)) usage_error("--flags wants NAME or NAME=NUMBER, separated by commas");
+    } else if (a == "--censor") {
+      o.censor = true;
     } else if (a == "--page") {
       o.page = value("--page");
     } else if (a == "--time") {
@@ -189,6 +197,7 @@ int player_template(const Options &o) {
 void on_page(const char *page) { std::printf("page: %s\n", page); }
 void on_text(const char *text) { std::printf("  %s\n", text); }
 void on_link(int number, const char *text) { std::printf("  %d. %s\n", number, text); }
+void on_shown() { std::printf("(waiting for a key or a click)\n"); }
 void on_choice(int number, const char *text, const char *page) {
   std::printf("chose: %d. %s -> %s\n", number, text, page);
 }
@@ -241,6 +250,9 @@ int main(int argc, char **argv) {
   LLcache_register(&ActiveList);
 
   init_media(0);
+  // The fonts the game's options register (-loadfont N FILE): the speech
+  // font (-speechfont N) is one of them.
+  zarcon_loadfonts();
   quil_bugconsole = on_bug;
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
   LoadResources("resource.txt");
@@ -262,6 +274,7 @@ int main(int argc, char **argv) {
     current_object = stand_in(t, opt.speaker_name.empty() ? CHlist[t].name : opt.speaker_name, 3);
   }
   for (const auto &f : opt.flags) Set_tFlag(f.first.c_str(), f.second);
+  if (opt.censor) enable_censorware = 1;
   game_hour = opt.hour >= 0 ? opt.hour : start_hour;
   game_minute = opt.hour >= 0 ? opt.minute : start_minute;
   game_day = start_day;
@@ -272,6 +285,7 @@ int main(int argc, char **argv) {
   NPC_TextHook = on_text;
   NPC_LinkHook = on_link;
   NPC_ChoiceHook = on_choice;
+  NPC_ShownHook = on_shown;
   int result = NPC_Converse(file.c_str(), opt.page.empty() ? nullptr : opt.page.c_str());
   std::printf("end: %s\n", result ? "normal" : "error");
 
