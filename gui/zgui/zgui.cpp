@@ -404,6 +404,10 @@ void ZG_Text(int px, int py, const char *text, int colour) {
 void ZG_WaitForRelease() {
   int b = 0;
   for (int i = 0; i < RELEASE_POLLS; i++) {
+    // Only the buttons held now count: a press latched for the dispatcher
+    // (the click being handled, or a quick second one) is not a hold, and
+    // the wait would otherwise run into its time-out.
+    pressed_since_dispatch = 0;
     b = zg_input.mouse_b();
     if (!b) return;
     zg_input.pause(50);
