@@ -12,6 +12,7 @@
 //   one zero word per local slot              only with local slots
 // Jump positions count from the buffer start, fixup positions from the
 // first code word.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,9 +89,65 @@ const char *label_name(char *buf, long line, const char *suffix) {
   return buf;
 }
 
+// Pass 2 asks for the structures' labels by line and word, and the name
+// table, as large as the project, costs a cache miss or three a lookup.
+// So the labels pass 1 declares are also kept per file by their line. A
+// label found there is the one its name would find: declaring a second
+// label of the same name and owner is refused, before or after it.
+constexpr const char *label_words[] = {"if", "or", "or_else", "else", "endif", "for", "next", "do", "while"};
+
+int label_word(const char *suffix) {
+  for (int i = 0; i < static_cast<int>(sizeof label_words / sizeof label_words[0]); i++)
+    if (strcmp(label_words[i], suffix) == 0) return i;
+  return -1;
+}
+
+struct LabelRecord {
+  const PESYM *owner;
+  PESYM *label;
+  int32_t next;  // the line's next record, -1 at the end
+  int word;
+};
+std::vector<LabelRecord> label_records;
+std::unordered_map<const char *, std::vector<int32_t>> label_lines;  // per interned file name: line -> first record
+const char *lines_file = nullptr;
+std::vector<int32_t> *lines_of = nullptr;
+
+std::vector<int32_t> &file_label_lines() {
+  if (lines_file != compilename || !lines_of) {
+    lines_of = &label_lines[compilename];
+    lines_file = compilename;
+  }
+  return *lines_of;
+}
+
+void keep_label(long line, const char *suffix, PESYM *label) {
+  int word = label_word(suffix);
+  if (word < 0 || line < 0 || line > INT32_MAX || label_records.size() >= INT32_MAX) return;
+  std::vector<int32_t> &lines = file_label_lines();
+  if (lines.size() <= static_cast<size_t>(line)) lines.resize(static_cast<size_t>(line) + 1, -1);
+  label_records.push_back(LabelRecord{pe_curfunc, label, lines[line], word});
+  lines[line] = static_cast<int32_t>(label_records.size() - 1);
+}
+
+// The kept label, or null when none was kept for that line and word.
+PESYM *kept_label(long line, const char *suffix) {
+  int word = label_word(suffix);
+  if (word < 0 || line < 0) return nullptr;
+  std::vector<int32_t> &lines = file_label_lines();
+  if (static_cast<size_t>(line) >= lines.size()) return nullptr;
+  for (int32_t r = lines[line]; r >= 0; r = label_records[r].next) {
+    const LabelRecord &k = label_records[r];
+    if (k.word == word && k.owner == pe_curfunc) return k.label;
+  }
+  return nullptr;
+}
+
 void declare_label(long line, const char *suffix, const char *failure) {
   char name[64];
-  if (!add_keyword(label_name(name, line, suffix), 'l', pe_curfunc)) pe_fatal(failure);
+  PESYM *label = add_keyword(label_name(name, line, suffix), 'l', pe_curfunc);
+  if (!label) pe_fatal(failure);
+  keep_label(line, suffix, label);
 }
 
 PESYM *need_label(long line, const char *suffix, const char *failure) {
@@ -169,7 +226,15 @@ void ifstack_reset() {
   labelpending = nullptr;
 }
 
+void pe_labels_reset() {
+  std::vector<LabelRecord>().swap(label_records);
+  label_lines.clear();
+  lines_file = nullptr;
+  lines_of = nullptr;
+}
+
 PESYM *pe_label(long line, const char *suffix) {
+  if (PESYM *kept = kept_label(line, suffix)) return kept;
   char name[64];
   for (PESYM *s = pe_symowned(label_name(name, line, suffix), pe_curfunc); s; s = s->samename)
     if (s->kind == 'l') return s;
@@ -380,13 +445,13 @@ void output_icode() {
   const long header = slots ? 12 : 0;
 
   // Positions: the first non-jump item carrying a label gives its place.
-  static unsigned long finished = 0;
-  const unsigned long stamp = ++finished;
+  static uint32_t finished = 0;
+  const uint32_t stamp = ++finished;
   long codebytes = 0, nfixups = 0;
   for (const ICODE &it : items) {
     if (!it.jump && it.label && it.label->placed_in != stamp) {
       it.label->placed_in = stamp;
-      it.label->placed_at = header + codebytes;
+      it.label->placed_at = static_cast<int32_t>(header + codebytes);
     }
     if (it.localslot1) nfixups++;
     codebytes += it.len;

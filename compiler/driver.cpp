@@ -60,7 +60,6 @@ bool initialised = false;
 bool globals_ready = false;
 bool file_open = false;
 TEXTFILE src;
-std::vector<char *> *src_words = nullptr;  // set while src's word arrays are a kept file's
 int32_t function_counter = 0;
 long local_slots = 0;
 std::vector<char *> file_names;                     // owned; private symbols point here
@@ -82,20 +81,31 @@ const char *intern_file(const char *name) {
   return copy;
 }
 
-void prepare_line(char *line) {
-  for (char *pct = strchr(line, '%'); pct; pct = strchr(pct + 1, '%'))
-    if (pct[1] && strchr("dfilsux", pct[1])) {
-      *pct = '#';
-      break;
+inline bool layout_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Returns the line's start past its leading blanks; the line is cut after
+// its last non-blank. The first "%" that starts a printf-style conversion
+// becomes "#", and the other line-layout blanks become spaces.
+char *prepare_line(char *line) {
+  char *p = line;
+  while (layout_blank(*p)) p++;
+  char *start = p, *end = p;
+  bool pct_done = false;
+  for (; *p; p++) {
+    char c = *p;
+    if (c == ' ') continue;
+    if (layout_blank(c)) {
+      *p = ' ';
+      continue;
     }
-  for (char *p = line; *p; p++)
-    if (*p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') *p = ' ';
-  char *start = line;
-  while (*start == ' ') start++;
-  size_t len = strlen(start);
-  while (len && start[len - 1] == ' ') len--;
-  memmove(line, start, len);
-  line[len] = '\0';
+    if (c == '%' && !pct_done && p[1] && strchr("dfilsux", p[1])) {
+      *p = '#';
+      pct_done = true;
+    }
+    end = p + 1;
+  }
+  *end = '\0';
+  return start;
 }
 
 // Walks the open file's lines, skipping empty ones and block comments, and
@@ -312,7 +322,7 @@ void compiler_openfile(const char *name) {
   compilename = intern_file(name);
   TF_init(&src);
   if (compiler_loadtext) compiler_loadtext(&src, name); else TF_load(&src, name);
-  for (long i = 0; i < src.lines; i++) prepare_line(src.line[i]);
+  for (long i = 0; i < src.lines; i++) src.line[i] = prepare_line(src.line[i]);
   TF_splitwords(&src, '#');
   file_open = true;
   ifstack_reset();
@@ -377,12 +387,6 @@ void compiler_build(OBJCODE *records) {
 }
 
 void compiler_closefile() {
-  if (file_open && src_words) {
-    // The word arrays are the kept file's, not the text file's own.
-    for (long i = 0; i < src.lines; i++) src.words[i] = nullptr;
-    std::vector<char *>().swap(*src_words);
-    src_words = nullptr;
-  }
   if (file_open) TF_term(&src);
   file_open = false;
   compilename = "sweet f-a";
@@ -392,40 +396,18 @@ namespace {
 
 // compiler_compile's own close and open between the passes: the prepared
 // lines of pass 1 are kept for pass 2 instead of being read and split again.
-// While a file waits, its word pointers sit in one array of its own (the
-// per-line arrays are sized for at least 16 words, which over every file of
-// a project is more memory than the text itself).
-struct KEPTFILE {
-  TEXTFILE tf;
-  std::vector<char *> words;  // every line's words, back to back
-};
-
-void keep_file(KEPTFILE *kept) {
-  kept->tf = src;
+void keep_file(TEXTFILE *kept) {
+  *kept = src;
   TF_init(&src);
-  TEXTFILE &tf = kept->tf;
-  size_t total = 0;
-  for (long i = 0; i < tf.lines; i++) total += tf.wordcount[i] > 0 ? static_cast<size_t>(tf.wordcount[i]) : 0;
-  kept->words.resize(total);
-  size_t at = 0;
-  for (long i = 0; i < tf.lines; i++) {
-    if (!tf.words[i]) continue;
-    char **line = tf.words[i];
-    memcpy(&kept->words[at], line, sizeof(char *) * static_cast<size_t>(tf.wordcount[i] > 0 ? tf.wordcount[i] : 0));
-    M_free(line);
-    tf.words[i] = tf.wordcount[i] > 0 ? &kept->words[at] : nullptr;
-    at += tf.wordcount[i] > 0 ? static_cast<size_t>(tf.wordcount[i]) : 0;
-  }
   file_open = false;
   compilename = "sweet f-a";
 }
 
-void reopen_file(const char *name, KEPTFILE *kept) {
+void reopen_file(const char *name, TEXTFILE *kept) {
   if (file_open) compiler_closefile();
   compilename = intern_file(name);
-  src = kept->tf;
-  TF_init(&kept->tf);
-  src_words = &kept->words;
+  src = *kept;
+  TF_init(kept);
   file_open = true;
   ifstack_reset();
   icode_reset();
@@ -448,7 +430,7 @@ void compiler_term() {
 long compiler_compile(const char *const *files, long count, const PESINK &sink) {
   compiler_init();
   std::vector<int> counts(static_cast<size_t>(count));
-  std::vector<KEPTFILE> kept(static_cast<size_t>(count));
+  std::vector<TEXTFILE> kept(static_cast<size_t>(count));
   long total = 0;
   for (long i = 0; i < count; i++) {
     compiler_openfile(files[i]);
@@ -526,17 +508,31 @@ void PeDump(long line, const char *message, const char *detail) {
 void pe_load_plainfile(TEXTFILE *tf, const char *name) {
   FILE *f = fopen(name, "rb");
   if (!f) quil_panic("Could not open text file:", name);
-  std::string data;
+  // A regular file is read straight into a buffer of its size; what a pipe
+  // or a file that grew meanwhile holds beyond that is gathered and joined.
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  size_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  char *text = static_cast<char *>(M_get(static_cast<long>(size) + 1, 1));
+  size_t got = 0, n;
+  while (got < size && (n = fread(text + got, 1, size - got, f)) > 0) got += n;
+  std::string more;
+  if (got == size) {
+    char buf[65536];
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) more.append(buf, n);
+  }
   fclose(f);
-  tf->length = static_cast<long>(data.size());
-  tf->buffer = static_cast<char *>(M_get(tf->length + 1, 1));
-  memcpy(tf->buffer, data.data(), data.size());
-  char *text = tf->buffer, *end = text + tf->length;
+  if (!more.empty()) {
+    char *all = static_cast<char *>(M_get(static_cast<long>(got + more.size()) + 1, 1));
+    memcpy(all, text, got);
+    memcpy(all + got, more.data(), more.size());
+    M_free(text);
+    text = all;
+    got += more.size();
+  }
+  text[got] = '\0';
+  tf->buffer = text;
+  tf->length = static_cast<long>(got);
+  char *end = text + tf->length;
   long lines = 1;
   for (char *p = text; (p = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)))); p++) lines++;
   tf->lines = lines;

@@ -217,10 +217,17 @@ constexpr int MAXWORDS = 64;
 signed char numtest[MAXWORDS];
 signed char accepted[MAXWORDS][NLETTERS];
 
-int letter_index(char c) {
-  const char *p = strchr(letters, c);
-  return (p && c) ? static_cast<int>(p - letters) : -1;
-}
+// Each byte's place in letters, or -1.
+struct LetterIndex {
+  signed char at[256];
+  constexpr LetterIndex() : at() {
+    for (int c = 0; c < 256; c++) at[c] = -1;
+    for (int i = 0; i < NLETTERS; i++) at[static_cast<unsigned char>(letters[i])] = static_cast<signed char>(i);
+  }
+};
+constexpr LetterIndex letter_places;
+
+inline int letter_index(char c) { return letter_places.at[static_cast<unsigned char>(c)]; }
 
 bool struct_fits(const char *word, char type) {
   int r = pe_checkstruct_type(word, type);

@@ -37,21 +37,22 @@ PESYM *chain_tail[256];
 // come from blocks that are freed together.
 class Arena {
  public:
-  void *take(size_t bytes) {
-    bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    if (bytes > left_) {
+  void *take(size_t bytes, size_t align = alignof(std::max_align_t)) {
+    size_t skip = static_cast<size_t>(-reinterpret_cast<uintptr_t>(next_)) & (align - 1);
+    if (skip + bytes > left_) {
+      skip = 0;
       size_t size = bytes > BLOCK ? bytes : BLOCK;
-      blocks_.push_back(std::make_unique<unsigned char[]>(size));
+      blocks_.emplace_back(new unsigned char[size]);  // not zeroed: every take is written
       next_ = blocks_.back().get();
       left_ = size;
     }
-    void *p = next_;
-    next_ += bytes;
-    left_ -= bytes;
+    void *p = next_ + skip;
+    next_ += skip + bytes;
+    left_ -= skip + bytes;
     return p;
   }
   char *copy(const char *text, size_t len) {
-    char *p = static_cast<char *>(take(len + 1));
+    char *p = static_cast<char *>(take(len + 1, 1));
     memcpy(p, text, len + 1);
     return p;
   }
@@ -134,7 +135,7 @@ void grow() {
 
 NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
   if (NameSlot *s = find_slot(name, h, owner)) return s;
-  if ((slots_used + 1) * 2 > slots.size()) grow();
+  if ((slots_used + 1) * 4 > slots.size() * 3) grow();
   uint32_t sh = slot_hash(h, owner) | 1u;
   size_t mask = slots.size() - 1;
   size_t i = sh & mask;
@@ -142,7 +143,7 @@ NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
   tags[i] = sh;
   NameSlot &s = slots[i];
   size_t len = strlen(name);
-  s = NameSlot{sh, true, false, static_cast<char *>(arena.take(len + 1)), owner, nullptr, nullptr};
+  s = NameSlot{sh, true, false, static_cast<char *>(arena.take(len + 1, 1)), owner, nullptr, nullptr};
   for (size_t k = 0; k <= len; k++) s.key[k] = static_cast<char>(lower(static_cast<unsigned char>(name[k])));
   slots_used++;
   return &s;
@@ -220,39 +221,47 @@ PELOOKUP lookup_now(const char *name, const PESYM *owner) {
 }
 
 // Matching a statement and writing its code look its words up many times
-// over, so the lookups of the current statement's own words (the pointers
-// in pe_words) are kept, for the current function, until the next
-// statement or the next new symbol.
-constexpr int MEMO_WORDS = 64;
+// over. The statement's text stays as it is while the statement is handled,
+// so the lookups of names that lie in it are kept, by their place in the
+// text, for the current function, until the next statement or the next new
+// symbol (a new stamp forgets them all at once).
+constexpr uintptr_t MEMO_SPAN = 256;
 struct WordMemo {
-  bool valid;
+  unsigned long stamp;
   const PESYM *owner;
   PELOOKUP l;
 };
-WordMemo memo[MEMO_WORDS];
-int memo_used = 0;  // entries that may be valid
+WordMemo memo[MEMO_SPAN];
+unsigned long memo_stamp = 1;
+uintptr_t memo_lo = 0, memo_hi = 0;  // the statement's text, [lo, hi)
 
 }  // namespace
 
 void pe_memo_reset() {
-  for (int i = 0; i < memo_used; i++) memo[i].valid = false;
-  memo_used = 0;
+  memo_stamp++;
+  memo_lo = memo_hi = 0;
+  if (pe_words && pe_nwords > 0) {
+    // Words lie in the line in order, so the text runs from the first one
+    // to the end of the last.
+    const char *last = pe_words[pe_nwords - 1];
+    memo_lo = reinterpret_cast<uintptr_t>(pe_words[0]);
+    memo_hi = reinterpret_cast<uintptr_t>(last + strlen(last));
+    if (memo_hi - memo_lo > MEMO_SPAN) memo_hi = memo_lo + MEMO_SPAN;
+  }
 }
 
 PELOOKUP pe_lookup(const char *name, const PESYM *owner) {
   if (!name) return PELOOKUP{nullptr, nullptr, false};
-  for (int i = 0; i < pe_nwords && i < MEMO_WORDS; i++) {
-    if (pe_words[i] != name) continue;
-    WordMemo &m = memo[i];
-    if (!m.valid || m.owner != pe_curfunc) {
+  uintptr_t at = reinterpret_cast<uintptr_t>(name);
+  if (at >= memo_lo && at < memo_hi) {
+    WordMemo &m = memo[at - memo_lo];
+    if (m.stamp != memo_stamp || m.owner != pe_curfunc) {
       m.l = lookup_now(name, pe_curfunc);
       m.owner = pe_curfunc;
-      m.valid = true;
-      if (i >= memo_used) memo_used = i + 1;
+      m.stamp = memo_stamp;
     }
     if (owner == pe_curfunc) return m.l;
     if (!owner) return PELOOKUP{m.l.global, nullptr, m.l.anyconst};
-    break;
   }
   return lookup_now(name, owner);
 }
@@ -292,7 +301,7 @@ PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
   s->kind = kind;
   s->owner = owner;
   s->privfile = pe_localfile;
-  s->order = static_cast<long>(symbols.size());
+  s->order = static_cast<int32_t>(symbols.size());
   symbols.push_back(s);
   if (slot->last) slot->last->samename = s; else slot->first = s;
   slot->last = s;
@@ -354,6 +363,7 @@ const std::vector<PESYM *> &pe_allsymbols() { return symbols; }
 
 void pe_symbols_init() {
   pe_memo_reset();
+  pe_labels_reset();
   slots.clear();
   tags.clear();
   slots_used = 0;

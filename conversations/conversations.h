@@ -154,7 +154,7 @@ extern int zarkey;
 extern void (*NPC_PageHook)(const char *page);        // a page is being drawn
 extern void (*NPC_TextHook)(const char *text);        // a text row was printed
 extern void (*NPC_LinkHook)(int number, const char *text);  // a link was listed (1..9, 0)
-extern void (*NPC_ShownHook)();                       // the page is on screen, a key wait begins
+extern void (*NPC_ShownHook)();                       // on screen, a key wait begins (also the party chooser's)
 extern void (*NPC_ChoiceHook)(int number, const char *text, const char *page);  // a link was picked
 
 // ================================================================ cipher

@@ -257,6 +257,16 @@ constexpr CensorPair censor_table[] = {
 
 const char *name_or_none(const char *name) { return name && *name ? name : "NoName"; }
 
+// Puts a pass's new line in place, cut to the buffer (reported in *fault).
+int store(char *line, std::string out, int *fault) {
+  if (out.size() > NPC_LINEMAX) {
+    out.resize(NPC_LINEMAX);
+    *fault = NPC_SUBST_TOOLONG;
+  }
+  std::strcpy(line, out.c_str());
+  return 1;
+}
+
 }  // namespace
 
 void NPC_Censor(char *line) {
@@ -321,13 +331,7 @@ int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *fault) {
     }
     value = put_time(word.c_str());
     std::string after = wend == std::string::npos ? "" : rest.substr(wend);
-    std::string out = prefix + value + after + closing;
-    if (out.size() > NPC_LINEMAX) {
-      out.resize(NPC_LINEMAX);
-      *fault = NPC_SUBST_TOOLONG;
-    }
-    std::strcpy(line, out.c_str());
-    return 1;
+    return store(line, prefix + value + after + closing, fault);
   }
 
   if (token.size() >= 2) {
@@ -375,13 +379,7 @@ int NPC_SubstitutePass(char *line, const NPC_SUBSTCTX *ctx, int *fault) {
     *marker = 0;
     return 1;
   }
-  std::string out = prefix + value + suffix + rest + closing;
-  if (out.size() > NPC_LINEMAX) {
-    out.resize(NPC_LINEMAX);
-    *fault = NPC_SUBST_TOOLONG;
-  }
-  std::strcpy(line, out.c_str());
-  return 1;
+  return store(line, prefix + value + suffix + rest + closing, fault);
 }
 
 int NPC_Substitute(char *line, const NPC_SUBSTCTX *ctx) {

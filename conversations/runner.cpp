@@ -270,15 +270,18 @@ OBJECT *choose_member() {
     zarcon_printxy(0, cv.y, num);
     const char *name = m->personalname && m->personalname[0] ? m->personalname : m->name;
     zarcon_printxy(2 * cv.fonth, cv.y, name ? name : "");
+    if (NPC_TextHook) NPC_TextHook((std::string(num) + " " + (name ? name : "")).c_str());
   }
   cv.y += cv.fonth;
   zarcon_printxy(0, cv.y, "0");
   zarcon_printxy(2 * cv.fonth, cv.y, "No-one");
+  if (NPC_TextHook) NPC_TextHook("0 No-one");
   colour(cv.text);
   zarcon_mouse(1);
   Show();
   for (;;) {
     if (!media_have_keyboard()) return nullptr;
+    if (NPC_ShownHook) NPC_ShownHook();
     int k = WaitForKey();
     if (k == KEY_0) return nullptr;
     if (k >= KEY_1 && k <= KEY_9) return party ? party[k - KEY_1] : nullptr;
@@ -836,8 +839,9 @@ Flow read_input(long cur_first, long cur_end) {
     if (i < 0 || i >= cv.nlinks) continue;
     Link &l = cv.links[i];
     const char *target = l.altpage[0] && NPC_WasRead(cv.speaker, l.page) ? l.altpage : l.page;
+    // The page followed is what is remembered: after an alternative page the
+    // link's own page is not among the chosen, and the link stays listed.
     NPC_BeenRead(cv.speaker, target, player);
-    add_chosen(l.page);
     add_chosen(target);
     if (NPC_ChoiceHook) NPC_ChoiceHook(link_number(i), l.shown ? l.shown : l.text, target);
     Lookup found = find_page(target, &first, &end);

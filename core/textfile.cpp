@@ -11,7 +11,6 @@ namespace {
 // Inside double-quoted stretches blanks become this byte, so that a quoted
 // text survives the split as one word; it is turned back afterwards.
 constexpr unsigned char QUOTED_BLANK = 254;
-constexpr int MIN_WORD_SLOTS = 16;
 // How far strcount looks into a text.
 constexpr long COUNT_MAX = QUIL_BUFSIZE - 1;
 
@@ -25,6 +24,7 @@ void TF_init(TEXTFILE *tf) {
   tf->line = nullptr;
   tf->wordcount = nullptr;
   tf->words = nullptr;
+  tf->wordstore = nullptr;
 }
 
 void TF_load(TEXTFILE *tf, const char *name) {
@@ -49,6 +49,7 @@ void TF_load(TEXTFILE *tf, const char *name) {
   tf->line = static_cast<char **>(M_get(count, sizeof(char *)));
   tf->wordcount = nullptr;
   tf->words = nullptr;
+  tf->wordstore = nullptr;
 
   long n = 0;
   tf->line[n++] = tf->buffer;
@@ -66,55 +67,65 @@ void TF_splitwords(TEXTFILE *tf, char comment) {
   tf->wordcount = static_cast<int *>(M_get(lines, sizeof(int)));
   tf->words = static_cast<char ***>(M_get(lines, sizeof(char **)));
 
+  // First walk, per line: cut the comment off, mark the blanks inside
+  // quotes and count the words cut at spaces, so that one block can hold
+  // every line's word array. A line counts as empty when strcount would
+  // find no word in what is left of it (no byte above 32 among its first
+  // COUNT_MAX).
+  long total = 0;
   for (long k = 0; k < tf->lines; k++) {
     char *s = tf->line[k];
     if (!s) continue;
-    if (char *c = strchr(s, comment); c && comment) *c = 0;
-
-    // One walk marks the blanks inside quotes, and counts the words cut at
-    // spaces; a line counts as empty when strcount would find no word in it
-    // (no byte above 32 among its first COUNT_MAX).
-    bool inside = false, any = false, prev_space = true;
+    // Marking only follows a quote, itself above 32, so whether the line
+    // has a word can be told from the text as it is.
+    bool any = false;
+    for (long i = 0; i < COUNT_MAX && s[i] && !(comment && s[i] == comment); i++)
+      if (static_cast<unsigned char>(s[i]) > 32) {
+        any = true;
+        break;
+      }
+    bool inside = false, prev_space = true;
     int cut = 0;
-    long i = 0;
-    for (char *p = s; *p; p++, i++) {
+    for (char *p = s; *p; p++) {
       unsigned char c = static_cast<unsigned char>(*p);
+      if (c == static_cast<unsigned char>(comment)) {
+        *p = 0;
+        break;
+      }
       if (c == '"') {
         inside = !inside;
-      } else if (inside && isxspace(c)) {
+      } else if (inside && c <= 32) {
         *p = static_cast<char>(QUOTED_BLANK);
         c = QUOTED_BLANK;
       }
-      if (!any && i < COUNT_MAX && c > 32) any = true;
       bool space = c == ' ';
-      if (!space && prev_space) cut++;
+      cut += !space && prev_space;
       prev_space = space;
     }
     if (!any) continue;
+    tf->wordcount[k] = cut;
+    total += cut;
+  }
+  if (total == 0) return;
+  tf->wordstore = static_cast<char **>(M_get(total, sizeof(char *)));
 
-    int slots = cut < MIN_WORD_SLOTS ? MIN_WORD_SLOTS : cut;
-    char **w = static_cast<char **>(M_get(slots, sizeof(char *)));
-    int found = 0;
-    char *p = s;
-    while (*p && found < slots) {
+  // Second walk: the words themselves, quoted blanks turned back. Every cut
+  // counted above starts a word here, so each counted word has a pointer.
+  char **w = tf->wordstore;
+  for (long k = 0; k < tf->lines; k++) {
+    if (tf->wordcount[k] <= 0) continue;
+    tf->words[k] = w;
+    char *p = tf->line[k];
+    while (*p) {
       if (*p == ' ') {
         p++;
         continue;
       }
-      w[found++] = p;
+      *w++ = p;
       for (; *p && *p != ' '; p++)
         if (static_cast<unsigned char>(*p) == QUOTED_BLANK) *p = ' ';
       if (*p) *p++ = 0;
     }
-
-    // The count is what the walk actually recorded, so that every counted
-    // word has a pointer behind it.
-    if (found == 0) {
-      M_free(w);
-      continue;
-    }
-    tf->wordcount[k] = found;
-    tf->words[k] = w;
   }
 }
 
@@ -122,17 +133,15 @@ void TF_term(TEXTFILE *tf) {
   if (!tf) return;
   // The word arrays go whether or not a file was loaded: splitting an
   // empty record still allocates them.
-  if (tf->words) {
-    for (long k = 0; k < tf->lines; k++)
-      if (tf->words[k]) M_free(tf->words[k]);
-    M_free(tf->words);
-  }
+  if (tf->words) M_free(tf->words);
+  if (tf->wordstore) M_free(tf->wordstore);
   if (tf->wordcount) M_free(tf->wordcount);
   if (tf->buffer) M_free(tf->buffer);
   if (tf->line) M_free(tf->line);
   tf->buffer = nullptr;
   tf->line = nullptr;
   tf->words = nullptr;
+  tf->wordstore = nullptr;
   tf->wordcount = nullptr;
   tf->length = 0;
   tf->lines = 0;

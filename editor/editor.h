@@ -86,6 +86,11 @@ extern const int EditorModeCount;
 // the map, then the mode's GoFocal runs (or the "not built yet" page).
 void EditorOpenMode(int row);
 
+// The page a row without GoFocal opens: "The <tab> mode is not built yet."
+// and the map view, animated and read-only. Its key does nothing while it
+// is shown, as a mode's does.
+void EditorNotBuiltPage(const EDITOR_MODE &mode);
+
 // Rebuilds the tool bar: clears the control table and the key table, draws
 // the two raised panels, puts the six tabs and the "Quit" button back and
 // binds Esc (Quit), F10 (Snap), 1..5 and 0 (the modes) and F2 (SaveThings).
@@ -117,6 +122,11 @@ void RedrawWindow();
 // on and the open map's number stays. After a save the screen is rebuilt.
 void SaveThings();
 
+// The save at exit: the same question; a cancel leaves without saving. A
+// failed save asks whether to try again (Y, the number is asked once more)
+// or to quit without saving (N). Declining to replace another map's files
+// asks for the number again.
+void SaveMap();
 
 // Esc or "Quit": "Are you sure you want to quit?"; yes ends the main loop,
 // after which SaveMap runs.

@@ -11,7 +11,7 @@ const EDITOR_MODE EditorModes[] = {
     {FOCUS_WORLD,      "World view",   4, KEY_1, &BM_Id, BM_GoFocal, true},
     {FOCUS_BACKGROUND, "Background", 100, KEY_2, &BG_Id, BG_GoFocal, true},
     {FOCUS_SPRITES,    "Sprites",    196, KEY_3, &OB_Id, OB_GoFocal, true},
-    {FOCUS_ROOF,       "Roof",       268, KEY_4, &TL_Id, nullptr,    true},
-    {FOCUS_LIGHTS,     "Lights",     320, KEY_5, &LT_Id, nullptr,    false},
+    {FOCUS_ROOF,       "Roof",       268, KEY_4, &TL_Id, TL_GoFocal, true},
+    {FOCUS_LIGHTS,     "Lights",     320, KEY_5, &LT_Id, LT_GoFocal, false},
 };
 const int EditorModeCount = sizeof EditorModes / sizeof EditorModes[0];

@@ -36,10 +36,12 @@ void not_built_view() {
   }
 }
 
+}  // namespace
+
 // The page of a mode that is not built yet: its tab is marked and its key
 // does nothing while the page is shown, as with a real mode. It says so
 // plainly and shows the map view, read-only.
-void not_built_page(const EDITOR_MODE &m) {
+void EditorNotBuiltPage(const EDITOR_MODE &m) {
   if (focus == m.focus) return;
   focus = m.focus;
   Toolbar();
@@ -58,8 +60,6 @@ void not_built_page(const EDITOR_MODE &m) {
   EdUpdateFunc = not_built_view;
 }
 
-}  // namespace
-
 void EditorOpenMode(int row) {
   static_assert(sizeof row_openers / sizeof row_openers[0] >= 6, "one opener per row of EditorModes");
   if (row < 0 || row >= EditorModeCount) return;
@@ -68,7 +68,7 @@ void EditorOpenMode(int row) {
   if (m.GoFocal)
     m.GoFocal();
   else
-    not_built_page(m);
+    EditorNotBuiltPage(m);
 }
 
 void Toolbar() {

@@ -208,6 +208,8 @@ void connections() {
   west_id = ZG_InputButton(280, 248, west_label, set_west, nullptr, nullptr);
   ZG_TextButton(160, 288, "Finish", finish_connections, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, finish_connections);
+  // The table was cleared, but a screenshot is wanted of every page.
+  ZG_AddKey(KEY_F10, Snap);
   EdUpdateFunc = nullptr;
 }
 

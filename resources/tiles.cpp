@@ -192,6 +192,19 @@ void Parse_Tiles(long first, long last) {
 
 // ---------------------------------------------------------------- roof tiles
 
+namespace {
+
+// A map square holds its roof and its light in one byte: entries from 256 on
+// can never be placed, and the editor does not offer them. Said at load, so
+// the designer learns it before looking for them.
+void warn_past_grid(const char *what, int total) {
+  if (total > 256)
+    ilog_printf("WARNING: %d %s, but a map square holds numbers up to 255 only: entries 256 to %d cannot be placed\n",
+                total, what, total - 1);
+}
+
+}  // namespace
+
 int Init_RoofTile(int index) {
   ROOFTILE &r = RTlist[index];
   r.image = load_cached_image(r.file, nullptr);
@@ -223,6 +236,7 @@ void Parse_RoofTiles(long first, long last) {
   }
   ilog_quiet("Finished\n");
   ilog_printf("\n");
+  warn_past_grid("roof tiles", RTtot);
 }
 
 // ---------------------------------------------------------------- light maps
@@ -253,6 +267,7 @@ void Parse_LightMaps(long first, long last) {
     cur++;
   }
   ilog_printf("\n");
+  warn_past_grid("light maps", LTtot);
 }
 
 // ---------------------------------------------------------------- tile links

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           liballegro4-dev libjpeg-dev xvfb xdotool x11-apps imagemagick
-          libvorbis-dev libmpg123-dev sox libsox-fmt-mp3)
+          libvorbis-dev libmpg123-dev sox libsox-fmt-mp3 libbenchmark-dev)
 
 missing=()
 for p in "${packages[@]}"; do

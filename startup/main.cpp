@@ -198,8 +198,9 @@ int main(int argc, char **argv) {
     EditorPass();
   } while (running);
 
-  // 39: the map is saved whatever the user did.
-  placeholder_SaveMap();
+  // 39: the map is saved whatever the user did (unless the designer cancels
+  // the question, or gives up after a failed save).
+  SaveMap();
   ZG_Term();
   ilog_printf("Stop Editor\n");
   term_media();

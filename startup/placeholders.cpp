@@ -10,7 +10,6 @@
 // Silent:
 // Ending the run with "Not built yet":
 //   placeholder_EditArea                EditArea(editarea);
-//   placeholder_SaveMap                 SaveMap();
 #include "startup/placeholders.h"
 
 #include "core/quillib.h"
@@ -25,4 +24,3 @@ namespace {
 
 
 void placeholder_EditArea(const char *name) { not_built("the area editor (EditArea)"); }
-void placeholder_SaveMap() { not_built("map saving (SaveMap)"); }

@@ -7,4 +7,3 @@
 struct BITMAP;
 
 [[noreturn]] void placeholder_EditArea(const char *name);
-void placeholder_SaveMap();

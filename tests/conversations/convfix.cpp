@@ -220,6 +220,11 @@ size_t KeysRead() { return next_key; }
 
 std::string Shown::Pages() const { return join(pages, " "); }
 std::string Shown::Links() const { return join(links, " | "); }
+std::string Shown::Texts() const {
+  std::string all;
+  for (const std::string &t : texts) all += t + ";";
+  return all;
+}
 
 void ConvTest::SetUp() {
   bugs.clear();

@@ -37,6 +37,7 @@ struct Shown {
   std::vector<std::string> choices;  // "N text -> page"
   std::string Pages() const;         // pages joined by spaces
   std::string Links() const;         // links joined by " | "
+  std::string Texts() const;         // text rows, each followed by ";"
 };
 
 class ConvTest : public testing::Test {

@@ -89,7 +89,9 @@ TEST(Grammar, WordsOfTheLineAsWritten) {
 class Substitution : public ConvTest {};
 
 TEST_F(Substitution, TokensBecomeTheirValues) {
+  pe_usernum1 = -7;
   pe_usernum3 = 42;
+  pe_usernum5 = 5;
   struct Case {
     const char *line;
     int female;
@@ -104,6 +106,8 @@ TEST_F(Substitution, TokensBecomeTheirValues) {
       {"{CHARNAME} waves", 0, "Mira waves"},
       {"Made by $OBJNAME", 0, "Made by Mira "},
       {"You have $USERNUM3 days", 0, "You have 42 days"},
+      {"$USERNUM1 and {USERNUM5}", 0, "-7 and 5 "},
+      {"$USERNUM6 is none", 0, ""},
       {"Good day, $sir!", 0, "Good day, Sir!  "},
       {"Good day, $sir!", 1, "Good day, Madam!  "},
       {"Come here, $lad", 1, "Come here, lass "},

@@ -127,6 +127,18 @@ I told you: deep.
   player = stranger;
   r = Converse("", {KEY_2});
   EXPECT_EQ(r.links[0], "1 Tell me of the well");
+
+  // Without "always": the link goes once its own page was chosen, but not
+  // when its alternative page was, since only the page followed counts.
+  player = hero;
+  std::string once = text;
+  once.erase(once.find("[always]\n"), 9);
+  r = Converse(once, {KEY_1, KEY_SPACE, KEY_1, KEY_SPACE, KEY_2});
+  EXPECT_EQ(r.Pages(), "start well2 start well2 start");
+  player = stranger;
+  r = Converse("", {KEY_1, KEY_SPACE, KEY_1});
+  EXPECT_EQ(r.Pages(), "start well start") << r.Links();
+  EXPECT_EQ(r.choices.back(), "1 Bye -> exit");
 }
 
 TEST_F(Runner, GotoFollowsAConditionAndChainsOfTests) {
@@ -398,17 +410,13 @@ TEST_F(Runner, FlagsTimesAndNames) {
 [endpage]
 )";
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;day;does not know;knows now;male;hero;");
+  EXPECT_EQ(r.Texts(), "promised;day;does not know;knows now;male;hero;");
   EXPECT_EQ(NPC_get_lFlag(speaker, "promised", hero), 1);
   EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
   game_hour = 20;
   hero->stats->npcflags |= IS_FEMALE;
   r = Converse("", {KEY_SPACE});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "promised;night;knows;knows now;female;hero;");
+  EXPECT_EQ(r.Texts(), "promised;night;knows;knows now;female;hero;");
 }
 
 TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
@@ -433,14 +441,17 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 [add_karma 5]
 [sub_karma 2]
 [set_karma 0]
+[is_onscreen Mira]
+[if true]Mira is in view
+[is_onscreen Nobody]
+[if false]nobody in view
 [nextpage="exit"]
 [endpage]
 )";
   hero->stats->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;");
+  EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;Mira is in view;"
+            "nobody in view;");
   EXPECT_EQ(Holds(hero, "coin"), 9);
   EXPECT_EQ(Holds(speaker, "coin"), 3);
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -473,9 +484,7 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
 )";
   current_object = nullptr;
   Shown r = Converse(text, {KEY_1});
-  std::string shown;
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(r.Links(), "1 NoName");
   EXPECT_EQ(Holds(hero, "coin"), 9) << "remove acts on the player";
   EXPECT_EQ(Holds(hero, "key"), 1);
@@ -483,11 +492,23 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
   player = nullptr;
   current_object = speaker;
   r = Converse("", {KEY_1});
-  shown.clear();
-  for (const std::string &t : r.texts) shown += t + ";";
-  EXPECT_EQ(shown, "no take;no give;no name;no party;");
+  EXPECT_EQ(r.Texts(), "no take;no give;no name;no party;");
   EXPECT_EQ(Holds(speaker, "key"), 0);
   EXPECT_EQ(hero->stats->karma, 3);
+}
+
+// A sign that stands for its owner: the owner speaks (and remembers), the
+// sign is the object the conversation started from.
+TEST_F(Runner, AStandInObjectSpeaksForItsOwner) {
+  OBJECT *sign = Give(speaker, "villager");
+  std::snprintf(sign->personalname, PERSONALNAME_LEN, "Signpost");
+  sign->stats->npcflags |= IS_SYMLINK;
+  sign->stats->owner = speaker;
+  current_object = sign;
+  Shown r = Converse("[page=\"start\"]\n$NAME by $OBJNAME\n[link=\"On\"]\n[linkto=\"exit\"]\n[endpage]\n", {KEY_1});
+  EXPECT_EQ(r.Texts(), "Mira by Signpost ;");
+  EXPECT_EQ(NPC_WasRead(speaker, "exit"), 1) << "the owner keeps the record";
+  EXPECT_EQ(NPC_WasRead(sign, "exit"), 0);
 }
 
 TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
@@ -505,14 +526,23 @@ TEST_F(Runner, ThePartyChooserPicksAMemberAndGoesOn) {
 )";
   Shown r = Converse(text, {KEY_2, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start chosen");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;") << "the members, numbered by slot";
   EXPECT_EQ(victim, friend_);
   victim = nullptr;
   r = Converse("", {KEY_0, KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start");
-  EXPECT_EQ(r.texts[0], "nobody");
+  EXPECT_EQ(r.Texts(), "1 Rob;2 Ann;0 No-one;nobody;");
   EXPECT_EQ(victim, nullptr);
-  r = Converse("", {KEY_5, KEY_SPACE});  // an empty slot is nobody
-  EXPECT_EQ(r.texts[0], "nobody");
+  party[1] = nullptr;
+  party[2] = friend_;
+  r = Converse("", {KEY_2, KEY_SPACE});  // an empty slot is nobody
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;nobody;");
+  // A member was chosen but the page is missing: reported, and the page goes on.
+  r = Converse("[page=\"start\"]\n[choose_member \"nowhere\"]\n[if true]chosen\n[nextpage=\"exit\"]\n[endpage]\n",
+               {KEY_1, KEY_SPACE});
+  EXPECT_EQ(r.Texts(), "1 Rob;3 Ann;0 No-one;chosen;");
+  EXPECT_TRUE(BugSeen("Failed switch to page 'nowhere' in page start at 'talk/test.txt:1'"));
+  EXPECT_EQ(victim, hero);
 }
 
 TEST_F(Runner, ScriptCallsAreLogged) {

@@ -111,14 +111,15 @@ TEST_F(Shell, TheCurrentModesKeyDoesNothing) {
 }
 
 TEST_F(Shell, ModesThatAreNotBuiltSaySoAndShowTheMap) {
-  // A painting mode whose row has no GoFocal yet.
-  const EDITOR_MODE *unbuilt = nullptr;
-  for (int row = 0; row < EditorModeCount; row++)
-    if (!EditorModes[row].GoFocal && EditorModes[row].focus != FOCUS_ABOUT) unbuilt = &EditorModes[row];
-  if (!unbuilt) GTEST_SKIP() << "every mode is built";
+  // The row of a painting mode whose GoFocal is not there yet.
+  const EDITOR_MODE row = {FOCUS_ROOF, "Roof", 268, KEY_4, &TL_Id, nullptr, true};
+  const EDITOR_MODE *unbuilt = &row;
   Map(20, 20, TILE_RED);
-  Press(unbuilt->key);
+  EditorNotBuiltPage(row);
   ASSERT_EQ(focus, unbuilt->focus);
+  void (*update)() = EdUpdateFunc;
+  Press(row.key);  // the page's own key does nothing, as a mode's
+  EXPECT_EQ(EdUpdateFunc, update);
   EXPECT_NE(EdUpdateFunc, nullptr) << "the view animates";
   EXPECT_GE(MapXpos_Id, 0);
   EXPECT_EQ(getpixel(swapscreen, 32 + 16, 72 + 16), COL_RED) << "the map view is drawn";

@@ -36,7 +36,7 @@ const char *const usage_text =
     "Plays the conversation or book FILE of the game in GAMEDIR (the directory\n"
     "holding editor.ini) in a 640x480 window, through the game's own runner.\n"
     "FILE is the name the game uses, inside the project directory (for example\n"
-    "talk/mira.txt), or a path to a file inside it.\n"
+    "talk/villager.txt), or a path to a file inside it.\n"
     "\n"
     "options:\n"
     "  --speaker TEMPLATE         the person spoken to (none: a book)\n"
@@ -57,7 +57,10 @@ const char *const usage_text =
     "screenshot. Standard output lists each page, its text and links, and each\n"
     "choice. Exit status: 0 when the conversation ended normally, 1 when it\n"
     "ended on an error (broken link, page without links, missing start page) or\n"
-    "could not start, 2 for a wrong command line.\n";
+    "could not start, 2 for a wrong command line. Reports of faults in the file\n"
+    "go to standard error and, with the quiet ones, to $HOME/.zar/convview.txt.\n"
+    "\n"
+    "example: convview demo talk/villager.txt --speaker villager --player Rob\n";
 
 struct Options {
   std::string gamedir, file;
@@ -247,6 +250,9 @@ int main(int argc, char **argv) {
   LLcache_register(&ActiveList);
 
   init_media(0);
+  // The fonts the game's options register (-loadfont N FILE): the speech
+  // font (-speechfont N) is one of them.
+  zarcon_loadfonts();
   quil_bugconsole = on_bug;
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
   LoadResources("resource.txt");

@@ -9,8 +9,10 @@
 // status 0 after quitting, 1 when the screen cannot be opened, 2 on a usage
 // error.
 #include <allegro.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -46,14 +48,30 @@ int quiet_printer(const char *fmt, ...) {
   return n;
 }
 
+// The last line said, shown at the foot of the window as well for a
+// designer who started guidemo without a terminal.
+char last_said[256] = "";
+constexpr int SAID_X = 8, SAID_Y = 452, SAID_CHARS = 67;  // clear of the Quit button
+
+void show_said() {
+  gui_pointer_off();
+  SetColor(QLG_DARKGRAY);
+  DrawScreenBox(SAID_X, SAID_Y - 2, SAID_X + 8 * SAID_CHARS, SAID_Y + 9);
+  SetColor(QLG_YELLOW);
+  DrawScreenText(SAID_X, SAID_Y, "%.*s", SAID_CHARS, last_said);
+  gui_pointer_on();
+  Show();
+}
+
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vprintf(fmt, ap);
+  vsnprintf(last_said, sizeof last_said, fmt, ap);
   va_end(ap);
-  putchar('\n');
+  printf("%s\n", last_said);
   fflush(stdout);
+  show_said();
 }
 
 // ---------------------------------------------------------------- what the dialogs work on
@@ -252,9 +270,31 @@ void build_screen() {
   ZG_TextButton(560, 440, "Quit", quit, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, quit);
   ZG_Text(8, 404, "InputInteger's field:", QLG_WHITE);
+  show_said();
   ZG_BlackPanel(240, 420, 121, 13);
   gui_pointer_on();
   Show();
+}
+
+// Ctrl-C and kill. Allegro's own handlers shut the library down inside the
+// signal, which can hang in the middle of a drawing. The first signal asks
+// the main loop to end as Quit does (an open dialog is finished first); a
+// second one ends at once.
+volatile sig_atomic_t interrupted = 0;
+void on_signal(int) {
+  if (interrupted) {
+    static const char msg[] = "guidemo: interrupted\n";
+    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    (void)ignored;
+    _exit(1);
+  }
+  interrupted = 1;
+}
+void catch_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -316,9 +356,14 @@ int main(int argc, char **argv) {
 
   ZG_Init(128);
   build_screen();
-  while (running) ZG_Dispatch();
+  catch_signals();
+  while (running && !interrupted) ZG_Dispatch();
   ZG_Term();
   term_media();
+  if (interrupted) {
+    fprintf(stderr, "guidemo: interrupted\n");
+    return 1;
+  }
   return 0;
 }
 END_OF_MAIN()

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "e2e/xsession.h"
 #include "support/testutil.h"
+#include "textmask.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 struct Rgb {
   int r, g, b;
 };
-constexpr Rgb FACE = {160, 160, 160}, WHITE = {255, 255, 255};
+constexpr Rgb FACE = {160, 160, 160}, WHITE = {255, 255, 255}, BLACK = {0, 0, 0};
 
 class Guidemo : public testing::Test {
  protected:
@@ -108,6 +110,28 @@ class Guidemo : public testing::Test {
     for (int j = y1; j <= y2; j++)
       for (int i = x1; i <= x2; i++) n += is(s, i, j, c);
     return n;
+  }
+  // Whether the text stands somewhere in the window in the editor's font and
+  // that colour: its letters' pixels are, the gaps between them are not.
+  struct Box {
+    int x1, y1, x2, y2;
+  };
+  static constexpr Box WINDOW = {0, 0, 639, 479};
+  static bool shows(const std::vector<unsigned char> &s, const std::string &text, Rgb c, Box b = WINDOW) {
+    TextMask m = text_mask(text);
+    for (int py = b.y1; py + m.h - 1 <= b.y2; py++)
+      for (int px = b.x1; px + m.w - 1 <= b.x2; px++) {
+        bool match = true;
+        for (int j = 0; j < m.h && match; j++)
+          for (int i = 0; i < m.w && match; i++)
+            match = is(s, px + i, py + j, c) == m.ink[static_cast<size_t>(j) * m.w + i];
+        if (match) return true;
+      }
+    return false;
+  }
+  void expect_shown(const std::vector<std::string> &texts, Rgb c, Box b = WINDOW) {
+    std::vector<unsigned char> s = screen();
+    for (const std::string &t : texts) EXPECT_TRUE(shows(s, t, c, b)) << "\"" << t << "\" is not on the screen";
   }
   // Presses a key (or clicks) and waits until the window has changed: the
   // dialog is up and reading keys. The kit's dialogs empty the key buffer
@@ -210,9 +234,29 @@ TEST_F(Guidemo, ShowsEveryControlAndQuitsOnEsc) {
   std::vector<unsigned char> s = screen();
   EXPECT_GT(count(s, 10, 74, 60, 94, FACE), 200) << "the text button is a bevelled grey box";
   EXPECT_GT(count(s, 400, 70, 600, 190, Rgb{0, 0, 0}), 20000) << "the paint area is a black panel";
+  click(BUTTON_X, BUTTON_Y);
+  EXPECT_EQ(line(0), "button left");
+  expect_shown({"button left"}, Rgb{255, 255, 0}, {8, 450, 548, 462});  // also at the foot of the window
   key("Escape");
   EXPECT_EQ(demo_->wait(10), 0);
-  EXPECT_EQ(out(), "quit\n");
+  EXPECT_EQ(out(), "button left\nquit\n");
+}
+
+// Ctrl-C ends it like Quit; during a dialog a second one is needed.
+TEST_F(Guidemo, CtrlCEndsItWithoutHanging) {
+  demo_->signal(SIGINT);
+  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
+}
+
+TEST_F(Guidemo, CtrlCDuringADialogAsksTwice) {
+  open_with("F8");
+  demo_->signal(SIGINT);
+  pause_ms(300);
+  EXPECT_TRUE(demo_->running()) << "the open dialog is finished first";
+  demo_->signal(SIGINT);
+  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
 }
 
 TEST_F(Guidemo, ClicksReachEveryKindOfControl) {
@@ -259,6 +303,9 @@ TEST_F(Guidemo, ConfirmAnswersYesAndNo) {
   keep_screenshot("confirm");
   std::vector<unsigned char> s = screen();
   EXPECT_GT(count(s, 150, 190, 490, 290, FACE), 1000) << "the alert is drawn";
+  expect_shown({"Confirm:", "This will copy the current object", "over all the random tiles on the map.", "Yes",
+                "No"},
+               BLACK, {156, 194, 484, 286});
   key("y");
   EXPECT_EQ(line(0), "Confirm 1");
   open_with("F1");
@@ -270,11 +317,20 @@ TEST_F(Guidemo, ConfirmAnswersYesAndNo) {
   open_with("F1");
   key("Return");  // the focus is on Yes
   EXPECT_EQ(line(3), "Confirm 1");
+  // The alert is 328 x 92 round the longer line, centred at (156, 194); its
+  // 64-pixel buttons sit 66 apart, 62 below the top.
+  open_with("F1");
+  click(384, 265);  // No
+  EXPECT_EQ(line(4), "Confirm 0");
+  open_with("F1");
+  click(254, 265);  // Yes
+  EXPECT_EQ(line(5), "Confirm 1");
 }
 
 TEST_F(Guidemo, NotifyClosesOnEnter) {
   open_with("F2");
   keep_screenshot("notify");
+  expect_shown({"Alert:", "You need to select an object to do this", "(press Enter)", "OK"}, BLACK, {120, 150, 520, 330});
   key("Return");
   EXPECT_EQ(line(0), "Notify done");
   open_with("F2");
@@ -316,11 +372,13 @@ TEST_F(Guidemo, ListDialogsChooseCancelAndAdd) {
 
   open_with("F5");
   keep_screenshot("list_with_add");
+  expect_shown({"OK", "Cancel", "Add New", "Crossroads", "Mill"}, BLACK, {123, 157, 517, 323});
   click(461, 278);  // no current name: the first entry is preselected
   EXPECT_EQ(line(6), "InputNameFromListWithAdd Castle");
   open_with("F5");
   open_by_click(461, 193);  // Add New
   keep_screenshot("list_with_add_new_name");
+  expect_shown({"Enter a location name"}, WHITE);
   type("Lighthouse by the sea, far north");  // 32 letters: the name takes 30
   key("Return");
   EXPECT_EQ(line(7), "InputNameFromListWithAdd Lighthouse by the sea, far nor");
@@ -339,12 +397,17 @@ TEST_F(Guidemo, ThePreviewListFollowsTheTyping) {
   type("gr");
   pause_ms(200);
   keep_screenshot("preview_list_typed");
+  expect_shown({"Choose a character:"}, WHITE);
+  expect_shown({"GR"}, FACE);  // not an entry yet: in the face colour
+  expect_shown({"GRASS_SNAKE", "GRAVE_ROBBER", "ORC", "RAT", "SKELETON"}, BLACK);  // five lines from GR on
+  EXPECT_FALSE(shows(screen(), "SPIDER", BLACK)) << "only a page of five";
   key("Return");  // GR names no entry: refused
   pause_ms(300);
   EXPECT_TRUE(lines().empty()) << out();
   key("Tab");
   pause_ms(200);
   keep_screenshot("preview_list_completed");
+  expect_shown({"GRASS_SNAKE"}, WHITE);  // the field, now an exact entry
   key("Return");
   EXPECT_EQ(line(0), "InputNameFromListWithFunc GRASS_SNAKE");
   open_with("F6");
@@ -356,6 +419,7 @@ TEST_F(Guidemo, ThePreviewListFollowsTheTyping) {
   key("F6");
   wait_for_alert();
   keep_screenshot("preview_list_empty");
+  expect_shown({"Alert:", "No items in list!", "Ooops, my bad", "OK"}, BLACK);
   key("Return");
   EXPECT_EQ(line(3), "InputNameFromListWithFunc ");
 }
@@ -380,12 +444,28 @@ TEST_F(Guidemo, TheFileSelectorGivesAProjectRelativeName) {
   keep_screenshot("file_outside_project");
   key("Return");
   EXPECT_EQ(line(2), "InputFileName ");
+
+  // A name longer than the demo's 127-letter field: refused, not cut into
+  // the name of some other file.
+  std::string longname = "talk/" + std::string(130, 'x') + ".txt";
+  testutil::write_file(game_ + "/demo/" + longname, "[page=start]\nLong.\n");
+  open_with("F7");
+  ASSERT_TRUE(x_.xdotool("key --delay 10 --repeat " + std::to_string(game_.size() + 6) + " BackSpace"));
+  ASSERT_TRUE(x_.xdotool("type --delay 20 '" + game_ + "/demo/" + longname + "'"));
+  key("Return");
+  wait_for_alert();
+  keep_screenshot("file_name_too_long");
+  key("Return");
+  EXPECT_EQ(line(3), "InputFileName ");
+  EXPECT_NE(testutil::read_file(home_ + "/.zar/guidemo.txt").find("new filename = " + longname), std::string::npos)
+      << "the chosen name is logged before it is refused";
 }
 
 TEST_F(Guidemo, StringsAreTypedReplacedAndRestored) {
   open_with("F8");
   type("a b");
   keep_screenshot("input_string");
+  expect_shown({"Enter a name:", "A_B"}, WHITE);
   key("Return");
   EXPECT_EQ(line(0), "InputString A_B");
   open_with("F9");
@@ -407,6 +487,8 @@ TEST_F(Guidemo, NumbersStayInRange) {
   key("Return");  // refused
   pause_ms(300);
   keep_screenshot("input_integer_value_out_of_range");
+  expect_shown({"Enter a number (0-100):"}, WHITE);
+  expect_shown({"250"}, FACE);
   std::vector<unsigned char> s = screen();
   EXPECT_GT(count(s, 226, 241, 345, 252, FACE), 10) << "an out-of-range number is grey";
   EXPECT_EQ(count(s, 226, 241, 345, 252, WHITE), 0);
@@ -423,6 +505,8 @@ TEST_F(Guidemo, NumbersStayInRange) {
 
   open_with("F12");
   keep_screenshot("input_integer_value_p");
+  // 24 letters: a 217 x 55 box at (211, 212), the default in its field.
+  expect_shown({"Enter Density (-10-100):", "5"}, WHITE, {211, 212, 428, 267});
   key("Escape");
   EXPECT_EQ(line(2), "InputIntegerValueP -1");
   open_with("F12");
@@ -433,6 +517,7 @@ TEST_F(Guidemo, NumbersStayInRange) {
   open_with("F10");
   type("42");
   keep_screenshot("input_integer");
+  expect_shown({"42"}, WHITE, {240, 420, 361, 433});
   key("Return");
   EXPECT_EQ(line(4), "InputInteger key 67 value 42");
   open_with("F10");

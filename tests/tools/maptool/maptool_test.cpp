@@ -11,6 +11,9 @@
 
 namespace {
 
+// The demo map 1's bag (object 9, in the chest, object 11) as its block begins.
+const std::string kBagInside = "type bag\n\t\tinside 11";
+
 namespace fs = std::filesystem;
 
 struct Outcome {
@@ -80,16 +83,16 @@ TEST_F(MaptoolTest, InfoDescribesTheDemoMap) {
   EXPECT_EQ(r.err, "");
   for (const char *line : {
            "map 1: game/demo/demo0001.map\n",
-           "size: 24 x 16 squares\n",
-           "neighbours: north 0, south 0, east 0, west 0\n",
-           "tiles: 384 squares, 0 without a tile, 0 invalid\n",
-           "roofs: 35 squares (game/demo/demo0001.mz2)\n",
+           "size: 64 x 64 squares\n",
+           "neighbours: north 0, south 0, east 2, west 0\n",
+           "tiles: 4096 squares, 0 without a tile, 0 invalid\n",
+           "roofs: 240 squares (game/demo/demo0001.mz2)\n",
            "lights: 4 squares (game/demo/demo0001.mz3)\n",
-           "objects: 23 (5 decorative) in game/demo/demo0001.mz1\n",
-           "       5  bush\n",
-           "       3  tree\n",
-           "containers: 1\n",
-           "  chest (object 8) at 7,2: 3 inside, 2 deep\n",
+           "objects: 48 (10 decorative) in game/demo/demo0001.mz1\n",
+           "      10  bush\n",
+           "      14  tree\n",
+           "containers: 4\n",
+           "  chest (object 11) at 15,8: 4 inside, 2 deep\n",
            "orphans: 0\n",
        })
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "in\n" << r.out;
@@ -111,7 +114,7 @@ TEST_F(MaptoolTest, CheckPassesTheDemoGame) {
   Outcome r = maptool("check game");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "1 map checked, 0 with problems\n");
+  EXPECT_EQ(r.out, "2 maps checked, 0 with problems\n");
 }
 
 // A damaged map gives one compiler-style line naming the file, and status 1,
@@ -119,20 +122,20 @@ TEST_F(MaptoolTest, CheckPassesTheDemoGame) {
 TEST_F(MaptoolTest, DamagedMapsAreReportedNamingTheFile) {
   const std::string map = read(".map"), mz1 = read(".mz1"), mz2 = read(".mz2");
   std::string huge = map;
-  huge[46] = 0x7f;  // width 0x7f0000 + 24
+  huge[46] = 0x7f;  // width 0x7f0000 + 64
   std::string object_inside_itself = mz1;
-  object_inside_itself.replace(object_inside_itself.find("inside 8"), 8, "inside 5");
+  object_inside_itself.replace(object_inside_itself.find(kBagInside), kBagInside.size(), "type bag\n\t\tinside 9");
   struct Case {
     const char *name, *ext;
     std::string bytes;
     const char *line;  // expected on stderr, after "game/demo/demo0001"
   } cases[] = {
       {"truncated grid", ".map", map.substr(0, map.size() - 7),
-       ".map: error: load_map: file is too short: a 24 x 16 map has 960 bytes, this file 953"},
-      {"huge header", ".map", huge, ".map: error: load_map: map size 8323096 x 16 is out of range"},
+       ".map: error: load_map: file is too short: a 64 x 64 map has 8384 bytes, this file 8377"},
+      {"huge header", ".map", huge, ".map: error: load_map: map size 8323136 x 64 is out of range"},
       {"wrong cookie", ".map", "On 25 November '97 an F16" + map.substr(25),
        ".map: error: load_map: file does not contain the right cookie"},
-      {"object inside itself", ".mz1", object_inside_itself, ".mz1:17: error: object 5 (bag) is inside itself"},
+      {"object inside itself", ".mz1", object_inside_itself, ".mz1:43: error: object 9 (bag) is inside itself"},
       {"short roof file", ".mz2", mz2.substr(0, 100), ".mz2: error: File 'demo0001.mz2' is too short"},
   };
   for (const Case &c : cases) {
@@ -158,11 +161,11 @@ TEST_F(MaptoolTest, DamagedMapsAreReportedNamingTheFile) {
 TEST_F(MaptoolTest, ResaveForcedSavesWhatTheEditorWould) {
   std::string mz1 = read(".mz1");
   std::string broken = mz1;
-  broken.replace(broken.find("inside 8"), 8, "inside 99");
+  broken.replace(broken.find(kBagInside), kBagInside.size(), "type bag\n\t\tinside 99");
   write(".mz1", broken);
   Outcome refused = maptool("resave game 1");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("game/demo/demo0001.mz1:17: error: object 5 (bag) is inside 99, which is no object"),
+  EXPECT_NE(refused.err.find("game/demo/demo0001.mz1:43: error: object 9 (bag) is inside 99, which is no object"),
             std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("map 1 was not saved"), std::string::npos) << refused.err;
@@ -177,12 +180,12 @@ TEST_F(MaptoolTest, ResaveForcedSavesWhatTheEditorWould) {
 }
 
 TEST_F(MaptoolTest, CheckNamesMissingFilesAndGoesOnToTheNextMap) {
-  fs::copy_file(map_file(".map"), game_ + "/demo/demo0002.map");
+  fs::copy_file(map_file(".map"), game_ + "/demo/demo0003.map");
   Outcome r = maptool("check game");
   EXPECT_EQ(r.status, 1);
   for (const char *ext : {".mz1", ".mz2", ".mz3"})
-    EXPECT_NE(r.err.find(std::string("game/demo0002") + ext + ": error: missing"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "2 maps checked, 1 with problems\n");
+    EXPECT_NE(r.err.find(std::string("game/demo0003") + ext + ": error: missing"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "3 maps checked, 1 with problems\n");
 
   Outcome named = maptool("check game 1 7");
   EXPECT_EQ(named.status, 1);
@@ -190,10 +193,10 @@ TEST_F(MaptoolTest, CheckNamesMissingFilesAndGoesOnToTheNextMap) {
   EXPECT_EQ(named.out, "2 maps checked, 1 with problems\n");
 
   // resave gives a map without them empty ones, where new files go.
-  Outcome resave = maptool("resave game 2");
+  Outcome resave = maptool("resave game 3");
   EXPECT_EQ(resave.status, 0) << resave.err;
-  EXPECT_TRUE(fs::exists(game_ + "/demo0002.mz2"));
-  EXPECT_EQ(maptool("check game 2").status, 0);
+  EXPECT_TRUE(fs::exists(game_ + "/demo0003.mz2"));
+  EXPECT_EQ(maptool("check game 3").status, 0);
 }
 
 TEST_F(MaptoolTest, AGameWithoutAProjectIsAClearFailure) {
