@@ -173,6 +173,12 @@ extern int L_bgtile;
 // clock tick. Cells off the map are drawn black.
 void DrawMap(int x, int y, unsigned char sprites, unsigned char roofs, unsigned char lights);
 
+// What DrawMap puts into gamewin, and nothing else: no animation step, no
+// screen, no position fields, so that a picture of any part of the map can
+// be drawn without a window (objects are projected for the view at mapx,
+// mapy, which the caller sets to x, y).
+void EditorDrawView(int x, int y, unsigned char sprites, unsigned char roofs, unsigned char lights);
+
 // Advances every animated tile's frame by one clock tick.
 void EditorAnimateTiles();
 

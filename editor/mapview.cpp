@@ -157,10 +157,8 @@ void EditorAnimateTiles() {
 
 // ---------------------------------------------------------------- drawing
 
-void DrawMap(int vx, int vy, unsigned char sprites, unsigned char roofs, unsigned char lights) {
+void EditorDrawView(int vx, int vy, unsigned char sprites, unsigned char roofs, unsigned char lights) {
   if (!gamewin) return;
-  if (UpdateAnim()) EditorAnimateTiles();
-
   clear_to_color(gamewin, zar_black);
   for (int row = 0; row < VIEW_CELLS; row++)
     for (int col = 0; col < VIEW_CELLS; col++) {
@@ -184,6 +182,12 @@ void DrawMap(int vx, int vy, unsigned char sprites, unsigned char roofs, unsigne
   if (sprites) Eproject_sprites();
   if (lights) Eproject_light(vx, vy);
   if (roofs) Eproject_roof(vx, vy);
+}
+
+void DrawMap(int vx, int vy, unsigned char sprites, unsigned char roofs, unsigned char lights) {
+  if (!gamewin) return;
+  if (UpdateAnim()) EditorAnimateTiles();
+  EditorDrawView(vx, vy, sprites, roofs, lights);
 
   if (swapscreen) {
     gui_pointer_off();

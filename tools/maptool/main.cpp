@@ -4,6 +4,9 @@
 //   maptool info GAMEDIR MAP         what map MAP holds
 //   maptool resave GAMEDIR MAP       load it and save it again, as the editor's exit save does
 //   maptool check GAMEDIR [MAP...]   load every map (or those named) and list the problems
+//   maptool export-tmx GAMEDIR MAP OUT.tmx    the map for a TMX map editor (tmxexport.cpp)
+//   maptool import-tmx GAMEDIR MAP IN.tmx     such a map back into the map files (tmximport.cpp)
+//   maptool render GAMEDIR MAP OUT.png        a picture of the whole map (render.cpp)
 //
 // It starts like the editor: GAMEDIR is the directory holding editor.ini, the
 // INI files name the project, and the project's resources are loaded (with
@@ -32,11 +35,14 @@
 #include "media/media.h"
 #include "resources/resources.h"
 #include "startup/startup.h"
+#include "tools/maptool/maptool.h"
 #include "world/world.h"
 
 namespace {
 
-const char *const usage_line = "usage: maptool info|resave|check GAMEDIR [MAP...] [--force]\n";
+const char *const usage_line =
+    "usage: maptool info|resave|check GAMEDIR [MAP...] [--force]\n"
+    "       maptool export-tmx|import-tmx|render GAMEDIR MAP FILE [options]\n";
 
 const char *const help_text =
     "usage: maptool COMMAND GAMEDIR [MAP...]\n"
@@ -54,11 +60,28 @@ const char *const help_text =
     "                          unless --force is given\n"
     "  check GAMEDIR [MAP...]  load every map of the project (or the maps named)\n"
     "                          and print one line per problem\n"
+    "  export-tmx GAMEDIR MAP OUT.tmx\n"
+    "                          write map MAP as a TMX map (32x32 tiles) with the\n"
+    "                          layers tiles, objects, lights and roof; beside it\n"
+    "                          OUT-tiles.tsx, OUT-objects.tsx, OUT-lights.tsx,\n"
+    "                          OUT-roof.tsx and their PNG pictures\n"
+    "  import-tmx GAMEDIR MAP IN.tmx\n"
+    "                          read such a TMX map (also as a TMX editor saved it)\n"
+    "                          into map MAP: tiles, roofs, lights, neighbours and\n"
+    "                          objects (matched by their saveid property: moved,\n"
+    "                          added, removed); nothing is written when anything\n"
+    "                          in it cannot be used\n"
+    "  render GAMEDIR MAP OUT.png\n"
+    "                          draw the whole map as the editor's view draws it\n"
     "\n"
     "options:\n"
     "  --force                 resave: save even a map with problems, as the editor\n"
     "                          would (unknown tiles become tile 0, orphaned objects\n"
     "                          are dropped)\n"
+    "  --scale N               render: 1, 2, 4 or 8; a square is 32/N pixels (1)\n"
+    "  --no-objects            render: tiles only (and roofs or lights if asked)\n"
+    "  --roofs                 render: draw the roofs over everything\n"
+    "  --lights                render: the editor's darkness preview of the lights\n"
     "  --help                  this text\n"
     "\n"
     "Problems go to standard error as FILE:LINE: error: MESSAGE. Exit status: 0\n"
@@ -66,20 +89,32 @@ const char *const help_text =
     "problems or could not be read or saved, 2 for a wrong command line.\n";
 
 struct Options {
-  std::string command, gamedir;
+  std::string command, gamedir, file, shown_file;
   std::vector<int> maps;
   bool force = false;
+  bool render_option = false;
+  maptool::RenderOptions render;
 };
+
+bool takes_file(const std::string &command) {
+  return command == "export-tmx" || command == "import-tmx" || command == "render";
+}
+
+// FILE is named from where maptool was started, and maptool works inside
+// GAMEDIR.
+std::string absolute(const std::string &path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[4096];
+  if (!getcwd(here, sizeof here)) {
+    fprintf(stderr, "maptool: cannot tell the current directory: %s\n", strerror(errno));
+    exit(1);
+  }
+  return std::string(here) + "/" + path;
+}
 
 [[noreturn]] void usage_error(const std::string &what) {
   fprintf(stderr, "maptool: %s\n%sTry 'maptool --help' for more.\n", what.c_str(), usage_line);
   exit(2);
-}
-
-[[noreturn]] void fail(const std::string &what) {
-  fflush(stdout);
-  fprintf(stderr, "maptool: %s\n", what.c_str());
-  exit(1);
 }
 
 int map_number(const std::string &text) {
@@ -101,6 +136,21 @@ Options parse(int argc, char **argv) {
       exit(0);
     } else if (a == "--force") {
       o.force = true;
+    } else if (a == "--scale") {
+      if (i + 1 >= argc) usage_error("--scale needs 1, 2, 4 or 8");
+      std::string v = argv[++i];
+      if (v != "1" && v != "2" && v != "4" && v != "8") usage_error("--scale takes 1, 2, 4 or 8, not '" + v + "'");
+      o.render.scale = v[0] - '0';
+      o.render_option = true;
+    } else if (a == "--no-objects") {
+      o.render.objects = false;
+      o.render_option = true;
+    } else if (a == "--roofs") {
+      o.render.roofs = true;
+      o.render_option = true;
+    } else if (a == "--lights") {
+      o.render.lights = true;
+      o.render_option = true;
     } else if (a.size() > 1 && a[0] == '-') {
       usage_error("unknown option " + a);
     } else {
@@ -109,14 +159,23 @@ Options parse(int argc, char **argv) {
   }
   if (plain.empty()) usage_error("a command is needed");
   o.command = plain[0];
-  if (o.command != "info" && o.command != "resave" && o.command != "check")
+  if (o.command != "info" && o.command != "resave" && o.command != "check" && !takes_file(o.command))
     usage_error("unknown command '" + o.command + "'");
   if (plain.size() < 2) usage_error("GAMEDIR is needed");
   o.gamedir = plain[1];
-  for (size_t i = 2; i < plain.size(); i++) o.maps.push_back(map_number(plain[i]));
+  if (takes_file(o.command)) {
+    if (plain.size() != 4) usage_error(o.command + " takes GAMEDIR, one MAP and a FILE");
+    o.maps.push_back(map_number(plain[2]));
+    o.shown_file = plain[3];
+    o.file = absolute(plain[3]);
+  } else {
+    for (size_t i = 2; i < plain.size(); i++) o.maps.push_back(map_number(plain[i]));
+  }
   if (o.command != "check" && o.maps.size() != 1)
     usage_error(o.command + " takes GAMEDIR and one MAP");
   if (o.force && o.command != "resave") usage_error("--force belongs to resave");
+  if (o.render_option && o.command != "render")
+    usage_error("--scale, --no-objects, --roofs and --lights belong to render");
   return o;
 }
 
@@ -127,10 +186,30 @@ int problems;           // printed since the map's load began
 bool bug_told;          // the Bug() that follows a problem report is the same problem
 std::string bug_file;   // where a Bug() of its own is said to come from
 
+}  // namespace
+
+namespace maptool {
+
+void fail(const std::string &what) {
+  fflush(stdout);
+  fprintf(stderr, "maptool: %s\n", what.c_str());
+  exit(1);
+}
+
+int problem_count() { return problems; }
+
 std::string shown(const std::string &file) {
   if (file.empty() || file[0] == '/') return file;
   return shown_dir + file;
 }
+
+}  // namespace maptool
+
+namespace {
+
+using maptool::fail;
+using maptool::problem;
+using maptool::shown;
 
 std::string one_line(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -139,13 +218,21 @@ std::string one_line(std::string text) {
   return text;
 }
 
-void problem(const std::string &file, int line, const std::string &text) {
+}  // namespace
+
+void maptool::problem(const std::string &file, int line, const std::string &text) {
+  problem_as_named(shown(file), line, text);
+}
+
+void maptool::problem_as_named(const std::string &file, int line, const std::string &text) {
   problems++;
-  std::string where = shown(file);
+  std::string where = file;
   if (line > 0) where += ":" + std::to_string(line);
   fprintf(stderr, "%s: error: %s\n", where.c_str(), one_line(text).c_str());
   fflush(stderr);
 }
+
+namespace {
 
 void on_problem(const char *file, int line, const char *text) {
   problem(file, line, text);
@@ -210,9 +297,17 @@ void start(const Options &opt) {
   if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
 
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
-  set_color_depth(16);
-  zar_bpp = 16;
-  zar_transparent = makecol_depth(16, 255, 0, 255);
+  // True colour, as the editor has on today's displays: pictures (render,
+  // the TMX tilesets) show the project's colours unchanged.
+  set_color_depth(32);
+  // Without a display Allegro lays 32-bit pixels out as no display does;
+  // the picture loaders expect a display's order (red highest).
+  _rgb_r_shift_32 = 16;
+  _rgb_g_shift_32 = 8;
+  _rgb_b_shift_32 = 0;
+  _rgb_a_shift_32 = 24;
+  zar_bpp = 32;
+  zar_transparent = makecol_depth(32, 255, 0, 255);
 
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept
@@ -253,9 +348,9 @@ void start(const Options &opt) {
 
 const char *const layer_words[MAPFILE_COUNT] = {"tile", "object", "roof", "light"};
 
-// Loads map number; false when it could not be read (reported). Missing
-// object, roof and light files are reported as problems when missing_is_problem.
-bool load(int number, MapRead *r, bool missing_is_problem) {
+}  // namespace
+
+bool maptool::load(int number, MapRead *r, bool missing_is_problem) {
   problems = 0;
   bug_told = false;
   const char *mz1 = mapfile_name(number, 0, ".mz1");
@@ -287,6 +382,10 @@ bool load(int number, MapRead *r, bool missing_is_problem) {
   }
   return true;
 }
+
+namespace {
+
+using maptool::load;
 
 // ---------------------------------------------------------------- info
 
@@ -447,9 +546,12 @@ int check(std::vector<int> maps) {
 int main(int argc, char **argv) {
   Options opt = parse(argc, argv);
   start(opt);
-  int status = opt.command == "info"     ? info(opt.maps[0])
-               : opt.command == "resave" ? resave(opt.maps[0], opt.force)
-                                         : check(opt.maps);
+  int status = opt.command == "info"         ? info(opt.maps[0])
+               : opt.command == "resave"     ? resave(opt.maps[0], opt.force)
+               : opt.command == "export-tmx" ? maptool::export_tmx(opt.maps[0], opt.file, opt.shown_file)
+               : opt.command == "import-tmx" ? maptool::import_tmx(opt.maps[0], opt.file, opt.shown_file)
+               : opt.command == "render"     ? maptool::render(opt.maps[0], opt.file, opt.shown_file, opt.render)
+                                             : check(opt.maps);
   // Everything is written; taking a large world apart object by object
   // would only cost time.
   fflush(stdout);

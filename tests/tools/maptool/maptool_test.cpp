@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "maptoolfix.h"
 #include "support/testutil.h"
 
 namespace {
@@ -16,38 +17,9 @@ const std::string kBagInside = "type bag\n\t\tinside 11";
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using maptooltest::Outcome;
 
-class MaptoolTest : public testing::Test {
- protected:
-  void SetUp() override {
-    game_ = tmp_.file("game");
-    fs::copy(fs::path(MW_SOURCE_DIR) / "demo", game_, fs::copy_options::recursive);
-    for (const char *ext : {".bak", ".new"}) fs::remove(game_ + "/demo/demo0001" + ext);
-    fs::create_directories(tmp_.file("home"));
-  }
-
-  // Runs maptool from the temporary directory, so that GAMEDIR is "game".
-  Outcome maptool(const std::string &args) {
-    Outcome r;
-    std::string err = tmp_.file("stderr.txt");
-    r.out = testutil::run_command("cd '" + tmp_.path() + "' && HOME='" + tmp_.file("home") + "' '" MAPTOOL_PATH "' " +
-                                      args + " 2>'" + err + "'",
-                                  &r.status);
-    r.err = testutil::read_file(err);
-    return r;
-  }
-
-  std::string map_file(const char *ext) { return game_ + "/demo/demo0001" + ext; }
-  std::string read(const char *ext) { return testutil::read_file(map_file(ext)); }
-  void write(const char *ext, const std::string &bytes) { testutil::write_file(map_file(ext), bytes); }
-
-  testutil::TempDir tmp_;
-  std::string game_;
-};
+class MaptoolTest : public maptooltest::MaptoolFixture {};
 
 TEST_F(MaptoolTest, CommandLineMistakesAreUsageErrors) {
   struct Case {
@@ -63,6 +35,12 @@ TEST_F(MaptoolTest, CommandLineMistakesAreUsageErrors) {
       {"check game 1x", "'1x' is not a map number"},
       {"info game 1 --verbose", "unknown option --verbose"},
       {"check game --force", "--force belongs to resave"},
+      {"export-tmx game 1", "export-tmx takes GAMEDIR, one MAP and a FILE"},
+      {"import-tmx game 1 a.tmx b.tmx", "import-tmx takes GAMEDIR, one MAP and a FILE"},
+      {"render game 0 m.png", "'0' is not a map number"},
+      {"render game 1 m.png --scale 3", "--scale takes 1, 2, 4 or 8, not '3'"},
+      {"render game 1 m.png --scale", "--scale needs 1, 2, 4 or 8"},
+      {"info game 1 --roofs", "--scale, --no-objects, --roofs and --lights belong to render"},
   };
   for (const Case &c : cases) {
     Outcome r = maptool(c.args);
