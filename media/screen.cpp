@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "media/internal.h"
+#include "media/lighting.h"
 #include "media/media.h"
 #include "core/quillib.h"
 #include "core/settings.h"
@@ -185,6 +186,7 @@ void init_media(int sound) {
   quil_userexitfunction = zarcon_userexit;
   quil_bugconsole = zarcon_bug;
   media_log("Starting up:\n");
+  darken_detect_cpu();
 
   media_log("  Keyboard: ");
   if (install_keyboard() != 0) install_failed();

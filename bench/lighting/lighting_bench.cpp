@@ -12,6 +12,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,7 @@ void use_depth(int depth) {
   static bool started = false;
   if (!started) {
     install_allegro(SYSTEM_NONE, &errno, atexit);
+    darken_detect_cpu();  // as the media start-up does
     for (int i = 0; i < 256; i++) grey_palette[i].r = grey_palette[i].g = grey_palette[i].b = i / 4;
     select_palette(grey_palette);
     create_rgb_table(&grey_map, grey_palette, nullptr);
@@ -93,15 +95,19 @@ void per_pixel(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * PIXELS);
 }
 
-// The picture darkened is restored from a copy outside the timing, so that
-// every run darkens the same picture.
+// Every run darkens the same picture: it is copied back first, and that
+// copy (the memcpy row) is taken off the times in the table. (Pausing the
+// timer around it would cost more than the darkening of a small view.)
+void restore(BITMAP *dst, BITMAP *src, int depth) {
+  std::memcpy(dst->line[0], src->line[0], size_t(PIXELS) * ((depth + 7) / 8));
+}
+
 void BM_memcpy(benchmark::State &state) {
   const int depth = int(state.range(0));
   use_depth(depth);
   BITMAP *src = picture(depth), *dst = create_bitmap_ex(depth, SIDE, SIDE);
-  const size_t bytes = size_t(PIXELS) * ((depth + 7) / 8);
   for (auto _ : state) {
-    std::memcpy(dst->line[0], src->line[0], bytes);
+    restore(dst, src, depth);
     benchmark::ClobberMemory();
   }
   per_pixel(state);
@@ -117,9 +123,7 @@ void BM_darken(benchmark::State &state) {
   BITMAP *src = picture(depth), *dst = create_bitmap_ex(depth, SIDE, SIDE);
   BITMAP *dark = Noise ? noise_darkness() : preview_darkness(dst);
   for (auto _ : state) {
-    state.PauseTiming();
-    blit(src, dst, 0, 0, 0, 0, SIDE, SIDE);
-    state.ResumeTiming();
+    restore(dst, src, depth);
     darken(dst, dark, SIDE, SIDE);
     benchmark::ClobberMemory();
   }
@@ -134,9 +138,7 @@ void BM_darken_s(benchmark::State &state) {
   use_depth(depth);
   BITMAP *src = picture(depth), *dst = create_bitmap_ex(depth, SIDE, SIDE);
   for (auto _ : state) {
-    state.PauseTiming();
-    blit(src, dst, 0, 0, 0, 0, SIDE, SIDE);
-    state.ResumeTiming();
+    restore(dst, src, depth);
     darken_s(dst, DARKEN_AMBIENT, SIDE, SIDE);
     benchmark::ClobberMemory();
   }
@@ -171,9 +173,7 @@ void BM_project(benchmark::State &state) {
   BITMAP *dark = create_bitmap_ex(8, SIDE, SIDE);
   std::vector<unsigned char> grid(64, 1);
   for (auto _ : state) {
-    state.PauseTiming();
-    blit(src, dst, 0, 0, 0, 0, SIDE, SIDE);
-    state.ResumeTiming();
+    restore(dst, src, depth);
     darken_project_lights(dst, dark, grid.data(), 8, 8, 0, 0, 8, 8, glow_of, 2);
     benchmark::ClobberMemory();
   }
@@ -209,9 +209,11 @@ class Table : public benchmark::ConsoleReporter {
       ns_[name.substr(0, slash)][std::atoi(name.c_str() + slash + 1)] = it->second.value * 1e9;
     }
   }
+  static bool restored(const std::string &name) { return name != "BM_darken_blit" && name != "BM_memcpy"; }
   void Summary() const {
     const char *rows[] = {"BM_darken", "BM_darken_noise", "BM_darken_s", "BM_darken_blit", "BM_project"};
-    std::printf("\nnanoseconds per pixel on the 256 x 256 view (x: times the memcpy of the same picture)\n");
+    std::printf("\nnanoseconds per pixel on the 256 x 256 view (x: times the memcpy of the same picture;\n"
+                "the copy that restores the picture before each run is taken off)\n");
     std::printf("%-16s", "");
     for (int d : kDepths) std::printf("  %7d bpp     ", d);
     std::printf("\n");
@@ -225,7 +227,8 @@ class Table : public benchmark::ConsoleReporter {
         if (v == it->second.end()) {
           std::printf("  %-15s", "-");
         } else if (ratio && floor != it->second.end() && floor->second > 0) {
-          std::printf("  %6.3f (%5.1fx)", v->second, v->second / floor->second);
+          const double net = restored(name) ? std::max(v->second - floor->second, 0.0) : v->second;
+          std::printf("  %6.3f (%5.1fx)", net, net / floor->second);
         } else {
           std::printf("  %6.3f         ", v->second);
         }

@@ -3,7 +3,7 @@
 // with the flat stretches a real light preview has (ambient darkness, full
 // light, full dark), so that every way through the fast paths is taken.
 // The reference works from the colour components; the results are compared
-// on their colour bytes.
+// on their colour bytes. Each runs in every way darken_init can choose.
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,9 @@ void expect_same_colours(int depth, BITMAP *got, BITMAP *before, BITMAP *dark, i
       const uint32_t want = reference(depth, c, d), have = pixel_at(got, x, y);
       if (depth == 32) {
         ASSERT_EQ(have & 0x00FFFFFF, want & 0x00FFFFFF) << std::hex << c << " by " << std::dec << d << " at " << x << "," << y;
-        if (level < 0) ASSERT_EQ(have >> 24, want >> 24) << "darken takes the darkness off the fourth byte too";
+        if (level < 0) {
+          ASSERT_EQ(have >> 24, want >> 24) << "darken takes the darkness off the fourth byte too";
+        }
         continue;
       }
       ASSERT_EQ(getr_depth(depth, have), getr_depth(depth, want)) << depth << ": " << c << " by " << d << " at " << x << "," << y;
@@ -94,9 +96,9 @@ TEST_P(LightingReference, DarkenMatchesThePlainPerPixelReference) {
   const int depth = GetParam();
   lighting_use_depth(depth);
   std::mt19937 rng(depth * 101);
-  for (int caps : {0, CPU_MMX}) {
-    CpuCapabilities set(caps);
-    darken_init(depth);
+  for (const DarkenWay &way : darken_ways()) {
+    SCOPED_TRACE(way.name);
+    UseDarkenWay use(way, depth);
     for (int round = 0; round < 2; round++) {
       Bitmap before = make_bitmap(depth, SIDE, SIDE), pic = make_bitmap(depth, SIDE, SIDE);
       Bitmap dark = make_bitmap(8, SIDE, SIDE);
@@ -112,9 +114,9 @@ TEST_P(LightingReference, DarkenSMatchesThePlainPerPixelReference) {
   const int depth = GetParam();
   lighting_use_depth(depth);
   std::mt19937 rng(depth * 7);
-  for (int caps : {0, CPU_MMX}) {
-    CpuCapabilities set(caps);
-    darken_init(depth);
+  for (const DarkenWay &way : darken_ways()) {
+    SCOPED_TRACE(way.name);
+    UseDarkenWay use(way, depth);
     for (int level : {0, 7, 8, 31, 32, DARKEN_AMBIENT, 255}) {
       Bitmap before = make_bitmap(depth, SIDE, SIDE), pic = make_bitmap(depth, SIDE, SIDE);
       Bitmap dark = make_bitmap(8, SIDE, SIDE);
@@ -138,5 +140,27 @@ TEST_P(LightingReference, DarkenSMatchesThePlainPerPixelReference) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, LightingReference, testing::Values(8, 15, 16, 24, 32),
                          [](const testing::TestParamInfo<int> &i) { return std::to_string(i.param) + "bpp"; });
+
+}  // namespace
+
+namespace {
+
+// Allegro's own detection finds nothing in some of its builds; the media
+// asks the processor then, and keeps what Allegro found otherwise.
+TEST(LightingCpu, DetectionFillsOnlyAnEmptyValue) {
+  const int wide = darken_wide;
+  {
+    CpuCapabilities set(0);
+    darken_detect_cpu();
+#if defined(__x86_64__)
+    EXPECT_EQ(cpu_capabilities & (CPU_MMX | CPU_SSE2), CPU_MMX | CPU_SSE2) << "every x86-64 processor has both";
+#endif
+    EXPECT_NE(cpu_capabilities, 0);
+  }
+  CpuCapabilities set(CPU_FPU);
+  darken_detect_cpu();
+  EXPECT_EQ(cpu_capabilities, CPU_FPU);
+  darken_wide = wide;
+}
 
 }  // namespace
