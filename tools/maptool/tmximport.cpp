@@ -498,7 +498,9 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
                         "ending in -" + set_names[k] + ".tsx)");
 
   // The three layers.
-  const long long counts[OBJECTS] = {TItot, RTtot, LTtot};
+  // Tile numbers must be the project's tiles; roof and light numbers are
+  // bytes, and one past its table (drawn as nothing) is kept as it is.
+  const long long counts[OBJECTS] = {TItot, 256, 256};
   const long long limits[OBJECTS] = {NO_TILE, 256, 256};  // what a square of the grid can hold
   const long long nones[OBJECTS] = {NO_TILE, 0, 0};
   std::vector<uint32_t> grid[OBJECTS];
@@ -517,8 +519,9 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
       rd.error(map, std::string("the map has no tile layer '") + set_names[k] + "'");
       continue;
     }
-    if (!layer_gids(rd, layer_of[k], set_names[k], w, h, &grid[k])) continue;
-    layer_numbers(rd, layer_of[k], set_names[k], ranges[k], std::min(counts[k], limits[k]), nones[k], w, &grid[k]);
+    if (!layer_gids(rd, layer_of[k], set_names[k], w, h, &grid[k]) || !ranges[k].present) continue;
+    layer_numbers(rd, layer_of[k], set_names[k], ranges[k],
+                  std::min({counts[k], limits[k], ranges[k].end - ranges[k].first}), nones[k], w, &grid[k]);
   }
 
   // The objects of the map: on squares (by save id) and inside containers.
