@@ -103,10 +103,9 @@ int label_word(const char *suffix) {
 }
 
 struct LabelRecord {
-  const PESYM *owner;
   PESYM *label;
   int32_t next;  // the line's next record, -1 at the end
-  int word;
+  int32_t word;
 };
 std::vector<LabelRecord> label_records;
 std::unordered_map<const char *, std::vector<int32_t>> label_lines;  // per interned file name: line -> first record
@@ -126,7 +125,7 @@ void keep_label(long line, const char *suffix, PESYM *label) {
   if (word < 0 || line < 0 || line > INT32_MAX || label_records.size() >= INT32_MAX) return;
   std::vector<int32_t> &lines = file_label_lines();
   if (lines.size() <= static_cast<size_t>(line)) lines.resize(static_cast<size_t>(line) + 1, -1);
-  label_records.push_back(LabelRecord{pe_curfunc, label, lines[line], word});
+  label_records.push_back(LabelRecord{label, lines[line], word});
   lines[line] = static_cast<int32_t>(label_records.size() - 1);
 }
 
@@ -138,7 +137,7 @@ PESYM *kept_label(long line, const char *suffix) {
   if (static_cast<size_t>(line) >= lines.size()) return nullptr;
   for (int32_t r = lines[line]; r >= 0; r = label_records[r].next) {
     const LabelRecord &k = label_records[r];
-    if (k.word == word && k.owner == pe_curfunc) return k.label;
+    if (k.word == word && k.label->owner == pe_curfunc) return k.label;
   }
   return nullptr;
 }

@@ -20,7 +20,6 @@ struct PESYM {
   int32_t order;         // insertion number
   PESYM *owner;          // declaring function, null for globals
   const char *privfile;  // file name when private to it, else null
-  PESYM *next;           // next symbol of the same first-character chain
   // Index bookkeeping (not visible to the language).
   PESYM *samename;       // next symbol of the same name and owner, insertion order
   PESYM *ownfirst, *ownlast, *ownnext;  // symbols owned by a function

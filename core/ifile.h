@@ -210,6 +210,13 @@ int GetWadEntry(IHANDLE *h, const char *name);
 // Writes a sprite cache file at path (making directories); 1 on success, 0 on failure.
 int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra);
 
+// The same file as bytes, for a writer of its own: the size (0 for a
+// sprite without data), the bytes themselves, and writing them at path
+// (making directories; 1 on success, 0 on failure with nothing left behind).
+size_t rle_sprite_file_size(const RLE_SPRITE *sprite);
+void rle_sprite_file(const RLE_SPRITE *sprite, int extra, unsigned char *out);
+int save_rle_file(const char *path, const unsigned char *data, size_t size);
+
 // The sprite of a cache file, or null (missing, damaged or short of memory).
 // extra, when not null, receives the stored extra value.
 RLE_SPRITE *load_rle_sprite(const char *path, int *extra);
