@@ -127,11 +127,30 @@ void lightning_general(BITMAP *bmp) {
 
 // ------------------------------------------------------------ masked copies
 
+// Sixteen bytes at a time where the build has SSE2 (every x86-64): the
+// units of the source that are 0 keep the destination's.
 template <typename Unit>
 void darken_blit_units(void *dest, const void *src, int count) {
   Unit *d = static_cast<Unit *>(dest);
   const Unit *s = static_cast<const Unit *>(src);
-  for (int i = 0; i < count; i++)
+  int i = 0;
+#if defined(__SSE2__)
+  constexpr int per = 16 / sizeof(Unit);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + per <= count; i += per) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+    __m128i hole;
+    if constexpr (sizeof(Unit) == 1)
+      hole = _mm_cmpeq_epi8(sv, zero);
+    else if constexpr (sizeof(Unit) == 2)
+      hole = _mm_cmpeq_epi16(sv, zero);
+    else
+      hole = _mm_cmpeq_epi32(sv, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_or_si128(_mm_and_si128(hole, dv), sv));
+  }
+#endif
+  for (; i < count; i++)
     if (s[i] != 0)
       d[i] = s[i];
 }
@@ -682,6 +701,34 @@ void darken_init(int depth) {
     }
 }
 
+namespace {
+
+// What Allegro's translucent sprite draw does with light_cmap as colour map
+// (each darkness byte d under intensity i becomes light_cmap[i][d], that is
+// max(d - i, 0); see-through 0 changes nothing either way), done as a
+// saturating subtraction on whole rows, clipped to the darkness map.
+void subtract_light(BITMAP *dark, BITMAP *light, int px, int py) {
+  const int x0 = std::max(px, 0), y0 = std::max(py, 0);
+  const int x1 = std::min(px + light->w, dark->w), y1 = std::min(py + light->h, dark->h);
+  for (int y = y0; y < y1; y++) {
+    uint8_t *d = dark->line[y] + x0;
+    const uint8_t *l = light->line[y - py] + (x0 - px);
+    const int n = x1 - x0;
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+      const __m128i v = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(l + x)));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), v);
+    }
+#endif
+    for (; x < n; x++)
+      d[x] = light_cmap.data[l[x]][d[x]];
+  }
+}
+
+}  // namespace
+
 void darken_project_lights(BITMAP *dest, BITMAP *darkmap, const unsigned char *lights, int map_w,
                            int map_h, int view_x, int view_y, int view_w, int view_h,
                            darken_lightmap_of lightmap_of, int count) {
@@ -707,11 +754,11 @@ void darken_project_lights(BITMAP *dest, BITMAP *darkmap, const unsigned char *l
         if (n == 0 || n >= count)
           continue;
         BITMAP *light = lightmap_of(n);
-        // Allegro can only draw an 8-bit light onto the 8-bit darkness map;
-        // its RGBA routine has no 8-bit destination.
-        if (!light || bitmap_color_depth(light) != 8)
+        // Only an 8-bit light can be drawn onto the 8-bit darkness map;
+        // Allegro's RGBA routine has no 8-bit destination.
+        if (!light || bitmap_color_depth(light) != 8 || !is_memory_bitmap(light))
           continue;
-        draw_trans_sprite(darkmap, light, col * 32, row * 32);
+        subtract_light(darkmap, light, col * 32, row * 32);
       }
     }
   }
