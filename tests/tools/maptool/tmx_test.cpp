@@ -427,6 +427,16 @@ TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
     EXPECT_EQ(r.out, "");
     expect_map_files_unchanged(c.name);
   }
+  // A TMX with very many problems: the first hundred are listed.
+  std::string dragons;
+  for (int k = 0; k < 150; k++) dragons += "  <object type=\"dragon\" x=\"0\" y=\"0\"/>\n";
+  testutil::write_file(tmp_.file("out/bad.tmx"), std::string(tmx_).insert(tmx_.find("</objectgroup>"), dragons));
+  Outcome many = maptool("import-tmx game 1 out/bad.tmx");
+  EXPECT_EQ(many.status, 1);
+  EXPECT_EQ(count(many.err, ": error: unknown template 'dragon'"), 100) << many.err;
+  EXPECT_NE(many.err.find("out/bad.tmx has 150 problems (the first 100 above)"), std::string::npos) << many.err;
+  expect_map_files_unchanged("many problems");
+
   Outcome missing = maptool("import-tmx game 1 out/none.tmx");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("maptool: cannot read 'out/none.tmx': No such file or directory"), std::string::npos)
