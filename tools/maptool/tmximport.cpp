@@ -501,8 +501,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
   // The three layers.
   // Tile numbers must be the project's tiles; roof and light numbers are
   // bytes, and one past its table (drawn as nothing) is kept as it is.
-  const long long counts[OBJECTS] = {TItot, 256, 256};
-  const long long limits[OBJECTS] = {NO_TILE, 256, 256};  // what a square of the grid can hold
+  const long long numbers[OBJECTS] = {std::min<long long>(TItot, NO_TILE), 256, 256};
   const long long nones[OBJECTS] = {NO_TILE, 0, 0};
   std::vector<uint32_t> grid[OBJECTS];
   pugi::xml_node layer_of[OBJECTS];
@@ -522,7 +521,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     }
     if (!layer_gids(rd, layer_of[k], set_names[k], w, h, &grid[k]) || !ranges[k].present) continue;
     layer_numbers(rd, layer_of[k], set_names[k], ranges[k],
-                  std::min({counts[k], limits[k], ranges[k].end - ranges[k].first}), nones[k], w, &grid[k]);
+                  std::min(numbers[k], ranges[k].end - ranges[k].first), nones[k], w, &grid[k]);
   }
 
   // The objects of the map: on squares (by save id) and inside containers.
