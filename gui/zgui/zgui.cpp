@@ -404,9 +404,8 @@ void ZG_Text(int px, int py, const char *text, int colour) {
 void ZG_WaitForRelease() {
   int b = 0;
   for (int i = 0; i < RELEASE_POLLS; i++) {
-    // Only the buttons held now count: a press latched for the dispatcher
-    // (the click being handled, or a quick second one) is not a hold, and
-    // the wait would otherwise run into its time-out.
+    // Waiting for the buttons to be up: a press a modal dialog of the
+    // handler has already answered does not hold them down.
     pressed_since_dispatch = 0;
     b = zg_input.mouse_b();
     if (!b) return;
