@@ -217,6 +217,6 @@ void mountdatafiles() {
 }
 
 void ifile_reset() {
-  g_datafiles.clear();
+  std::vector<std::string>().swap(g_datafiles);
   ifile_clear_index();
 }
