@@ -6,7 +6,8 @@
 // (compiler_openfile, compiler_build, compiler_closefile) over every file,
 // then compiler_term. Pass 1 declares functions, variables, constants and
 // labels, so later files are visible to earlier ones; pass 2 writes code.
-// compiler_compile runs that whole sequence over a list of files.
+// compiler_compile runs that whole sequence over a list of files, reading
+// each file once: the lines prepared for pass 1 are kept for pass 2.
 // Every compile error is fatal through PeDump.
 //
 // Addresses never travel in 32-bit words: a reference to a global script

@@ -12,12 +12,14 @@
 //   one zero word per local slot              only with local slots
 // Jump positions count from the buffer start, fixup positions from the
 // first code word.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include "compiler/pe_internal.h"
+#include "core/byteorder.h"
 
 namespace {
 
@@ -38,13 +40,7 @@ void push_item(const unsigned char *bytes, size_t len, int32_t localslot1, PESYM
   icode_len += static_cast<long>(len);
 }
 
-void le32(unsigned char *out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  out[0] = u & 0xff;
-  out[1] = (u >> 8) & 0xff;
-  out[2] = (u >> 16) & 0xff;
-  out[3] = (u >> 24) & 0xff;
-}
+void le32(unsigned char *out, int32_t v) { put_le32(out, static_cast<uint32_t>(v)); }
 
 void push_word(int32_t w, int32_t localslot1, PESYM *label, bool jump) {
   unsigned char b[4];
@@ -71,14 +67,86 @@ long read_ifstack() { return ifdepth ? ifstack[ifdepth - 1] : 0; }
 
 long explore_ifstack(int n) { return n < ifdepth ? ifstack[ifdepth - 1 - n] : -1; }
 
-std::string label_name(long line, const char *suffix) {
-  char buf[64];
-  snprintf(buf, sizeof buf, "@@%ld@@%s", line, suffix);
+// "@@<line>@@<suffix>" into buf (64 bytes): every structure statement
+// looks up a few of these, so they are built by hand rather than formatted.
+const char *label_name(char *buf, long line, const char *suffix) {
+  char digits[24];
+  int n = 0;
+  unsigned long v = line < 0 ? 0UL - static_cast<unsigned long>(line) : static_cast<unsigned long>(line);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  char *p = buf;
+  *p++ = '@';
+  *p++ = '@';
+  if (line < 0) *p++ = '-';
+  while (n) *p++ = digits[--n];
+  *p++ = '@';
+  *p++ = '@';
+  while (*suffix && p < buf + 63) *p++ = *suffix++;
+  *p = '\0';
   return buf;
 }
 
+// Pass 2 asks for the structures' labels by line and word, and the name
+// table, as large as the project, costs a cache miss or three a lookup.
+// So the labels pass 1 declares are also kept per file by their line. A
+// label found there is the one its name would find: declaring a second
+// label of the same name and owner is refused, before or after it.
+constexpr const char *label_words[] = {"if", "or", "or_else", "else", "endif", "for", "next", "do", "while"};
+
+int label_word(const char *suffix) {
+  for (int i = 0; i < static_cast<int>(sizeof label_words / sizeof label_words[0]); i++)
+    if (strcmp(label_words[i], suffix) == 0) return i;
+  return -1;
+}
+
+struct LabelRecord {
+  PESYM *label;
+  int32_t next;  // the line's next record, -1 at the end
+  int32_t word;
+};
+std::vector<LabelRecord> label_records;
+std::unordered_map<const char *, std::vector<int32_t>> label_lines;  // per interned file name: line -> first record
+const char *lines_file = nullptr;
+std::vector<int32_t> *lines_of = nullptr;
+
+std::vector<int32_t> &file_label_lines() {
+  if (lines_file != compilename || !lines_of) {
+    lines_of = &label_lines[compilename];
+    lines_file = compilename;
+  }
+  return *lines_of;
+}
+
+void keep_label(long line, const char *suffix, PESYM *label) {
+  int word = label_word(suffix);
+  if (word < 0 || line < 0 || line > INT32_MAX || label_records.size() >= INT32_MAX) return;
+  std::vector<int32_t> &lines = file_label_lines();
+  if (lines.size() <= static_cast<size_t>(line)) lines.resize(static_cast<size_t>(line) + 1, -1);
+  label_records.push_back(LabelRecord{label, lines[line], word});
+  lines[line] = static_cast<int32_t>(label_records.size() - 1);
+}
+
+// The kept label, or null when none was kept for that line and word.
+PESYM *kept_label(long line, const char *suffix) {
+  int word = label_word(suffix);
+  if (word < 0 || line < 0) return nullptr;
+  std::vector<int32_t> &lines = file_label_lines();
+  if (static_cast<size_t>(line) >= lines.size()) return nullptr;
+  for (int32_t r = lines[line]; r >= 0; r = label_records[r].next) {
+    const LabelRecord &k = label_records[r];
+    if (k.word == word && k.label->owner == pe_curfunc) return k.label;
+  }
+  return nullptr;
+}
+
 void declare_label(long line, const char *suffix, const char *failure) {
-  if (!add_keyword(label_name(line, suffix).c_str(), 'l', pe_curfunc)) pe_fatal(failure);
+  char name[64];
+  PESYM *label = add_keyword(label_name(name, line, suffix), 'l', pe_curfunc);
+  if (!label) pe_fatal(failure);
+  keep_label(line, suffix, label);
 }
 
 PESYM *need_label(long line, const char *suffix, const char *failure) {
@@ -157,9 +225,17 @@ void ifstack_reset() {
   labelpending = nullptr;
 }
 
+void pe_labels_reset() {
+  std::vector<LabelRecord>().swap(label_records);
+  label_lines.clear();
+  lines_file = nullptr;
+  lines_of = nullptr;
+}
+
 PESYM *pe_label(long line, const char *suffix) {
-  std::string name = label_name(line, suffix);
-  for (PESYM *s = pe_symowned(name.c_str(), pe_curfunc); s; s = s->samename)
+  if (PESYM *kept = kept_label(line, suffix)) return kept;
+  char name[64];
+  for (PESYM *s = pe_symowned(label_name(name, line, suffix), pe_curfunc); s; s = s->samename)
     if (s->kind == 'l') return s;
   return nullptr;
 }
@@ -368,10 +444,14 @@ void output_icode() {
   const long header = slots ? 12 : 0;
 
   // Positions: the first non-jump item carrying a label gives its place.
-  std::unordered_map<const PESYM *, long> placed;
+  static uint32_t finished = 0;
+  const uint32_t stamp = ++finished;
   long codebytes = 0, nfixups = 0;
   for (const ICODE &it : items) {
-    if (!it.jump && it.label) placed.emplace(it.label, header + codebytes);
+    if (!it.jump && it.label && it.label->placed_in != stamp) {
+      it.label->placed_in = stamp;
+      it.label->placed_at = static_cast<int32_t>(header + codebytes);
+    }
     if (it.localslot1) nfixups++;
     codebytes += it.len;
   }
@@ -385,15 +465,14 @@ void output_icode() {
   for (const ICODE &it : items) {
     memcpy(&out[pos], &item_bytes[it.offset], it.len);
     if (it.jump) {
-      auto found = placed.find(it.label);
-      if (found == placed.end()) {
+      if (!it.label || it.label->placed_in != stamp) {
         pe_quiet("Cannot find label 0x%x\n", static_cast<unsigned>(it.label ? it.label->order : 0));
         pe_quiet("It is called %s\n", it.label ? it.label->name : "(none)");
         for (const ICODE &c : items)
           if (c.label) pe_quiet("> %s (%c)\n", c.label->name, c.jump ? 'J' : ' ');
         pe_fatal("Cannot find label");
       }
-      le32(&out[pos], static_cast<int32_t>(found->second));
+      le32(&out[pos], static_cast<int32_t>(it.label->placed_at));
     }
     if (slots && it.localslot1) {
       le32(&out[fx], static_cast<int32_t>(pos - header));

@@ -8,6 +8,8 @@
 // text with spaces in one word). A line whose first word holds "/*" starts
 // a block comment that ends with the next line whose first word holds "*/";
 // both lines are skipped whole.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -58,6 +60,7 @@ bool initialised = false;
 bool globals_ready = false;
 bool file_open = false;
 TEXTFILE src;
+std::vector<char *> statement_words;  // a kept file's statement words
 int32_t function_counter = 0;
 long local_slots = 0;
 std::vector<char *> file_names;                     // owned; private symbols point here
@@ -79,20 +82,48 @@ const char *intern_file(const char *name) {
   return copy;
 }
 
-void prepare_line(char *line) {
-  for (char *pct = strchr(line, '%'); pct; pct = strchr(pct + 1, '%'))
-    if (pct[1] && strchr("dfilsux", pct[1])) {
-      *pct = '#';
-      break;
+inline bool layout_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Returns the line's start past its leading blanks; the line is cut after
+// its last non-blank. The first "%" that starts a printf-style conversion
+// becomes "#", and the other line-layout blanks become spaces.
+char *prepare_line(char *line) {
+  char *p = line;
+  while (layout_blank(*p)) p++;
+  char *start = p, *end = p;
+  bool pct_done = false;
+  for (; *p; p++) {
+    char c = *p;
+    if (c == ' ') continue;
+    if (layout_blank(c)) {
+      *p = ' ';
+      continue;
     }
-  for (char *p = line; *p; p++)
-    if (*p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') *p = ' ';
-  char *start = line;
-  while (*start == ' ') start++;
-  size_t len = strlen(start);
-  while (len && start[len - 1] == ' ') len--;
-  memmove(line, start, len);
-  line[len] = '\0';
+    if (c == '%' && !pct_done && p[1] && strchr("dfilsux", p[1])) {
+      *p = '#';
+      pct_done = true;
+    }
+    end = p + 1;
+  }
+  *end = '\0';
+  return start;
+}
+
+// The words of line i of the open file. A file kept between the passes
+// keeps its split text but not the word arrays (as large as the text
+// itself): they are found again in the text, each word ended by a zero
+// and the next one after any spaces.
+char **line_words(long i, std::vector<char *> &scratch) {
+  if (src.words) return src.words[i];
+  int n = src.wordcount[i];
+  scratch.resize(static_cast<size_t>(n));
+  char *p = src.line[i];
+  for (int j = 0; j < n; j++) {
+    while (*p == ' ') p++;
+    scratch[static_cast<size_t>(j)] = p;
+    p += strlen(p) + 1;
+  }
+  return scratch.data();
 }
 
 // Walks the open file's lines, skipping empty ones and block comments, and
@@ -106,7 +137,7 @@ void for_each_statement(Fn fn) {
     srcline = i;
     int n = src.wordcount[i];
     if (n <= 0) continue;
-    char **w = src.words[i];
+    char **w = line_words(i, statement_words);
     if (comment) {
       if (strstr(w[0], "*/")) comment = false;
       continue;
@@ -120,8 +151,13 @@ void for_each_statement(Fn fn) {
     }
     pe_words = w;
     pe_nwords = n;
+    pe_memo_reset();
     fn();
   }
+  // The words go with the file; lookups after the pass keep no memo of them.
+  pe_words = nullptr;
+  pe_nwords = 0;
+  pe_memo_reset();
 }
 
 const char *word(int n) { return n < pe_nwords ? pe_words[n] : nullptr; }
@@ -304,7 +340,7 @@ void compiler_openfile(const char *name) {
   compilename = intern_file(name);
   TF_init(&src);
   if (compiler_loadtext) compiler_loadtext(&src, name); else TF_load(&src, name);
-  for (long i = 0; i < src.lines; i++) prepare_line(src.line[i]);
+  for (long i = 0; i < src.lines; i++) src.line[i] = prepare_line(src.line[i]);
   TF_splitwords(&src, '#');
   file_open = true;
   ifstack_reset();
@@ -374,6 +410,33 @@ void compiler_closefile() {
   compilename = "sweet f-a";
 }
 
+namespace {
+
+// compiler_compile's own close and open between the passes: the prepared
+// lines of pass 1 are kept for pass 2 instead of being read and split again.
+void keep_file(TEXTFILE *kept) {
+  *kept = src;
+  TF_init(&src);
+  if (kept->words) M_free(kept->words);
+  if (kept->wordstore) M_free(kept->wordstore);
+  kept->words = nullptr;
+  kept->wordstore = nullptr;
+  file_open = false;
+  compilename = "sweet f-a";
+}
+
+void reopen_file(const char *name, TEXTFILE *kept) {
+  if (file_open) compiler_closefile();
+  compilename = intern_file(name);
+  src = *kept;
+  TF_init(kept);
+  file_open = true;
+  ifstack_reset();
+  icode_reset();
+}
+
+}  // namespace
+
 void compiler_term() {
   if (file_open) compiler_closefile();
   pe_symbols_term();
@@ -389,16 +452,17 @@ void compiler_term() {
 long compiler_compile(const char *const *files, long count, const PESINK &sink) {
   compiler_init();
   std::vector<int> counts(static_cast<size_t>(count));
+  std::vector<TEXTFILE> kept(static_cast<size_t>(count));
   long total = 0;
   for (long i = 0; i < count; i++) {
     compiler_openfile(files[i]);
     counts[i] = compiler_parse();
     total += counts[i];
-    compiler_closefile();
+    keep_file(&kept[i]);
   }
   if (sink.counted) sink.counted(total);
   for (long i = 0; i < count; i++) {
-    compiler_openfile(files[i]);
+    reopen_file(files[i], &kept[i]);
     if (counts[i] > 0) {
       OBJCODE *records = static_cast<OBJCODE *>(M_get(counts[i], sizeof(OBJCODE)));
       compiler_build(records);
@@ -444,9 +508,11 @@ void PeDump(long line, const char *message, const char *detail) {
   if (file_open && src.wordcount)
     for (long l = line; l >= 0 && l < src.lines && l < line + 5; l++) {
       if (src.wordcount[l] <= 0) continue;
+      std::vector<char *> scratch;
+      char **w = line_words(l, scratch);
       std::string text;
       for (int j = 0; j < src.wordcount[l]; j++) {
-        text += src.words[l][j];
+        text += w[j];
         text += ' ';
       }
       print("%6ld: %s\n", l + 1, text.c_str());
@@ -458,8 +524,7 @@ void PeDump(long line, const char *message, const char *detail) {
     print("Press a key to exit\n");
     pe_waitkey();
   }
-  fflush(stdout);
-  exit(1);
+  quil_fatal(QuilReport::shown, false, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- plain files
@@ -467,24 +532,40 @@ void PeDump(long line, const char *message, const char *detail) {
 void pe_load_plainfile(TEXTFILE *tf, const char *name) {
   FILE *f = fopen(name, "rb");
   if (!f) quil_panic("Could not open text file:", name);
-  std::string data;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  // A regular file is read straight into a buffer of its size; what a pipe
+  // or a file that grew meanwhile holds beyond that is gathered and joined.
+  struct stat st;
+  size_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  char *text = static_cast<char *>(M_get(static_cast<long>(size) + 1, 1));
+  size_t got = 0, n;
+  while (got < size && (n = fread(text + got, 1, size - got, f)) > 0) got += n;
+  std::string more;
+  if (got == size) {
+    char buf[65536];
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) more.append(buf, n);
+  }
   fclose(f);
-  tf->length = static_cast<long>(data.size());
-  tf->buffer = static_cast<char *>(M_get(tf->length + 1, 1));
-  memcpy(tf->buffer, data.data(), data.size());
+  if (!more.empty()) {
+    char *all = static_cast<char *>(M_get(static_cast<long>(got + more.size()) + 1, 1));
+    memcpy(all, text, got);
+    memcpy(all + got, more.data(), more.size());
+    M_free(text);
+    text = all;
+    got += more.size();
+  }
+  text[got] = '\0';
+  tf->buffer = text;
+  tf->length = static_cast<long>(got);
+  char *end = text + tf->length;
   long lines = 1;
-  for (char c : data) lines += c == '\n';
+  for (char *p = text; (p = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)))); p++) lines++;
   tf->lines = lines;
   tf->line = static_cast<char **>(M_get(lines, sizeof(char *)));
-  tf->line[0] = tf->buffer;
+  tf->line[0] = text;
   long k = 1;
-  for (long i = 0; i < tf->length; i++)
-    if (tf->buffer[i] == '\n') {
-      tf->buffer[i] = '\0';
-      if (i > 0 && tf->buffer[i - 1] == '\r') tf->buffer[i - 1] = '\0';
-      tf->line[k++] = tf->buffer + i + 1;
-    }
+  for (char *p = text; (p = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)))); p++) {
+    *p = '\0';
+    if (p > text && p[-1] == '\r') p[-1] = '\0';
+    tf->line[k++] = p + 1;
+  }
 }

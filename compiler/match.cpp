@@ -19,9 +19,46 @@ int vmspec_count = 0;
 
 namespace {
 
+std::string lowered(const char *w);
+
 std::vector<VMSPEC> table;
 std::vector<int> keyword_end;  // per entry: index past the keyword's last entry
-std::unordered_map<std::string, int> keyword_first;
+
+// First entry of each keyword, by the keyword folded to lower case: every
+// statement of both passes looks its first word up here.
+struct KeywordSlot {
+  std::string folded;
+  int first = -1;  // -1: empty
+};
+std::vector<KeywordSlot> keyword_slots;  // open addressing, size a power of two
+
+inline unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+uint32_t keyword_hash(const char *w) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(w); *p; p++) h = (h ^ fold(*p)) * 16777619u;
+  return h ^ (h >> 15);
+}
+
+bool same_folded(const std::string &folded, const char *w) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(w);
+  for (char c : folded)
+    if (static_cast<unsigned char>(c) != fold(*p++)) return false;
+  return *p == 0;
+}
+
+void add_keyword_slot(const char *keyword, int first) {
+  size_t mask = keyword_slots.size() - 1;
+  for (size_t i = keyword_hash(keyword) & mask;; i = (i + 1) & mask) {
+    KeywordSlot &k = keyword_slots[i];
+    if (k.first < 0) {
+      k.folded = lowered(keyword);
+      k.first = first;
+      return;
+    }
+    if (same_folded(k.folded, keyword)) return;  // an earlier entry of the same keyword
+  }
+}
 
 struct DeclRow {
   const char *keyword;
@@ -138,14 +175,21 @@ void vmspec_build() {
   for (int i = vmspec_count - 1; i >= 0; i--) {
     bool last = i + 1 >= vmspec_count || strcmp(table[i + 1].keyword, table[i].keyword) != 0;
     keyword_end[i] = last ? i + 1 : keyword_end[i + 1];
-    keyword_first[lowered(table[i].keyword)] = i;  // walking down leaves the first
   }
+  size_t size = 64;
+  while (size < 4 * static_cast<size_t>(vmrows_count)) size *= 2;
+  keyword_slots.assign(size, KeywordSlot{});
+  for (int i = 0; i < vmspec_count; i++) add_keyword_slot(table[i].keyword, i);  // the first entry stays
 }
 
 int pe_keywordindex(const char *word) {
   vmspec_build();
-  auto it = keyword_first.find(lowered(word));
-  return it == keyword_first.end() ? -1 : it->second;
+  size_t mask = keyword_slots.size() - 1;
+  for (size_t i = keyword_hash(word) & mask;; i = (i + 1) & mask) {
+    const KeywordSlot &k = keyword_slots[i];
+    if (k.first < 0) return -1;
+    if (same_folded(k.folded, word)) return k.first;
+  }
 }
 
 const char *pe_get_function(int opcode) {
@@ -173,10 +217,17 @@ constexpr int MAXWORDS = 64;
 signed char numtest[MAXWORDS];
 signed char accepted[MAXWORDS][NLETTERS];
 
-int letter_index(char c) {
-  const char *p = strchr(letters, c);
-  return (p && c) ? static_cast<int>(p - letters) : -1;
-}
+// Each byte's place in letters, or -1.
+struct LetterIndex {
+  signed char at[256];
+  constexpr LetterIndex() : at() {
+    for (int c = 0; c < 256; c++) at[c] = -1;
+    for (int i = 0; i < NLETTERS; i++) at[static_cast<unsigned char>(letters[i])] = static_cast<signed char>(i);
+  }
+};
+constexpr LetterIndex letter_places;
+
+inline int letter_index(char c) { return letter_places.at[static_cast<unsigned char>(c)]; }
 
 bool struct_fits(const char *word, char type) {
   int r = pe_checkstruct_type(word, type);
@@ -226,8 +277,14 @@ void number_test(int word) {
   if (numtest[word] < 0) numtest[word] = static_cast<signed char>(pe_isnumber(pe_words[word]));
 }
 
+// Whether the signature has exactly k letters.
+inline bool has_letters(const VMSPEC &e, int k) {
+  if (k >= static_cast<int>(sizeof e.parm)) return false;
+  return e.parm[k] == 0 && (k == 0 || e.parm[k - 1] != 0);
+}
+
 bool fits(const VMSPEC &e, int k) {
-  if (static_cast<int>(strlen(e.parm)) != k) return false;
+  if (!has_letters(e, k)) return false;
   for (int j = 0; j < k; j++)
     if (e.parm[j] != '?') number_test(j + 1);
   for (int j = 0; j < k; j++)
@@ -352,7 +409,7 @@ const VMSPEC *pe_match() {
   int k = pe_nwords - 1;
   if (pe_nwords > MAXWORDS) pe_fatal("Wrong number of parameters", "Too many words on one line\n");
   memset(numtest, -1, sizeof numtest);
-  memset(accepted, -1, sizeof accepted);
+  memset(accepted, -1, sizeof accepted[0] * static_cast<size_t>(pe_nwords));
   int end = keyword_end[first];
   for (int e = first; e < end; e++)
     if (fits(vmspec[e], k)) return &vmspec[e];

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "compiler/pe_internal.h"
 
@@ -159,12 +160,30 @@ struct Datatype {
 };
 constexpr Datatype pe_datatypes[] = {{'o', T_OBJECT}, {'t', T_TILE}, {'c', T_OBJARRAY}};
 
+// The steps of a member path: views into the word, which outlives the
+// path. Most paths have a few steps, kept without allocating.
+class Steps {
+ public:
+  void push(std::string_view step) {
+    if (n_ < INLINE) inline_[n_] = step; else more_.push_back(step);
+    n_++;
+  }
+  size_t size() const { return n_; }
+  std::string_view operator[](size_t i) const { return i < INLINE ? inline_[i] : more_[i - INLINE]; }
+
+ private:
+  static constexpr size_t INLINE = 8;
+  std::string_view inline_[INLINE];
+  std::vector<std::string_view> more_;
+  size_t n_ = 0;
+};
+
 // Path split at its dots; the base keeps any bracketed index.
 struct Path {
   std::string base;   // without index
   std::string index;  // text between the brackets, empty when none
   bool indexed = false;
-  std::vector<std::string> steps;
+  Steps steps;
 };
 
 bool split_path(const char *text, Path &p) {
@@ -182,37 +201,49 @@ bool split_path(const char *text, Path &p) {
   const char *s = dot + 1;
   for (;;) {
     const char *d = strchr(s, '.');
-    p.steps.emplace_back(s, d ? d : s + strlen(s));
+    const char *e = d ? d : s + strlen(s);
+    p.steps.push(std::string_view(s, static_cast<size_t>(e - s)));
     if (!d) break;
     s = d + 1;
   }
   return true;
 }
 
-bool any_row(int table, const std::string &name) {
+inline char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The rows' names are lower case; the first letter rules out most rows.
+inline bool row_named(const MEMBERROW &r, std::string_view name) {
+  if (name.empty()) return r.name[0] == 0;
+  return fold(r.name[0]) == fold(name[0]) && strncasecmp(r.name, name.data(), name.size()) == 0 &&
+         r.name[name.size()] == 0;
+}
+
+bool any_row(int table, std::string_view name) {
   const MEMBERTABLE &t = pe_tables[table];
   for (int i = 0; i < t.count; i++)
-    if (strcasecmp(t.rows[i].name, name.c_str()) == 0) return true;
+    if (row_named(t.rows[i], name)) return true;
   return false;
 }
 
-const MEMBERROW *row_of_type(int table, const std::string &name, char type) {
+const MEMBERROW *row_of_type(int table, std::string_view name, char type) {
   const MEMBERTABLE &t = pe_tables[table];
   for (int i = 0; i < t.count; i++)
-    if (t.rows[i].type == type && strcasecmp(t.rows[i].name, name.c_str()) == 0) return &t.rows[i];
+    if (t.rows[i].type == type && row_named(t.rows[i], name)) return &t.rows[i];
   return nullptr;
 }
 
 }  // namespace
 
 PESYM *find_datatype(const char *base, int *table) {
+  PELOOKUP l = pe_lookup(base, pe_curfunc);
+  if (!l.global && !l.owned) return nullptr;
   for (const Datatype &d : pe_datatypes)
-    if (PESYM *s = find_keyword_local(base, d.kind, pe_curfunc)) {
+    if (PESYM *s = find_keyword_local_in(l, d.kind)) {
       *table = d.table;
       return s;
     }
   for (const Datatype &d : pe_datatypes)
-    if (PESYM *s = find_keyword_global(base, d.kind, pe_curfunc)) {
+    if (PESYM *s = find_keyword_global_in(l, d.kind)) {
       *table = d.table;
       return s;
     }
@@ -225,7 +256,7 @@ int pe_checkstruct_type(const char *path, char type) {
   int table;
   if (!find_datatype(p.base.c_str(), &table)) return 0;
   for (size_t i = 0; i < p.steps.size(); i++) {
-    const std::string &step = p.steps[i];
+    std::string_view step = p.steps[i];
     if (!any_row(table, step)) return -1;
     if (row_of_type(table, step, type)) return 1;
     const MEMBERROW *sub = row_of_type(table, step, '>');
@@ -240,14 +271,14 @@ std::string pe_checkstruct(const char *path) {
   if (!split_path(path, p)) return "Missing '.' or silly input";
   int table;
   if (!find_datatype(p.base.c_str(), &table)) {
-    pe_quiet("(%s).(%s) of (%s)\n", p.base.c_str(), p.steps[0].c_str(), path);
+    pe_quiet("(%s).(%s) of (%s)\n", p.base.c_str(), std::string(p.steps[0]).c_str(), path);
     return p.base + " is being used as a structure";
   }
   for (size_t i = 0; i < p.steps.size(); i++) {
-    const std::string &step = p.steps[i];
+    std::string_view step = p.steps[i];
     if (!any_row(table, step)) {
       char msg[256];
-      snprintf(msg, sizeof msg, "Unrecognised member '%s' of type '%s'", step.c_str(), pe_tables[table].name);
+      snprintf(msg, sizeof msg, "Unrecognised member '%s' of type '%s'", std::string(step).c_str(), pe_tables[table].name);
       return msg;
     }
     const MEMBERROW *sub = row_of_type(table, step, '>');
@@ -285,9 +316,14 @@ std::string pe_checkarray(const char *word) {
 
 namespace {
 
-bool all_of(const char *w, const char *set) {
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool is_sign_or_digit(char c) { return is_digit(c) || c == '+' || c == '-'; }
+
+template <typename Test>
+bool all_of(const char *w, Test test) {
   for (; *w; w++)
-    if (!strchr(set, *w)) return false;
+    if (!test(*w)) return false;
   return true;
 }
 
@@ -295,10 +331,11 @@ bool all_of(const char *w, const char *set) {
 
 int pe_isnumber(const char *word) {
   if (!word || !*word) return 0;
-  if (find_keyword(word, 'n', pe_curfunc)) return 1;
-  if (pe_anyconstant(word)) pe_fatal("Local constant used outside scope");
-  if (word[0] == '0' && word[1] == 'x' && all_of(word + 2, "0123456789abcdefABCDEF")) return 1;
-  return all_of(word, "+-0123456789");
+  PELOOKUP l = pe_lookup(word, pe_curfunc);
+  if (find_keyword_in(l, 'n')) return 1;
+  if (l.anyconst) pe_fatal("Local constant used outside scope");
+  if (word[0] == '0' && word[1] == 'x' && all_of(word + 2, is_hex_digit)) return 1;
+  return all_of(word, is_sign_or_digit);
 }
 
 int32_t pe_getnumber(const char *word) {
@@ -442,14 +479,17 @@ void add_member(const char *path, char type) {
   if (p.steps.size() >= 255) quil_panic("Structure nested too deep", path);
   std::vector<int32_t> positions;
   for (size_t i = 0; i < p.steps.size(); i++) {
-    const std::string &step = p.steps[i];
+    std::string_view step = p.steps[i];
     bool last = i + 1 == p.steps.size();
     const MEMBERROW *row = row_of_type(table, step, last ? type : '>');
     if (!row) {
       std::string rest;
-      for (size_t j = i + 1; j < p.steps.size(); j++) rest += (j > i + 1 ? "." : "") + p.steps[j];
+      for (size_t j = i + 1; j < p.steps.size(); j++) {
+        if (j > i + 1) rest += '.';
+        rest += p.steps[j];
+      }
       pe_quiet("input = '%s'\n", path);
-      pe_quiet("temp='%s' term='%s'\n", step.c_str(), rest.c_str());
+      pe_quiet("temp='%s' term='%s'\n", std::string(step).c_str(), rest.c_str());
       pe_fatal("Member not known for this structure");
     }
     positions.push_back(row->position);

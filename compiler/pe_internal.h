@@ -16,18 +16,39 @@ struct PESYM {
   int32_t slot;          // storage slot, function number, -1 predefined, 0 label
   int32_t uses;          // references in code (locals)
   char kind;             // one of f l n i s o t a b c p e E = 0
+  bool predefined;
+  int32_t order;         // insertion number
   PESYM *owner;          // declaring function, null for globals
   const char *privfile;  // file name when private to it, else null
-  PESYM *next;           // next symbol of the same first-character chain
   // Index bookkeeping (not visible to the language).
   PESYM *samename;       // next symbol of the same name and owner, insertion order
   PESYM *ownfirst, *ownlast, *ownnext;  // symbols owned by a function
-  long order;            // insertion number
-  bool predefined;
+  // Where output_icode placed this label in the function it finished last
+  // (valid while placed_in is that function's number).
+  int32_t placed_at;
+  uint32_t placed_in;
 };
 
 // Matches either kind when one side is '?'.
 inline bool pe_kindfits(char want, char have) { return want == '?' || have == '?' || want == have; }
+
+// The symbols of one name, found with one hash: the global ones, the ones
+// `owner` declared (both in insertion order, through ->samename), and
+// whether a constant of that name exists whoever owns it.
+struct PELOOKUP {
+  PESYM *global;
+  PESYM *owned;
+  bool anyconst;
+};
+PELOOKUP pe_lookup(const char *name, const PESYM *owner);
+// find_keyword, find_keyword_local and find_keyword_global over a lookup
+// made for the owner.
+PESYM *find_keyword_in(const PELOOKUP &l, char kind);
+PESYM *find_keyword_local_in(const PELOOKUP &l, char kind);
+PESYM *find_keyword_global_in(const PELOOKUP &l, char kind);
+// Forgets the kept lookups and takes pe_words as the statement whose text
+// they may be kept for (on a new statement, and when a symbol is added).
+void pe_memo_reset();
 
 // First global symbol of that name (then ->samename), or null.
 PESYM *pe_symglobal(const char *name);
@@ -124,6 +145,8 @@ void icode_bytes(const unsigned char *bytes, size_t len);
 void icode_reset();
 bool icode_empty();
 void output_icode();
+// Forgets the labels kept by line (with the symbols they point to).
+void pe_labels_reset();
 void ifstack_reset();
 
 // Label of line `line` with suffix, owned by the current function, or null.

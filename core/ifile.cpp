@@ -6,6 +6,7 @@
 // array. A side table keyed by the folded name finds an existing entry when
 // an attachment replaces it, so that mounting thousands of members does not
 // cost a linear search each.
+#include "core/byteorder.h"
 #include "core/quillib.h"
 #include "core/settings.h"
 
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 char *ifile_prefix = nullptr;
-int quil_devmode = 0;
 
 namespace {
 
@@ -224,27 +224,15 @@ void getbytes(IHANDLE *h, unsigned char *b, int n) {
   iread(b, n, h);
 }
 
-uint64_t le(const unsigned char *b, int n) {
-  uint64_t v = 0;
-  for (int i = n - 1; i >= 0; i--) v = (v << 8) | b[i];
-  return v;
-}
-
-uint64_t be(const unsigned char *b, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; i++) v = (v << 8) | b[i];
-  return v;
-}
-
 void putle(uint64_t v, int n, IHANDLE *h) {
   unsigned char b[8];
-  for (int i = 0; i < n; i++) b[i] = static_cast<unsigned char>(v >> (8 * i));
+  put_le(b, v, n);
   iwrite(b, n, h);
 }
 
 void putbe(uint64_t v, int n, IHANDLE *h) {
   unsigned char b[8];
-  for (int i = 0; i < n; i++) b[n - 1 - i] = static_cast<unsigned char>(v >> (8 * i));
+  put_be(b, v, n);
   iwrite(b, n, h);
 }
 
@@ -264,37 +252,37 @@ void iputc(int value, IHANDLE *h) {
 unsigned short igetsh_native(IHANDLE *h) {
   unsigned char b[2];
   getbytes(h, b, 2);
-  return static_cast<unsigned short>(le(b, 2));
+  return static_cast<unsigned short>(get_le(b, 2));
 }
 
 unsigned short igetsh_reverse(IHANDLE *h) {
   unsigned char b[2];
   getbytes(h, b, 2);
-  return static_cast<unsigned short>(be(b, 2));
+  return static_cast<unsigned short>(get_be(b, 2));
 }
 
 int32_t igetl_native(IHANDLE *h) {
   unsigned char b[4];
   getbytes(h, b, 4);
-  return static_cast<int32_t>(static_cast<uint32_t>(le(b, 4)));
+  return static_cast<int32_t>(static_cast<uint32_t>(get_le(b, 4)));
 }
 
 int32_t igetl_reverse(IHANDLE *h) {
   unsigned char b[4];
   getbytes(h, b, 4);
-  return static_cast<int32_t>(static_cast<uint32_t>(be(b, 4)));
+  return static_cast<int32_t>(static_cast<uint32_t>(get_be(b, 4)));
 }
 
 int64_t igetll_native(IHANDLE *h) {
   unsigned char b[8];
   getbytes(h, b, 8);
-  return static_cast<int64_t>(le(b, 8));
+  return static_cast<int64_t>(get_le(b, 8));
 }
 
 int64_t igetll_reverse(IHANDLE *h) {
   unsigned char b[8];
   getbytes(h, b, 8);
-  return static_cast<int64_t>(be(b, 8));
+  return static_cast<int64_t>(get_be(b, 8));
 }
 
 void iputsh_native(int value, IHANDLE *h) { putle(static_cast<uint16_t>(value), 2, h); }

@@ -92,35 +92,55 @@ void ilog_stop() {
   logpath = nullptr;
 }
 
-void quil_panic(const char *message, const char *detail) {
-  if (panicking) {
-    printf("Panic Panic\n");
-    printf("%s\n", message ? message : "");
-    if (detail) printf("%s\n", detail);
-    fflush(stdout);
-    exit(1);
+void quil_fatal(QuilReport report, bool userexit, const char *message, const char *detail) {
+  if (report == QuilReport::panic) {
+    // A panic raised while the last one is being reported (by the exit hook,
+    // or by the log it is copied to) must not start the report over.
+    if (panicking) {
+      printf("Panic Panic\n");
+      printf("%s\n", message ? message : "");
+      if (detail) printf("%s\n", detail);
+      fflush(stdout);
+      exit(1);
+    }
+    panicking = 1;
   }
-  panicking = 1;
-  if (quil_userexitfunction) quil_userexitfunction();
+  if (userexit && quil_userexitfunction) quil_userexitfunction();
 
-  printf("(!)\n");
-  print_frame("PANIC", message, detail);
-
-  // Message and detail are literal text: never let a '%' in them act as a format.
-  ilog_quiet("PANIC:\n");
-  ilog_quiet("\n");
-  ilog_quiet("%s", message ? message : "");
-  ilog_quiet("\n");
-  if (detail) ilog_quiet("%s", detail);
-  ilog_quiet("\n");
-
-  if (getenv("SUPERPANIC")) quil_superpanic();
+  switch (report) {
+    case QuilReport::panic:
+      printf("(!)\n");
+      print_frame("PANIC", message, detail);
+      // Message and detail are literal text: never let a '%' in them act as a format.
+      ilog_quiet("PANIC:\n");
+      ilog_quiet("\n");
+      ilog_quiet("%s", message ? message : "");
+      ilog_quiet("\n");
+      if (detail) ilog_quiet("%s", detail);
+      ilog_quiet("\n");
+      if (getenv("SUPERPANIC")) quil_superpanic();
+      break;
+    case QuilReport::safepanic:
+      print_frame("SAFEPANIC", message, detail);
+      break;
+    case QuilReport::plain:
+      for (const char *text : {message, detail}) {
+        if (!text) continue;
+        ilog_quiet("%s", text);
+        fputs(text, stdout);
+      }
+      break;
+    case QuilReport::shown:
+      break;
+  }
+  fflush(stdout);
   exit(1);
 }
 
+void quil_panic(const char *message, const char *detail) { quil_fatal(QuilReport::panic, true, message, detail); }
+
 void quil_safepanic(const char *message, const char *detail) {
-  print_frame("SAFEPANIC", message, detail);
-  exit(1);
+  quil_fatal(QuilReport::safepanic, false, message, detail);
 }
 
 void quil_superpanic() {

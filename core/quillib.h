@@ -56,6 +56,22 @@ extern void (*quil_userexitfunction)();
 // layer installs it; until then a Bug() report goes to the log only.
 extern void (*quil_bugconsole)(const char *message);
 
+// How a fatal stop is reported (see quil_fatal).
+enum class QuilReport {
+  panic,      // "(!)" and the PANIC frame on stdout; "PANIC:", message and detail in the log
+  safepanic,  // the SAFEPANIC frame on stdout (before the log and the screen exist)
+  plain,      // message, then detail, exactly as given, on stdout and in the log
+  shown,      // nothing more: the caller has already shown what went wrong
+};
+
+// The one way a fatal stop ends the program, always with status 1; every
+// fatal path of the kernel ends here. With userexit, the user exit hook runs
+// first (screen back to text mode, console closed, sound stopped, script
+// trace logged); paths that have already put the screen right themselves, or
+// that run before there is one, pass false. A panic raised while a panic is
+// being reported prints "Panic Panic" and its message, and ends at once.
+[[noreturn]] void quil_fatal(QuilReport report, bool userexit, const char *message, const char *detail);
+
 // Fatal error with the full framed report; exit status 1. detail may be null.
 [[noreturn]] void quil_panic(const char *message, const char *detail);
 

@@ -18,11 +18,13 @@
 // member longer than its block, offsets beyond 32 bits) instead of
 // following it: a damaged archive could otherwise loop forever or point
 // reads outside the file.
+#include "core/byteorder.h"
 #include "core/quillib.h"
 
 #include <algorithm>
 #include <iterator>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,11 +54,6 @@ struct RarMember {
 
 enum class Walk { Done, NotRar, Broken, Stopped };
 
-uint32_t le16(const unsigned char *b) { return b[0] | (b[1] << 8); }
-uint32_t le32(const unsigned char *b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
 
 bool readat(FILE *fp, int64_t pos, unsigned char *buf, size_t n) {
   if (fseeko(fp, pos, SEEK_SET) != 0) return false;
@@ -82,13 +79,13 @@ Walk rar_walk(FILE *fp, const char *path, Visit visit) {
     unsigned char h[FILE_FIXED];
     if (size - pos < BLOCK_FIXED || !readat(fp, pos, h, BLOCK_FIXED)) return Walk::Broken;
     const int type = h[2];
-    const uint32_t flags = le16(h + 3);
-    const uint32_t hsize = le16(h + 5);
+    const uint32_t flags = get_le16(h + 3);
+    const uint32_t hsize = get_le16(h + 5);
     if (hsize < BLOCK_FIXED) return Walk::Broken;  // also catches the size-0 loop
     uint32_t add = 0;
     if (flags & FLAG_ADDSIZE) {
       if (hsize < 11 || !readat(fp, pos + 7, h + 7, 4)) return Walk::Broken;
-      add = le32(h + 7);
+      add = get_le32(h + 7);
     }
     const int64_t next = pos + hsize + add;
     if (next > size) return Walk::Broken;
@@ -96,9 +93,9 @@ Walk rar_walk(FILE *fp, const char *path, Visit visit) {
     if (type == TYPE_FILE) {
       if (hsize < FILE_FIXED || !readat(fp, pos, h, FILE_FIXED)) return Walk::Broken;
       RarMember m;
-      m.unpacked = le32(h + 11);
+      m.unpacked = get_le32(h + 11);
       m.method = h[25];
-      const uint32_t namesize = le16(h + 26);
+      const uint32_t namesize = get_le16(h + 26);
       if (namesize >= static_cast<uint32_t>(IFILE_NAMEMAX))
         quil_panic("Archive member name too long (over 2047 bytes) in file:", path);
       if (FILE_FIXED + namesize > hsize) return Walk::Broken;
@@ -146,9 +143,9 @@ constexpr struct {
 
 void adddatafile(const char *path) {
   if (g_datafiles.size() >= static_cast<size_t>(IFILE_MAXDATAFILES)) {
+    // Shown on stdout only: the log has never carried this report.
     printf("\n\nToo many datafiles! (maximum %d)\n", IFILE_MAXDATAFILES);
-    fflush(stdout);
-    exit(1);
+    quil_fatal(QuilReport::shown, false, nullptr, nullptr);
   }
   g_datafiles.emplace_back(path ? path : "");
 }

@@ -5,7 +5,8 @@
 // files; the editor accepts them so that one file serves both.
 //
 // Developer mode (quil_devmode) belongs to the file layer and is declared
-// there; the option reader sets it like the rest.
+// there; the option reader sets it like the rest, and it is a row of the
+// settings table with them.
 #pragma once
 
 // ---------------------------------------------------------------- texts
@@ -16,6 +17,7 @@ extern char projectname[PROJECTNAME_MAX + 1];
 
 // Picture shown while starting; a first byte of 255 means none.
 constexpr int LOADINGPIC_MAX = 35;
+constexpr char LOADINGPIC_NONE = '\xff';
 extern char loadingpic[LOADINGPIC_MAX + 1];
 
 // Character template whose areas the area editor measures; "" for the
@@ -53,6 +55,7 @@ extern int ShowRanges;           // kept for the engine
 
 // Colour depth asked for: 8, 15, 16, 24 or 32; -1 unset, -2 the desktop's
 // depth in a window, anything else asks the user.
+constexpr signed char VIDEOMODE_UNSET = -1;
 extern signed char VideoMode;
 
 extern int conx;                 // kept for the engine
@@ -111,3 +114,22 @@ extern int month_year;
 
 extern int EggLockout;           // kept for the engine
 extern int EggDistance;          // radius given by a template's `proximity`
+
+// ---------------------------------------------------------------- the table
+
+// One integer setting: its name (the variable's), the variable and the
+// value it holds before any option is read.
+struct SettingRow {
+  const char *name;
+  int *value;
+  int initial;
+};
+
+// Every integer setting the option reader fills, developer mode included.
+extern const SettingRow settings_table[];
+extern const int settings_count;
+
+// Puts every setting back to its default: the integers of the table, the
+// texts, the loading picture (none) and VideoMode (unset). in_editor is not a
+// setting and stays as it is.
+void settings_reset();

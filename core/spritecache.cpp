@@ -11,6 +11,7 @@
 // converted again. Besides the sizes, the run-length data itself is walked
 // once, because drawing follows it blindly: a row that never ends would
 // read past the sprite.
+#include "core/byteorder.h"
 #include "core/quillib.h"
 
 #include <allegro.h>
@@ -28,17 +29,10 @@ namespace {
 constexpr long CACHE_HEADER = 16;
 constexpr long CACHE_TRAILER = 4;
 
-bool put32(FILE *fp, int32_t v) {
-  unsigned char b[4];
-  for (int i = 0; i < 4; i++) b[i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
-  return fwrite(b, 1, 4, fp) == 4;
-}
-
 bool get32(FILE *fp, int32_t *v) {
   unsigned char b[4];
   if (fread(b, 1, 4, fp) != 4) return false;
-  *v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                            (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+  *v = static_cast<int32_t>(get_le32(b));
   return true;
 }
 
@@ -86,22 +80,44 @@ bool rle_wellformed(const unsigned char *p, long size, int depth, int w, int h) 
 
 }  // namespace
 
-int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra) {
-  if (!sprite || !path || sprite->size <= 0) return 0;
+size_t rle_sprite_file_size(const RLE_SPRITE *sprite) {
+  if (!sprite || sprite->size <= 0) return 0;
+  return static_cast<size_t>(CACHE_HEADER + sprite->size + CACHE_TRAILER);
+}
+
+void rle_sprite_file(const RLE_SPRITE *sprite, int extra, unsigned char *out) {
+  put_le32(out, static_cast<uint32_t>(sprite->size));
+  put_le32(out + 4, static_cast<uint32_t>(sprite->color_depth));
+  put_le32(out + 8, static_cast<uint32_t>(sprite->w));
+  put_le32(out + 12, static_cast<uint32_t>(sprite->h));
+  memcpy(out + CACHE_HEADER, sprite->dat, static_cast<size_t>(sprite->size));
+  put_le32(out + CACHE_HEADER + sprite->size, static_cast<uint32_t>(extra));
+}
+
+int save_rle_file(const char *path, const unsigned char *data, size_t size) {
+  if (!path || !data || size == 0) return 0;
   FILE *fp = fopen(path, "wb");
   if (!fp) {
     makepath(path);
     fp = fopen(path, "wb");
     if (!fp) return 0;
   }
-  bool ok = put32(fp, sprite->size) && put32(fp, sprite->color_depth) && put32(fp, sprite->w) &&
-            put32(fp, sprite->h) &&
-            fwrite(sprite->dat, 1, static_cast<size_t>(sprite->size), fp) == static_cast<size_t>(sprite->size) &&
-            put32(fp, extra);
+  bool ok = fwrite(data, 1, size, fp) == size;
   if (fclose(fp) != 0) ok = false;
   // A half-written cache would only be refused later; leave none behind.
   if (!ok) unlink(path);
   return ok ? 1 : 0;
+}
+
+int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra) {
+  size_t size = rle_sprite_file_size(sprite);
+  if (size == 0 || !path) return 0;
+  unsigned char *bytes = static_cast<unsigned char *>(malloc(size));
+  if (!bytes) return 0;
+  rle_sprite_file(sprite, extra, bytes);
+  int ok = save_rle_file(path, bytes, size);
+  free(bytes);
+  return ok;
 }
 
 RLE_SPRITE *load_rle_sprite(const char *path, int *extra) {

@@ -1,6 +1,6 @@
 // The result of an operation that must not end the program when it fails
 // (saving a map while the designer keeps editing): either success, or a
-// failure carrying the message to show. Fatal errors go through quil_panic;
+// failure carrying the message to show. Fatal errors go through quil_fatal;
 // this is for the failures the caller is expected to report and survive.
 #pragma once
 

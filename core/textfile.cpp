@@ -11,7 +11,8 @@ namespace {
 // Inside double-quoted stretches blanks become this byte, so that a quoted
 // text survives the split as one word; it is turned back afterwards.
 constexpr unsigned char QUOTED_BLANK = 254;
-constexpr int MIN_WORD_SLOTS = 16;
+// How far strcount looks into a text.
+constexpr long COUNT_MAX = QUIL_BUFSIZE - 1;
 
 }  // namespace
 
@@ -23,6 +24,7 @@ void TF_init(TEXTFILE *tf) {
   tf->line = nullptr;
   tf->wordcount = nullptr;
   tf->words = nullptr;
+  tf->wordstore = nullptr;
 }
 
 void TF_load(TEXTFILE *tf, const char *name) {
@@ -47,6 +49,7 @@ void TF_load(TEXTFILE *tf, const char *name) {
   tf->line = static_cast<char **>(M_get(count, sizeof(char *)));
   tf->wordcount = nullptr;
   tf->words = nullptr;
+  tf->wordstore = nullptr;
 
   long n = 0;
   tf->line[n++] = tf->buffer;
@@ -64,53 +67,65 @@ void TF_splitwords(TEXTFILE *tf, char comment) {
   tf->wordcount = static_cast<int *>(M_get(lines, sizeof(int)));
   tf->words = static_cast<char ***>(M_get(lines, sizeof(char **)));
 
+  // First walk, per line: cut the comment off, mark the blanks inside
+  // quotes and count the words cut at spaces, so that one block can hold
+  // every line's word array. A line counts as empty when strcount would
+  // find no word in what is left of it (no byte above 32 among its first
+  // COUNT_MAX).
+  long total = 0;
   for (long k = 0; k < tf->lines; k++) {
     char *s = tf->line[k];
     if (!s) continue;
-    if (char *c = strchr(s, comment); c && comment) *c = 0;
-
-    bool inside = false;
-    for (char *p = s; *p; p++) {
-      if (*p == '"')
-        inside = !inside;
-      else if (inside && isxspace(static_cast<unsigned char>(*p)))
-        *p = static_cast<char>(QUOTED_BLANK);
-    }
-
-    int count = strcount(s);
-    if (count <= 0) continue;
-
-    // Words are cut at spaces only, so a line with other blanks can hold
-    // more of them than strcount sees; size the array for both.
+    // Marking only follows a quote, itself above 32, so whether the line
+    // has a word can be told from the text as it is.
+    bool any = false;
+    for (long i = 0; i < COUNT_MAX && s[i] && !(comment && s[i] == comment); i++)
+      if (static_cast<unsigned char>(s[i]) > 32) {
+        any = true;
+        break;
+      }
+    bool inside = false, prev_space = true;
     int cut = 0;
-    for (char *p = s; *p; p++)
-      if (*p != ' ' && (p == s || p[-1] == ' ')) cut++;
-    int slots = count > cut ? count : cut;
-    if (slots < MIN_WORD_SLOTS) slots = MIN_WORD_SLOTS;
-    char **w = static_cast<char **>(M_get(slots, sizeof(char *)));
-    int found = 0;
-    char *p = s;
-    while (*p && found < slots) {
+    for (char *p = s; *p; p++) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (c == static_cast<unsigned char>(comment)) {
+        *p = 0;
+        break;
+      }
+      if (c == '"') {
+        inside = !inside;
+      } else if (inside && c <= 32) {
+        *p = static_cast<char>(QUOTED_BLANK);
+        c = QUOTED_BLANK;
+      }
+      bool space = c == ' ';
+      cut += !space && prev_space;
+      prev_space = space;
+    }
+    if (!any) continue;
+    tf->wordcount[k] = cut;
+    total += cut;
+  }
+  if (total == 0) return;
+  tf->wordstore = static_cast<char **>(M_get(total, sizeof(char *)));
+
+  // Second walk: the words themselves, quoted blanks turned back. Every cut
+  // counted above starts a word here, so each counted word has a pointer.
+  char **w = tf->wordstore;
+  for (long k = 0; k < tf->lines; k++) {
+    if (tf->wordcount[k] <= 0) continue;
+    tf->words[k] = w;
+    char *p = tf->line[k];
+    while (*p) {
       if (*p == ' ') {
         p++;
         continue;
       }
-      w[found++] = p;
-      while (*p && *p != ' ') p++;
+      *w++ = p;
+      for (; *p && *p != ' '; p++)
+        if (static_cast<unsigned char>(*p) == QUOTED_BLANK) *p = ' ';
       if (*p) *p++ = 0;
     }
-    for (int i = 0; i < found; i++)
-      for (char *q = w[i]; *q; q++)
-        if (static_cast<unsigned char>(*q) == QUOTED_BLANK) *q = ' ';
-
-    // The count is what the walk actually recorded, so that every counted
-    // word has a pointer behind it.
-    if (found == 0) {
-      M_free(w);
-      continue;
-    }
-    tf->wordcount[k] = found;
-    tf->words[k] = w;
   }
 }
 
@@ -118,17 +133,15 @@ void TF_term(TEXTFILE *tf) {
   if (!tf) return;
   // The word arrays go whether or not a file was loaded: splitting an
   // empty record still allocates them.
-  if (tf->words) {
-    for (long k = 0; k < tf->lines; k++)
-      if (tf->words[k]) M_free(tf->words[k]);
-    M_free(tf->words);
-  }
+  if (tf->words) M_free(tf->words);
+  if (tf->wordstore) M_free(tf->wordstore);
   if (tf->wordcount) M_free(tf->wordcount);
   if (tf->buffer) M_free(tf->buffer);
   if (tf->line) M_free(tf->line);
   tf->buffer = nullptr;
   tf->line = nullptr;
   tf->words = nullptr;
+  tf->wordstore = nullptr;
   tf->wordcount = nullptr;
   tf->length = 0;
   tf->lines = 0;

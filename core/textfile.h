@@ -10,6 +10,7 @@ struct TEXTFILE {
   char **line;      // owned; line[k] points into buffer (k counts from 0)
   int *wordcount;   // owned, one per line; null until TF_splitwords
   char ***words;    // owned, one word array per line (null if no words)
+  char **wordstore; // owned; every line's word array lies in this one block
 };
 
 // Empties the record; a null record is ignored.

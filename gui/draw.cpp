@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/quillib.h"
 #include "gui/gui.h"
 #include "gui/internal.h"
 #include "media/media.h"
@@ -59,7 +60,7 @@ void InitGfx() {
     KillGFX();
     puts("SYSTEM FATAL ERROR:\n");
     puts("Out of memory getting copybitmap");
-    exit(1);
+    quil_fatal(QuilReport::shown, false, nullptr, nullptr);
   }
   bill_face[0] = bill_face[1] = bill_face[2] = 160;
   last_meter = -1;

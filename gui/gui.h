@@ -97,6 +97,7 @@ void Notify(int x, int y, const char *line1, const char *line2);
 // Pick a name from count entries. name (size bytes) holds the current name:
 // its entry (ignoring case) is preselected, else the first. OK or a double
 // click copies the selected entry into name; Cancel or Esc leaves it alone.
+// The window has no title; prompt is only shown by the Add New name entry.
 void InputNameFromList(int x, int y, const char *prompt, int count, const char *const *list, char *name,
                        int size);
 

@@ -242,12 +242,8 @@ void InputNameFromListWithFunc(int px, int py, const char *prompt, int last, con
   save_screen();
   gui_pointer_off();
   if (swapscreen) {
-    tdbox(swapscreen, px, py, w, h, TDBOX_RAISED);
+    tdbox(swapscreen, px, py, w - 1, h - 1, TDBOX_RAISED);
     rectfill(swapscreen, px + 2, py + 2, px + w - 3, py + h - 3, face());
-  }
-  if (has_preview) {
-    SetColor(QLG_DARKGRAY);
-    DrawScreenBox(prev_x, prev_y, prev_x2, prev_y2);
   }
   DrawScreenBoxHollow(px + 10, py + 28, field_right, py + 41);
   SetColor(QLG_WHITE);
@@ -270,7 +266,10 @@ void InputNameFromListWithFunc(int px, int py, const char *prompt, int last, con
     SetColor(exact ? QLG_WHITE : face());
     DrawScreenText(px + 13, py + 31, "%s", p.text.c_str());
     if (has_preview && swapscreen) {
-      // The preview draws inside its own area only.
+      // The preview draws inside its own area only, on a fresh background
+      // each pass so that one name's picture does not show through the next.
+      SetColor(QLG_DARKGRAY);
+      DrawScreenBox(prev_x, prev_y, prev_x2, prev_y2);
       set_clip_rect(swapscreen, prev_x, prev_y, prev_x2, prev_y2);
       preview(prev_x, prev_y, p.text.c_str(), exact ? 1 : 0);
       set_clip_rect(swapscreen, 0, 0, swapscreen->w - 1, swapscreen->h - 1);

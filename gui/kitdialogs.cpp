@@ -44,7 +44,7 @@ constexpr ListGeometry WIDE_LIST = {394, 166, 288, 256};
 
 // Runs a kit list dialog; returns the object that closed it and leaves the
 // selected entry in *selected.
-int run_list(ListForm form, const char *prompt, int count, const char *const *list, const char *current,
+int run_list(ListForm form, int count, const char *const *list, const char *current,
              int *selected) {
   const ListGeometry &g = form == ListForm::NARROW ? NARROW_LIST : WIDE_LIST;
   int fg = makecol(0, 0, 0), bg = makecol(255, 255, 255), face = get_bill_color(bill_face);
@@ -57,10 +57,10 @@ int run_list(ListForm form, const char *prompt, int count, const char *const *li
       break;
     }
   }
-  // The window's title strip carries the prompt: a list without it would
-  // not say what is being chosen.
+  // The window's title and the text line stay empty: the button that opened
+  // the list says what is chosen.
   DIALOG dlg[] = {
-      {d_billwin_proc, 0, 0, g.w, g.h, fg, face, 0, 0, 0, 0, (void *)(prompt ? prompt : ""), nullptr, nullptr},
+      {d_billwin_proc, 0, 0, g.w, g.h, fg, face, 0, 0, 0, 0, (void *)"", nullptr, nullptr},
       {d_ctext_proc, g.w / 2, 16, 0, 8, fg, face, 0, 0, 0, 0, (void *)"", nullptr, nullptr},
       {d_billbutton_proc, g.button_x, 113, 100, 16, fg, face, 0, D_EXIT, 0, 0, (void *)"OK", nullptr, nullptr},
       {d_billbutton_proc, g.button_x, 135, 100, 16, fg, face, 27, D_EXIT, 0, 0, (void *)"Cancel", nullptr,
@@ -85,7 +85,7 @@ void list_dialog(ListForm form, const char *what, const char *prompt, int count,
                  char *name, int size) {
   if (!name || size < 1) return;
   int selected = 0;
-  int r = run_list(form, prompt, count, list, name, &selected);
+  int r = run_list(form, count, list, name, &selected);
   if (r == LD_ADD && form == ListForm::WITH_ADD) {
     InputIString(-1, -1, prompt, size < 31 ? size : 31, name);
   } else if ((r == LD_OK || r == LD_LIST) && selected >= 0 && selected < count && list[selected]) {

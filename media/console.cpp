@@ -223,8 +223,7 @@ int zarcon_logprinter(const char *fmt, ...) {
   if (ilog_break && key[KEY_ESC]) {
     ilog_break = 0;
     // The installed exit hook, which need not be ours (a program may wrap it).
-    if (quil_userexitfunction) quil_userexitfunction();
-    exit(1);
+    quil_fatal(QuilReport::shown, true, nullptr, nullptr);
   }
   ilog_quiet("%s", buf);
   zarcon_print(buf);

@@ -15,6 +15,7 @@
 
 COLOR_MAP light_cmap;
 COLOR_MAP dark_cmap;
+extern int darken_wide;
 
 namespace {
 
@@ -183,6 +184,47 @@ void darken_s8(BITMAP *dest, int level, int w, int h) {
   });
 }
 
+#if defined(__SSE2__)
+// Darkness 32 and above leaves only black, so the table's rows from 32 on
+// hold one value for the see-through index 0 and one for every other index.
+// Sixteen pixels are made black at once, and then those under darkness 31
+// or less are looked up in the table one by one. The light preview's
+// darkness map is mostly the ambient 125, so most of the view takes only
+// the first step.
+void darken8_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8))
+    return darken_general(dest, darkness, w, h);
+  const __m128i black_zero = _mm_set1_epi8(static_cast<char>(table8[32 * 256 + 0]));
+  const __m128i black = _mm_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
+  const __m128i below32 = _mm_set1_epi8(31);
+  const __m128i zero = _mm_setzero_si128();
+  darken_rows<uint8_t>(dest, darkness, w, h, [=](uint8_t *p, const uint8_t *dk, int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dk + x));
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
+      const __m128i is0 = _mm_cmpeq_epi8(px, zero);
+      const __m128i v = _mm_or_si128(_mm_and_si128(is0, black_zero), _mm_andnot_si128(is0, black));
+      // The pixels under darkness 31 or less go through the table.
+      unsigned lit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, below32), d)));
+      if (!lit) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
+        continue;
+      }
+      alignas(16) uint8_t was[16];
+      _mm_store_si128(reinterpret_cast<__m128i *>(was), px);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
+      for (; lit; lit &= lit - 1) {
+        const int k = __builtin_ctz(lit);
+        p[x + k] = table8[dk[x + k] * 256 + was[k]];
+      }
+    }
+    for (; x < n; x++)
+      p[x] = table8[dk[x] * 256 + p[x]];
+  });
+}
+#endif
+
 void build_table8() {
   table8 = static_cast<uint8_t *>(M_get(256 * 256, 1));
   for (int level = 0; level < 256; level++) {
@@ -234,6 +276,72 @@ void lightning_16(BITMAP *bmp) {
       p[x] = lightning16[p[x]];
   }
 }
+
+#if defined(__SSE2__)
+// The 15- and 16-bit table comes down to this: each five- or six-bit field
+// loses darkness / 8 steps (the six-bit green two per step), stopping at
+// 0, and a visible pixel that would become 0 becomes 1. (Allegro's scaling
+// of five and six bits to eight adds less than one step, so it never
+// changes a field.) fields16_match checks that against the table built from
+// Allegro's own conversions before this version is used.
+struct Fields16 {
+  uint16_t r_mask, g_mask, b_mask;
+  int r_shift, g_shift;  // where one step of darkness lands in each field
+};
+
+Fields16 fields_for(int depth) {
+  if (depth == 15) return {0x7C00, 0x03E0, 0x001F, 10, 5};
+  return {0xF800, 0x07E0, 0x001F, 11, 6};
+}
+
+uint16_t fields16_pixel(const Fields16 &f, uint16_t p, int level) {
+  const int r = std::max((p & f.r_mask) - (level << f.r_shift), 0);
+  const int g = std::max((p & f.g_mask) - (level << f.g_shift), 0);
+  const int b = std::max((p & f.b_mask) - level, 0);
+  const uint16_t v = static_cast<uint16_t>(r | g | b);
+  return v == 0 && p != 0 ? 1 : v;
+}
+
+bool fields16_match(int depth) {
+  const Fields16 f = fields_for(depth);
+  for (int level = 0; level < LEVELS16; level++)
+    for (int c = 0; c < PIXELS16; c++)
+      if (fields16_pixel(f, static_cast<uint16_t>(c), level) != table16[level * PIXELS16 + c])
+        return false;
+  return true;
+}
+
+bool fields16_ok = false;
+Fields16 fields16;
+
+void darken16_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !fields16_ok || !table16_ok(dest))
+    return darken16(dest, darkness, w, h);
+  const Fields16 f = fields16;
+  const __m128i r_mask = _mm_set1_epi16(static_cast<short>(f.r_mask));
+  const __m128i g_mask = _mm_set1_epi16(static_cast<short>(f.g_mask));
+  const __m128i b_mask = _mm_set1_epi16(static_cast<short>(f.b_mask));
+  const __m128i r_shift = _mm_cvtsi32_si128(f.r_shift), g_shift = _mm_cvtsi32_si128(f.g_shift);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+  darken_rows<uint16_t>(dest, darkness, w, h, [=](uint16_t *p, const uint8_t *dk, int n) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
+      __m128i level = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dk + x)), zero);
+      level = _mm_srli_epi16(level, 3);
+      const __m128i r = _mm_subs_epu16(_mm_and_si128(px, r_mask), _mm_sll_epi16(level, r_shift));
+      const __m128i g = _mm_subs_epu16(_mm_and_si128(px, g_mask), _mm_sll_epi16(level, g_shift));
+      const __m128i b = _mm_subs_epu16(_mm_and_si128(px, b_mask), level);
+      __m128i v = _mm_or_si128(_mm_or_si128(r, g), b);
+      const __m128i became0 = _mm_andnot_si128(_mm_cmpeq_epi16(px, zero), _mm_cmpeq_epi16(v, zero));
+      v = _mm_or_si128(v, _mm_and_si128(became0, one));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
+    }
+    for (; x < n; x++)
+      p[x] = table16[(dk[x] >> 3) * PIXELS16 + p[x]];
+  });
+}
+#endif
 
 void build_tables16(int depth) {
   table16_depth = depth;
@@ -345,7 +453,136 @@ void darken_s32_packed(BITMAP *dest, int level, int w, int h) {
 constexpr bool have_packed = false;
 void darken32_packed(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_plain(dest, darkness, w, h); }
 void darken_s32_packed(BITMAP *dest, int level, int w, int h) { darken_s32_plain(dest, level, w, h); }
+void darken8_packed(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8(dest, darkness, w, h); }
 #endif
+
+// The packed versions run when this build has them and the processor
+// reports the instructions they use (Allegro's cpu_capabilities).
+bool packed_ok(int needs) { return have_packed && (cpu_capabilities & needs) == needs; }
+
+// ------------------------------------------------------------ 32 bytes at a time
+//
+// The same packed versions on 256-bit registers, for processors with AVX2
+// (darken_wide). They are compiled for AVX2 alone, so they are written as
+// plain loops: a lambda would not carry the target over.
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+constexpr bool have_wide = true;
+
+// w x h cut to both bitmaps, as darken_rows does; false when there is
+// nothing to do.
+bool wide_rows(BITMAP *dest, BITMAP *darkness, int &w, int &h) {
+  if (!darkness_ok(darkness))
+    return false;
+  clip_to(dest, w, h);
+  clip_to(darkness, w, h);
+  return w > 0 && h > 0;
+}
+
+__attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8))
+    return darken_general(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  const __m256i black_zero = _mm256_set1_epi8(static_cast<char>(table8[32 * 256 + 0]));
+  const __m256i black = _mm256_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
+  const __m256i below32 = _mm256_set1_epi8(31);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int y = 0; y < h; y++) {
+    uint8_t *p = dest->line[y];
+    const uint8_t *dk = darkness->line[y];
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
+      const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, zero));
+      unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
+      if (!lit) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
+        continue;
+      }
+      alignas(32) uint8_t was[32];
+      _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
+      for (; lit; lit &= lit - 1) {
+        const int k = __builtin_ctz(lit);
+        p[x + k] = table8[dk[x + k] * 256 + was[k]];
+      }
+    }
+    for (; x < w; x++)
+      p[x] = table8[dk[x] * 256 + p[x]];
+  }
+}
+
+__attribute__((target("avx2"))) void darken16_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !fields16_ok || !table16_ok(dest))
+    return darken16(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  const Fields16 f = fields16;
+  const __m256i r_mask = _mm256_set1_epi16(static_cast<short>(f.r_mask));
+  const __m256i g_mask = _mm256_set1_epi16(static_cast<short>(f.g_mask));
+  const __m256i b_mask = _mm256_set1_epi16(static_cast<short>(f.b_mask));
+  const __m128i r_shift = _mm_cvtsi32_si128(f.r_shift), g_shift = _mm_cvtsi32_si128(f.g_shift);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+  for (int y = 0; y < h; y++) {
+    uint16_t *p = reinterpret_cast<uint16_t *>(dest->line[y]);
+    const uint8_t *dk = darkness->line[y];
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
+      const __m256i level =
+          _mm256_srli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(dk + x))), 3);
+      const __m256i r = _mm256_subs_epu16(_mm256_and_si256(px, r_mask), _mm256_sll_epi16(level, r_shift));
+      const __m256i g = _mm256_subs_epu16(_mm256_and_si256(px, g_mask), _mm256_sll_epi16(level, g_shift));
+      const __m256i b = _mm256_subs_epu16(_mm256_and_si256(px, b_mask), level);
+      __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
+      const __m256i became0 = _mm256_andnot_si256(_mm256_cmpeq_epi16(px, zero), _mm256_cmpeq_epi16(v, zero));
+      v = _mm256_or_si256(v, _mm256_and_si256(became0, one));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
+    }
+    for (; x < w; x++)
+      p[x] = table16[(dk[x] >> 3) * PIXELS16 + p[x]];
+  }
+}
+
+__attribute__((target("avx2"))) void darken32_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !fast_path_ok(dest, 32))
+    return darken_general(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  const __m256i spread = _mm256_set1_epi32(0x01010101);
+  for (int y = 0; y < h; y++) {
+    uint32_t *p = reinterpret_cast<uint32_t *>(dest->line[y]);
+    const uint8_t *dk = darkness->line[y];
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+      // Each darkness byte over the four bytes of its pixel.
+      const __m256i d = _mm256_mullo_epi32(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dk + x))), spread);
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), _mm256_subs_epu8(px, d));
+    }
+    for (; x < w; x++)
+      p[x] = sub_pixel(p[x], dk[x]);
+  }
+}
+
+bool wide_supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#else
+constexpr bool have_wide = false;
+void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_packed(dest, darkness, w, h); }
+void darken16_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken16(dest, darkness, w, h); }
+void darken32_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_packed(dest, darkness, w, h); }
+bool wide_supported() { return false; }
+#endif
+
+// The wide versions take over from the packed ones where both may run.
+bool wide_ok() { return have_wide && darken_wide; }
 
 void release_tables() {
   if (table8)
@@ -358,14 +595,41 @@ void release_tables() {
   table16 = nullptr;
   lightning16 = nullptr;
   table16_depth = 0;
+#if defined(__SSE2__)
+  fields16_ok = false;
+#endif
 }
 
 }  // namespace
 
+int darken_wide = 0;
 darken_op darken = darken_general;
 darken_s_op darken_s = darken_s_general;
 darken_blit_op darken_blit = darken_blit_none;
 lightning_op lightning = lightning_general;
+
+void darken_detect_cpu() {
+  darken_wide = wide_supported() ? 1 : 0;
+  if (cpu_capabilities)
+    return;
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  // The feature names must be constants, so one line each.
+  int caps = CPU_ID | CPU_FPU;
+  if (__builtin_cpu_supports("cmov")) caps |= CPU_CMOV;
+  if (__builtin_cpu_supports("mmx")) caps |= CPU_MMX;
+  if (__builtin_cpu_supports("sse")) caps |= CPU_SSE;
+  if (__builtin_cpu_supports("sse2")) caps |= CPU_SSE2;
+  if (__builtin_cpu_supports("sse3")) caps |= CPU_SSE3;
+  if (__builtin_cpu_supports("ssse3")) caps |= CPU_SSSE3;
+  if (__builtin_cpu_supports("sse4.1")) caps |= CPU_SSE41;
+  if (__builtin_cpu_supports("sse4.2")) caps |= CPU_SSE42;
+#if defined(__x86_64__)
+  caps |= CPU_AMD64;
+#endif
+  cpu_capabilities = caps;
+#endif
+}
 
 void darken_init(int depth) {
   release_tables();
@@ -373,7 +637,7 @@ void darken_init(int depth) {
   switch (depth) {
     case 8:
       build_table8();
-      darken = darken8;
+      darken = !packed_ok(CPU_SSE2) ? darken8 : wide_ok() ? darken8_wide : darken8_packed;
       darken_s = darken_s8;
       darken_blit = darken_blit_units<uint8_t>;
       break;
@@ -381,13 +645,19 @@ void darken_init(int depth) {
     case 16:
       build_tables16(depth);
       darken = darken16;
+#if defined(__SSE2__)
+      fields16 = fields_for(depth);
+      fields16_ok = fields16_match(depth);
+      if (fields16_ok && packed_ok(CPU_SSE2))
+        darken = wide_ok() ? darken16_wide : darken16_packed;
+#endif
       darken_s = darken_s16;
       darken_blit = darken_blit_units<uint16_t>;
       lightning = lightning_16;
       break;
     case 32:
-      if (have_packed && (cpu_capabilities & CPU_MMX)) {
-        darken = darken32_packed;
+      if (packed_ok(CPU_MMX)) {
+        darken = wide_ok() ? darken32_wide : darken32_packed;
         darken_s = darken_s32_packed;
       } else {
         darken = darken32_plain;

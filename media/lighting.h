@@ -13,6 +13,13 @@
 //   32      bytewise saturating subtract  32-bit units     general
 //   other   general                       copies nothing   general
 //
+// Packed versions give the same pixels faster where the processor has the
+// instructions (cpu_capabilities): at 32 bits with MMX, darken and darken_s
+// subtract four bytes at once; with SSE2, darken at 8 bits settles sixteen
+// pixels under full darkness (32 and above) at once, and at 15 and 16 bits
+// works on the colour fields of eight pixels at once, once darken_init has
+// checked that this gives the table's pixel for every pixel and level.
+//
 // How much a darkness byte d takes off each 0..255 colour component:
 //   8 bits    8 * d (so 32 and above give black); the palette colour of the
 //             index is darkened and mapped back through makecol
@@ -68,6 +75,18 @@ extern lightning_op lightning;
 //   dark_cmap.data[a][b]  = min(a + b, 255)
 extern COLOR_MAP light_cmap;
 extern COLOR_MAP dark_cmap;
+
+// Fills Allegro's cpu_capabilities from the processor when Allegro left it
+// empty: its builds without assembler (Debian's amd64 build among them)
+// find nothing, which would keep the packed versions below from ever
+// running. Called by the media start-up; a value already there is kept.
+// It also sets darken_wide from the processor.
+void darken_detect_cpu();
+
+// 1 when the packed versions may use the processor's 256-bit registers
+// (AVX2; set by darken_detect_cpu, read by darken_init): they then take 32
+// bytes at a time and give the same pixels.
+extern int darken_wide;
 
 // Chooses the operations for colour depth `depth` (the screen's zar_bpp) and
 // builds their tables from Allegro's getr/getg/getb/makecol of that depth

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/byteorder.h"
 #include "core/quillib.h"
 #include "media/media.h"
 
@@ -48,10 +49,6 @@ constexpr size_t kPcxPlanesAt = 65;
 constexpr size_t kPcxDataAt = 128;
 constexpr size_t kPcxPaletteSize = 768;
 
-unsigned le16(const uint8_t *p) { return p[0] | (p[1] << 8); }
-uint32_t le32(const uint8_t *p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 Bytes read_whole_file(const char *path) {
   IHANDLE *handle = iopen(path);
@@ -89,8 +86,8 @@ void check_cel_header(const Bytes &file, const char *path, int *w, int *h) {
   if (file.size() < 2 || file[0] != kCelMagic0 || file[1] != kCelMagic1)
     quil_panic(kCelHeaderInvalid, path);
   if (file.size() < kCelPixelsAt) quil_panic(kTruncated, path);
-  *w = static_cast<int>(le16(&file[kCelWidthAt]));
-  *h = static_cast<int>(le16(&file[kCelHeightAt]));
+  *w = static_cast<int>(get_le16(&file[kCelWidthAt]));
+  *h = static_cast<int>(get_le16(&file[kCelHeightAt]));
   check_picture_size(*w, *h, path);
   if (file.size() - kCelPixelsAt < static_cast<size_t>(*w) * *h) quil_panic(kTruncated, path);
 }
@@ -173,8 +170,8 @@ bool pcx_unpack(const uint8_t *src, size_t srclen, uint8_t *dst, size_t want) {
 BITMAP *load_pcx(const char *path) {
   Bytes file = read_whole_file(path);
   if (file.size() < kPcxDataAt) quil_panic(kTruncated, path);
-  const long w = static_cast<long>(le16(&file[kPcxMaxXAt])) + 1;
-  const long h = static_cast<long>(le16(&file[kPcxMaxYAt])) + 1;
+  const long w = static_cast<long>(get_le16(&file[kPcxMaxXAt])) + 1;
+  const long h = static_cast<long>(get_le16(&file[kPcxMaxYAt])) + 1;
   const int planes = file[kPcxPlanesAt];
   if (planes != 1 && planes != 3) {
     char detail[1200];
@@ -364,27 +361,27 @@ bool tag_is(const uint8_t *p, const char *tag) { return std::memcmp(p, tag, 4) =
 
 // RIFF WAVE: "RIFF", length, "WAVE", then chunks of a 4-byte name and a
 // 32-bit length. Only "fmt " and "data" are used; the rest is skipped.
-SAMPLE *parse_wav(const Bytes &file) {
-  if (file.size() < 12 || !tag_is(&file[0], "RIFF") || !tag_is(&file[8], "WAVE")) return nullptr;
+SAMPLE *parse_wav(const uint8_t *file, size_t size) {
+  if (size < 12 || !tag_is(file, "RIFF") || !tag_is(file + 8, "WAVE")) return nullptr;
   int rate = 22050, bits = 8, channels = 1;
   SAMPLE *sample = nullptr;
   size_t pos = 12;
-  while (file.size() - pos >= 8) {
-    const uint8_t *name = &file[pos];
-    const size_t length = le32(&file[pos + 4]);
+  while (size - pos >= 8) {
+    const uint8_t *name = file + pos;
+    const size_t length = get_le32(file + pos + 4);
     pos += 8;
     // A chunk that claims more than the file holds ends the parse: its
     // length must not size a sample or move the reader out of the file.
-    if (length > file.size() - pos) break;
-    // A pointer, not an element: an empty chunk may end the file.
-    const uint8_t *body = file.data() + pos;
+    if (length > size - pos) break;
+    // An empty chunk may end the file: body may point just past it.
+    const uint8_t *body = file + pos;
     if (tag_is(name, "fmt ")) {
       if (length < 16) break;
-      if (le16(body) != 1) break;  // PCM only
-      channels = static_cast<int>(le16(body + 2));
+      if (get_le16(body) != 1) break;  // PCM only
+      channels = static_cast<int>(get_le16(body + 2));
       if (channels != 1 && channels != 2) break;
-      rate = static_cast<int>(le32(body + 4));
-      bits = static_cast<int>(le16(body + 14));
+      rate = static_cast<int>(get_le32(body + 4));
+      bits = static_cast<int>(get_le16(body + 14));
       if (bits != 8 && bits != 16) break;
     } else if (tag_is(name, "data")) {
       size_t frames = length / channels;
@@ -398,7 +395,7 @@ SAMPLE *parse_wav(const Bytes &file) {
       } else {
         // Signed little-endian to Allegro's unsigned form.
         auto *out = static_cast<uint16_t *>(sample->data);
-        for (size_t i = 0; i < values; i++) out[i] = static_cast<uint16_t>(le16(body + 2 * i) - 0x8000);
+        for (size_t i = 0; i < values; i++) out[i] = static_cast<uint16_t>(get_le16(body + 2 * i) - 0x8000);
       }
     }
     pos += length;
@@ -443,5 +440,11 @@ BITMAP *load_lightmap(const char *path) {
 
 SAMPLE *iload_wav(const char *path) {
   *allegro_errno = 0;
-  return parse_wav(read_whole_file(path));
+  Bytes file = read_whole_file(path);
+  return parse_wav(file.data(), file.size());
+}
+
+SAMPLE *iload_wav_memory(const unsigned char *data, size_t size) {
+  *allegro_errno = 0;
+  return data ? parse_wav(data, size) : nullptr;
 }

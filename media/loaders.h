@@ -32,6 +32,8 @@
 
 #include <allegro.h>
 
+#include <cstddef>
+
 // Largest width or height accepted for any picture or light map.
 constexpr int ZAR_MAX_PICTURE_SIDE = 8192;
 
@@ -49,3 +51,7 @@ BITMAP *load_lightmap(const char *path);
 // null when the file holds no usable data chunk. A missing file is fatal (the
 // file layer's report); nothing else is.
 SAMPLE *iload_wav(const char *path);
+
+// The same reader over a whole WAVE file already in memory (the sound layer
+// reads its files through its own callbacks). Null data gives null.
+SAMPLE *iload_wav_memory(const unsigned char *data, size_t size);

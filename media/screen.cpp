@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "media/internal.h"
+#include "media/lighting.h"
 #include "media/media.h"
 #include "core/quillib.h"
 #include "core/settings.h"
@@ -41,17 +42,14 @@ END_OF_FUNCTION(zar_clock_tick)
 [[noreturn]] void media_fatal(const char *msg) {
   media_restore_screen();
   allegro_exit();
-  ilog_quiet("%s", msg);
-  fputs(msg, stdout);
-  fflush(stdout);
-  exit(1);
+  quil_fatal(QuilReport::plain, false, msg, nullptr);
 }
 
 // An Allegro install that failed: "FAILED", Allegro's reason, status 1.
 [[noreturn]] void install_failed() {
   media_log("FAILED\n");
   media_log("%s\n", allegro_error);
-  exit(1);
+  quil_fatal(QuilReport::shown, false, nullptr, nullptr);
 }
 
 void install_332() {
@@ -64,7 +62,7 @@ void install_332() {
 void open_safe_mode() {
   if (set_gfx_mode(GFX_SAFE, 320, 200, 0, 0) != 0) {
     media_log("Can't open a graphics mode: %s\n", allegro_error);
-    exit(1);
+    quil_fatal(QuilReport::shown, false, nullptr, nullptr);
   }
   install_332();
 }
@@ -75,8 +73,8 @@ void interactive_mode_selection() {
   for (;;) {
     int card = 0;
     if (!gfx_mode_select_zar(&card, &zar_bpp)) {
-      allegro_exit();
-      exit(1);
+      allegro_exit();  // the user chose to stop: nothing to report
+      quil_fatal(QuilReport::shown, false, nullptr, nullptr);
     }
     set_color_depth(zar_bpp);
     set_color_conversion(COLORCONV_TOTAL);
@@ -188,6 +186,7 @@ void init_media(int sound) {
   quil_userexitfunction = zarcon_userexit;
   quil_bugconsole = zarcon_bug;
   media_log("Starting up:\n");
+  darken_detect_cpu();
 
   media_log("  Keyboard: ");
   if (install_keyboard() != 0) install_failed();
@@ -269,7 +268,7 @@ void init_media(int sound) {
     if (install_int_ex(zar_clock_tick, 34090) != 0) {
       ilog_quiet("Failed: %s\n", allegro_error);
       WaitForKey();
-      exit(1);
+      quil_fatal(QuilReport::shown, false, nullptr, nullptr);
     }
     ilog_quiet("Ok\n");
     clock_installed = 1;

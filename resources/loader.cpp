@@ -113,7 +113,12 @@ int ResourceSection(const char *name, long *first, long *last) {
   return 0;
 }
 
-void LoadResources(const char *name) {
+namespace {
+
+// Reads, cleans and cuts the script into sections, then runs the steps of
+// the fixed order; `wanted` (when not null) keeps only the parsers of those
+// sections, and then no plain step runs either.
+void load_script(const char *name, const char *const *wanted, int count) {
   ilog_printf("Reading game resource file..\n");
   Resources_Clear();
   sections = nullptr;
@@ -133,7 +138,13 @@ void LoadResources(const char *name) {
   ilog_printf("done.  %d sections\n", sectiontot);
 
   ilog_printf("  Parsing.. \n");
+  begin_cache_writes();
   for (const RESSTEP &step : resource_steps) {
+    if (wanted) {
+      bool keep = false;
+      for (int i = 0; i < count && step.section && !keep; i++) keep = istricmp(step.section, wanted[i]) == 0;
+      if (!keep) continue;
+    }
     if (step.plain) {
       step.plain();
       continue;
@@ -144,7 +155,16 @@ void LoadResources(const char *name) {
     else if (step.prescan)
       ilog_quiet("PreScan didn't find '%s'\n", step.section);
   }
+  end_cache_writes();
   ilog_printf("  Compilation finished.\n");
+}
+
+}  // namespace
+
+void LoadResources(const char *name) { load_script(name, nullptr, 0); }
+
+void LoadResourceSections(const char *name, const char *const *sections_wanted, int count) {
+  load_script(name, sections_wanted, count);
 }
 
 void ResourceError(long line, const char *message, const char *hint) {
@@ -165,5 +185,5 @@ void ResourceError(long line, const char *message, const char *hint) {
   zarcon_colour(200, 200, 200);
   ilog_printf("Press a key to exit\n");
   ResourceKeyWait();
-  exit(1);
+  quil_fatal(QuilReport::shown, false, nullptr, nullptr);
 }

@@ -33,6 +33,12 @@ extern TEXTFILE resource_txt;
 // when every section has been parsed. Any error ends the process.
 void LoadResources(const char *name);
 
+// Reads the resource script like LoadResources but runs only the parsers of
+// the `count` sections named (any case), in the same order, and no lookup
+// building: what a tool needs that plays the SOUNDS and MUSIC tables without
+// loading the project's pictures and scripts. Errors end the process alike.
+void LoadResourceSections(const char *name, const char *const *sections, int count);
+
 // Reports an error in the resource script at 0-based line index `line` and
 // ends the process (status 1) after a key. hint may be null.
 [[noreturn]] void ResourceError(long line, const char *message, const char *hint);

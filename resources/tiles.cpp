@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "media/media.h"
+#include "object/object.h"
 #include "resources/internal.h"
 
 TILE *TIlist;
@@ -26,23 +27,36 @@ int TLtot;
 
 namespace {
 
-// Tiles carry object flag values (the object record's IS_SOLID and kin), so
-// that map queries can treat a square's tile and its objects alike.
-constexpr int TILE_IS_SOLID = 0x8;
-constexpr int TILE_DOES_BLOCKLIGHT = 0x10000;
-constexpr int TILE_IS_WATER = 0x800000;
+// The keywords of a tile. Each row is tried without regard to case. Tiles
+// carry the object record's flag values, so that map queries can treat a
+// square's tile and its objects alike.
+enum TileKind { TK_NAME, TK_SEQUENCE, TK_DESCRIPTION, TK_FLAG, TK_COST, TK_SCROLL, TK_FUNCTION, TK_BLANK };
 
-struct TILEFLAG {
-  const char *keyword;
-  int flag;
+struct TileKeyword {
+  const char *word;
+  TileKind kind;
+  int flag;  // TK_FLAG
 };
 
-constexpr TILEFLAG tile_flags[] = {
-    {"solid", TILE_IS_SOLID},
-    {"blocklight", TILE_DOES_BLOCKLIGHT},
-    {"blockslight", TILE_DOES_BLOCKLIGHT},
-    {"water", TILE_IS_WATER},
+constexpr TileKeyword tile_keywords[] = {
+    {"name", TK_NAME, 0},
+    {"sequence", TK_SEQUENCE, 0},
+    {"description", TK_DESCRIPTION, 0},
+    {"solid", TK_FLAG, IS_SOLID},
+    {"blocklight", TK_FLAG, DOES_BLOCKLIGHT},
+    {"blockslight", TK_FLAG, DOES_BLOCKLIGHT},
+    {"water", TK_FLAG, IS_WATER},
+    {"cost", TK_COST, 0},
+    {"scroll", TK_SCROLL, 0},
+    {"function", TK_FUNCTION, 0},
+    {"blank", TK_BLANK, 0},
 };
+
+const TileKeyword *find_tile_keyword(const char *word) {
+  for (const TileKeyword &row : tile_keywords)
+    if (!istricmp(word, row.word)) return &row;
+  return nullptr;
+}
 
 // Index into a tile's blank table from the sides a "blank" line names.
 int blank_index(const char *sides) {
@@ -90,7 +104,9 @@ void Parse_Tiles(long first, long last) {
     const char *word = wordcopy.c_str();
     const char *arg = strgetword(line, 2);
 
-    if (!istricmp(word, "name")) {
+    const TileKeyword *kw = find_tile_keyword(word);
+
+    if (kw && kw->kind == TK_NAME) {
       if (arg == NOTHING) ResourceError(k, "NA: This tile has no name", nullptr);
       TILE &t = TIlist[++cur];
       char *name = res_rest(line);
@@ -104,77 +120,90 @@ void Parse_Tiles(long first, long last) {
     }
     if (cur < 0) ResourceError(k, "NA: The tile's name must come first", nullptr);
     TILE &t = TIlist[cur];
+    if (!kw) {
+      if (skip_unk) continue;
+      ResourceError(k, "Unknown keyword:", word);
+    }
 
-    if (!istricmp(word, "sequence")) {
-      int seq = getnum4sequence(arg);
-      if (seq < 0) ResourceError(k, "Could not find sequence:", arg);
-      // The name copy is kept with the tile for the game; it must fit whole.
-      if (std::strlen(arg) > TILE_NAME_MAX)
-        ResourceError(k, "This sequence name exceeds 31 letters", arg);
-      t.form = &SQlist[seq];
-      std::strcpy(t.seqname, arg);
-      t.frame = 0;
-      t.step = 1;
-      continue;
-    }
-    if (!istricmp(word, "description")) {
-      char *text = quoted_text(line);
-      if (!text) ResourceError(k, "Invalid string", arg);
-      t.desc = text;
-      continue;
-    }
-    bool isflag = false;
-    for (const TILEFLAG &f : tile_flags) {
-      if (istricmp(word, f.keyword)) continue;
-      t.flags |= f.flag;
-      isflag = true;
-      break;
-    }
-    if (isflag) continue;
-    if (!istricmp(word, "cost")) {
-      if (!strisnumber(arg)) ResourceError(k, "The movement cost must be a number.", nullptr);
-      t.cost = static_cast<int>(strgetnumber(arg));
-      continue;
-    }
-    if (!istricmp(word, "scroll")) {
-      const char *y = strgetword(line, 3);
-      if (!strisnumber(arg))
-        ResourceError(k, "The scrolling X coordinate must be a number.", nullptr);
-      if (!strisnumber(y)) ResourceError(k, "The scrolling Y coordinate must be a number.", nullptr);
-      t.sdx = static_cast<int>(strgetnumber(arg));
-      t.sdy = static_cast<int>(strgetnumber(y));
-      continue;
-    }
-    if (!istricmp(word, "function")) {
-      int pe = getnum4PE(arg);
-      if (pe < 0) ResourceError(k, "Cannot find script function", arg);
-      t.function = pe;
-      continue;
-    }
-    if (!istricmp(word, "blank")) {
-      if (!fixwalls) continue;
-      if (!t.blank) {
-        t.blank = static_cast<SEQUENCE **>(M_get(16, sizeof(SEQUENCE *)));
-        for (int i = 0; i < 16; i++) t.blank[i] = t.form;
+    switch (kw->kind) {
+      case TK_NAME:
+        break;
+      case TK_SEQUENCE: {
+        int seq = getnum4sequence(arg);
+        if (seq < 0) ResourceError(k, "Could not find sequence:", arg);
+        // The name copy is kept with the tile for the game; it must fit whole.
+        if (std::strlen(arg) > TILE_NAME_MAX)
+          ResourceError(k, "This sequence name exceeds 31 letters", arg);
+        t.form = &SQlist[seq];
+        std::strcpy(t.seqname, arg);
+        t.frame = 0;
+        t.step = 1;
+        break;
       }
-      if (arg == NOTHING || strgetword(line, 3) == NOTHING)
-        ResourceError(k, "Usage: BLANK [directions that are blanked] [sequence name]",
-                      "e.g. BLANK LU corner3");
-      const std::string sides = arg;
-      const char *seqname = strrest(strrest(line));
-      int seq = getnum4sequence(seqname);
-      if (seq < 0) ResourceError(k, "Could not find sequence:", seqname);
-      t.blank[blank_index(sides.c_str())] = &SQlist[seq];
-      continue;
+      case TK_DESCRIPTION: {
+        char *text = quoted_text(line);
+        if (!text) ResourceError(k, "Invalid string", arg);
+        t.desc = text;
+        break;
+      }
+      case TK_FLAG:
+        t.flags |= kw->flag;
+        break;
+      case TK_COST:
+        if (!strisnumber(arg)) ResourceError(k, "The movement cost must be a number.", nullptr);
+        t.cost = static_cast<int>(strgetnumber(arg));
+        break;
+      case TK_SCROLL: {
+        const char *y = strgetword(line, 3);
+        if (!strisnumber(arg))
+          ResourceError(k, "The scrolling X coordinate must be a number.", nullptr);
+        if (!strisnumber(y)) ResourceError(k, "The scrolling Y coordinate must be a number.", nullptr);
+        t.sdx = static_cast<int>(strgetnumber(arg));
+        t.sdy = static_cast<int>(strgetnumber(y));
+        break;
+      }
+      case TK_FUNCTION: {
+        int pe = getnum4PE(arg);
+        if (pe < 0) ResourceError(k, "Cannot find script function", arg);
+        t.function = pe;
+        break;
+      }
+      case TK_BLANK: {
+        if (!fixwalls) break;
+        if (!t.blank) {
+          t.blank = static_cast<SEQUENCE **>(M_get(16, sizeof(SEQUENCE *)));
+          for (int i = 0; i < 16; i++) t.blank[i] = t.form;
+        }
+        if (arg == NOTHING || strgetword(line, 3) == NOTHING)
+          ResourceError(k, "Usage: BLANK [directions that are blanked] [sequence name]",
+                        "e.g. BLANK LU corner3");
+        const std::string sides = arg;
+        const char *seqname = strrest(strrest(line));
+        int seq = getnum4sequence(seqname);
+        if (seq < 0) ResourceError(k, "Could not find sequence:", seqname);
+        t.blank[blank_index(sides.c_str())] = &SQlist[seq];
+        break;
+      }
     }
-    if (skip_unk) continue;
-    ResourceError(k, "Unknown keyword:", word);
   }
   ilog_printf("\n");
   Init_TileLookup();
 }
 
 // ---------------------------------------------------------------- roof tiles
+
+namespace {
+
+// A map square holds its roof and its light in one byte: entries from 256 on
+// can never be placed, and the editor does not offer them. Said at load, so
+// the designer learns it before looking for them.
+void warn_past_grid(const char *what, int total) {
+  if (total > 256)
+    ilog_printf("WARNING: %d %s, but a map square holds numbers up to 255 only: entries 256 to %d cannot be placed\n",
+                total, what, total - 1);
+}
+
+}  // namespace
 
 int Init_RoofTile(int index) {
   ROOFTILE &r = RTlist[index];
@@ -207,6 +236,7 @@ void Parse_RoofTiles(long first, long last) {
   }
   ilog_quiet("Finished\n");
   ilog_printf("\n");
+  warn_past_grid("roof tiles", RTtot);
 }
 
 // ---------------------------------------------------------------- light maps
@@ -237,6 +267,7 @@ void Parse_LightMaps(long first, long last) {
     cur++;
   }
   ilog_printf("\n");
+  warn_past_grid("light maps", LTtot);
 }
 
 // ---------------------------------------------------------------- tile links

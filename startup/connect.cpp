@@ -2,6 +2,7 @@
 // pointed at the folders above them. A lower folder never names an upper
 // one; it declares a hook, and the editor's start-up fills it in here.
 #include "media/media.h"
+#include "sound/sound.h"
 #include "startup/startup.h"
 #include "world/world.h"
 
@@ -9,4 +10,6 @@ void startup_connect() {
   mouserange_mapx = &mapx;
   mouserange_mapy = &mapy;
   zarcon_lastvrmcall = &lastvrmcall;
+  media_sound_init = S_Init;
+  media_sound_term = S_Term;
 }

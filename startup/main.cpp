@@ -16,7 +16,9 @@
 
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "editor/editor.h"
 #include "gui/zgui/zgui.h"
+#include "mapfiles/mapfiles.h"
 #include "media/media.h"
 #include "resources/resources.h"
 #include "startup/placeholders.h"
@@ -124,18 +126,16 @@ int main(int argc, char **argv) {
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 
   // 20
-  BITMAP *gamewin = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create game window");
+  gamewin = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create game window");
   lightsmap = startup_require_bitmap(create_bitmap_ex(zar_bpp, 256, 256), "Could not create light window");
   darkmap = startup_require_bitmap(create_bitmap_ex(8, 256, 256), "Create darkmap failed");
-  placeholder_keep_work_bitmaps(gamewin, lightsmap, darkmap);
 
   // 21
   darken_init(zar_bpp);
 
   // 22
-  BITMAP *eyesore = startup_load_picture("eyesore.cel", iload_bitmap);
-  BITMAP *warning = startup_load_picture("warning.cel", iload_bitmap);
-  placeholder_keep_editor_pictures(eyesore, warning);
+  eyesore = startup_load_picture("eyesore.cel", iload_bitmap);
+  warning = startup_load_picture("warning.cel", iload_bitmap);
 
   // 23
   ilog_printf("Console started\n");
@@ -162,12 +162,13 @@ int main(int argc, char **argv) {
 
   // 30
   ilog_printf("Load Map\n");
-  placeholder_LoadMap(default_mapnumber != 0 ? default_mapnumber : 1);
+  mapnumber = default_mapnumber != 0 ? default_mapnumber : 1;
+  LoadMap(mapnumber);
 
   // 31
   limbo.flags |= IS_ON;
+  cutbag = &limbo;
   limbo.name = const_cast<char *>("Cut and Paste buffer");
-  placeholder_prepare_cut_buffer();
 
   // 32
   ilog_printf("Init Random Number Generator\n");
@@ -180,23 +181,26 @@ int main(int argc, char **argv) {
   // 34
   ZG_Init(128);
 
-  // 35
-  placeholder_Toolbar();
+  // 35: the editor's view is 8 x 8 whatever view_w and view_h asked for.
+  EditorInit();
+  Toolbar();
 
   // 36
-  placeholder_open_about_tab();
+  zarcon_mouse(0);
+  AB_GoFocal();
+  zarcon_mouse(1);
 
   // 37
-  placeholder_clear_EdUpdateFunc();
+  EdUpdateFunc = nullptr;
 
-  // 38
+  // 38: dispatch, the mode's update, and a rest while nothing happens.
   do {
-    ZG_Dispatch();
-    placeholder_call_EdUpdateFunc();
+    EditorPass();
   } while (running);
 
-  // 39: the map is saved whatever the user did.
-  placeholder_SaveMap();
+  // 39: the map is saved whatever the user did (unless the designer cancels
+  // the question, or gives up after a failed save).
+  SaveMap();
   ZG_Term();
   ilog_printf("Stop Editor\n");
   term_media();

@@ -6,13 +6,4 @@
 
 struct BITMAP;
 
-void placeholder_keep_work_bitmaps(BITMAP *gamewin, BITMAP *lightsmap, BITMAP *darkmap);
-void placeholder_keep_editor_pictures(BITMAP *eyesore, BITMAP *warning);
 [[noreturn]] void placeholder_EditArea(const char *name);
-void placeholder_LoadMap(int mapnumber);
-void placeholder_prepare_cut_buffer();
-void placeholder_Toolbar();
-void placeholder_open_about_tab();
-void placeholder_clear_EdUpdateFunc();
-void placeholder_call_EdUpdateFunc();
-void placeholder_SaveMap();

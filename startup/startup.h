@@ -94,7 +94,7 @@ void startup_check_tiles(int tiles);
 // ---------------------------------------------------------------- composition
 
 // Connects the hooks through which lower folders call upward (media reads
-// the map view's origin and the script call trace of the world; sound, when
-// it is built, is started and stopped through media's sound hooks). main
+// the map view's origin and the script call trace of the world; the sound
+// layer is started and stopped through media's sound hooks). main
 // calls it first; every upward call in the editor is set up here.
 void startup_connect();

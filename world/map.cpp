@@ -276,7 +276,26 @@ static void fill_rect(OBJECT **table, OBJECT *o, int c, int row, const AREARECT 
   if (ch) *ch = h;
 }
 
+namespace {
+int largemap_holds;
+bool largemap_stale;
+}  // namespace
+
+void gen_largemap_hold() { largemap_holds++; }
+
+void gen_largemap_release() {
+  if (largemap_holds > 0) largemap_holds--;
+  if (largemap_holds == 0 && largemap_stale) gen_largemap();
+}
+
 void gen_largemap() {
+  // A bulk load places thousands of objects; one rebuild at its end gives
+  // the same caches as one after every placement.
+  if (largemap_holds > 0) {
+    largemap_stale = true;
+    return;
+  }
+  largemap_stale = false;
   memset(largemap, 0, sizeof largemap);
   memset(solidmap, 0, sizeof solidmap);
   memset(decorxmap, 0, sizeof decorxmap);

@@ -12,6 +12,7 @@ OBJLIST *ActiveList;
 OBJECT *player, *person, *current_object, *victim;
 OBJECT *syspocket;
 OBJECT limbo;
+OBJECT *cutbag;
 unsigned char AL_dirty;
 unsigned char NoDeps;
 const char *lastvrmcall;
@@ -277,9 +278,12 @@ int ML_InList(OBJLIST **list, OBJECT *object) {
     Bug("ML_Check for NULL");
     return 0;
   }
-  for (OBJLIST *p = *list; p; p = p->next)
-    if (p->ptr == object) return 1;
-  return 0;
+  // Every node is made by ML_Add and unmade by ML_Del/ML_DelAll, which keep
+  // the counts: answering from them keeps object creation (which asks about
+  // ActiveList every time) from growing with the size of the list.
+  auto it = nodecount.find(list);
+  if (it == nodecount.end()) return 0;
+  return it->second.count(object) ? 1 : 0;
 }
 
 int ML_Query(OBJLIST **list, const char *name) {

@@ -89,6 +89,7 @@ extern OBJLIST *ActiveList;  // objects that need regular attention
 extern OBJECT *player, *person, *current_object, *victim;
 extern OBJECT *syspocket;    // system container, valid everywhere
 extern OBJECT limbo;         // holder of objects in no map (editor cut buffer)
+extern OBJECT *cutbag;       // the editor's cut-and-paste holder: &limbo after start-up
 extern unsigned char AL_dirty;
 extern unsigned char NoDeps;
 extern const char *lastvrmcall;
@@ -249,6 +250,11 @@ OBJECT *GetSolidObject(int x, int y);
 int GetDecor(int *x, int *y, OBJECT *object);
 // Rebuilds the four window caches from the chains around the view.
 void gen_largemap();
+// While held (holds nest), gen_largemap only notes that the caches are stale;
+// the last release rebuilds them once if anything asked for a rebuild. For
+// bulk placements during which nothing queries the caches.
+void gen_largemap_hold();
+void gen_largemap_release();
 // Moves the view so that the object is in its middle (never below 0).
 void CentreMap(OBJECT *object);
 // The anchor-chain element before the object; absent is fatal.

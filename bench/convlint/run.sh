@@ -8,6 +8,11 @@
 # Builds convlint in build/ if needed. Both programs write into a pipe: with
 # its output on /dev/null GNU grep would stop at the first match. Each is run
 # RUNS times, alternately, after one warm-up run each; the best time counts.
+# When valgrind is installed, the instruction counts of both under callgrind
+# follow, which a busy machine does not disturb as it does the clock.
+# Then convlint runs on 80,000 page names made to collide in a hash table
+# (flood.awk) beside as many random names of the same length: the two
+# times should be alike.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 pages=${1:-200000}
@@ -56,4 +61,48 @@ echo "convlint: $("$convlint" "$file" | tail -n 2 | head -n 1)"
 echo "grep -c:  $(grep -c '\[page=' "$file" | cat) lines with [page="
 awk -v c="$best_c" -v g="$best_g" 'BEGIN {
   printf "convlint %.1f ms, grep %.1f ms (best of runs); ratio %.2f\n", c / 1e6, g / 1e6, c / g
+}'
+
+# Instructions executed (callgrind) by CMD..., its output through a pipe as
+# above; nothing without valgrind.
+instructions() {
+  command -v valgrind >/dev/null 2>&1 || return 0
+  local log
+  log=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" "$@" | cat > /dev/null || true
+  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$log" | tail -n 1
+  rm -f "$log"
+}
+c_ir=$(instructions "$convlint" "$file")
+g_ir=$(instructions grep -c '\[page=' "$file")
+if [ -n "$c_ir" ] && [ -n "$g_ir" ]; then
+  awk -v c="$c_ir" -v g="$g_ir" 'BEGIN {
+    printf "instructions (callgrind): convlint %d, grep %d; ratio %.2f\n", c, g, c / g
+  }'
+else
+  echo "instructions: valgrind not installed (apt-get install valgrind)"
+fi
+
+# Page names chosen to collide, against random ones.
+flood_pages=80000
+for crafted in 1 0; do
+  f=$data/flood-$flood_pages-$crafted.txt
+  if [ ! -s "$f" ]; then
+    LC_ALL=C awk -v pages="$flood_pages" -v crafted="$crafted" -f "$root/bench/convlint/flood.awk" > "$f.tmp"
+    mv "$f.tmp" "$f"
+  fi
+done
+best_flood() {
+  local best= t
+  "$convlint" "$1" | cat > /dev/null
+  for ((i = 0; i < runs; i++)); do
+    t=$(timed "$convlint" "$1")
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  echo "$best"
+}
+fc=$(best_flood "$data/flood-$flood_pages-1.txt")
+fr=$(best_flood "$data/flood-$flood_pages-0.txt")
+awk -v c="$fc" -v r="$fr" -v n="$flood_pages" 'BEGIN {
+  printf "colliding page names (%d): %.1f ms, random names of the same length: %.1f ms; ratio %.2f\n", n, c / 1e6, r / 1e6, c / r
 }'

@@ -24,11 +24,28 @@ ZG_KEY ZGkeys[ZG_MAXKEYS];
 
 namespace {
 
+// Buttons pressed since the last dispatch sampled them. The dispatcher looks
+// at the buttons once a pass, and a quick click (pressed and released within
+// a few milliseconds, while a pass draws or the loop rests) would otherwise
+// fall between two looks and be lost. Allegro's mouse handler records every
+// press here; the dispatcher clears it once it has taken the click, and
+// after each handler, whose modal dialogs answer their own clicks.
+volatile int pressed_since_dispatch = 0;
+
+void note_press(int flags) {
+  int b = 0;
+  if (flags & MOUSE_FLAG_LEFT_DOWN) b |= 1;
+  if (flags & MOUSE_FLAG_RIGHT_DOWN) b |= 2;
+  if (flags & MOUSE_FLAG_MIDDLE_DOWN) b |= 4;
+  if (b) pressed_since_dispatch = pressed_since_dispatch | b;
+}
+END_OF_FUNCTION(note_press)
+
 int allegro_mouse_x() { return mouse_x; }
 int allegro_mouse_y() { return mouse_y; }
 int allegro_mouse_b() {
   if (mouse_driver && mouse_needs_poll()) poll_mouse();
-  return mouse_b;
+  return mouse_b | pressed_since_dispatch;
 }
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -121,6 +138,7 @@ bool dispatch_key(bool *handled) {
   for (const ZG_KEY &k : ZGkeys) {
     if (k.scancode == scan && k.func) {
       k.func();
+      pressed_since_dispatch = 0;  // clicks the handler's own dialogs took
       *handled = true;
       break;
     }
@@ -143,6 +161,7 @@ bool dispatch_click() {
     if (!(c.flags & ZG_REPEAT)) ZG_WaitForRelease();
     ZG_FUNC f = handler_for(c, z);
     if (f) f();
+    pressed_since_dispatch = 0;  // clicks the handler's own dialogs took
     // The handler may have rebuilt the table, or even ended the toolkit.
     if (!didkill && ZGlist && (ZGlist[i].flags & ZG_INUSE)) {
       if (ZGlist[i].kind == ZG_TEXTBUTTON) ZGlist[i].state = ZG_UP;
@@ -176,6 +195,12 @@ void ZG_Init(int count) {
   if (ZGlist) return;
   InitGfx();
   if (mouse_driver && swapscreen) show_mouse(swapscreen);
+  if (mouse_driver) {
+    LOCK_VARIABLE(pressed_since_dispatch);
+    LOCK_FUNCTION(note_press);
+    pressed_since_dispatch = 0;
+    mouse_callback = note_press;
+  }
   QLG_LIGHTGRAY = makecol(128, 128, 128);
   QLG_DARKGRAY = makecol(96, 96, 96);
   QLG_YELLOW = makecol(255, 255, 0);
@@ -197,6 +222,7 @@ void ZG_Init(int count) {
 
 void ZG_Term() {
   if (!ZGlist) return;
+  if (mouse_callback == note_press) mouse_callback = nullptr;
   TermGfx();
   M_free(ZGlist);
   ZGlist = nullptr;
@@ -331,6 +357,7 @@ void ZG_Dispatch() {
   x = zg_input.mouse_x() - 4;
   y = zg_input.mouse_y() - 4;
   z = zg_input.mouse_b();
+  pressed_since_dispatch = 0;  // this pass has the click now
   int buttons = z;
   didkill = 0;
 

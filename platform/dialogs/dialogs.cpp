@@ -82,7 +82,7 @@ int get_bill_color(const unsigned char rgb[3]) { return makecol(rgb[0], rgb[1], 
 void tdbox(BITMAP *bmp, int x, int y, int w, int h, int style) {
   int hi = light(), lo = shade();
   if (style == TDBOX_SUNKEN) std::swap(hi, lo);
-  int x2 = x + w - 1, y2 = y + h - 1;
+  int x2 = x + w, y2 = y + h;
   for (int i = 0; i < 2; i++) {
     hline(bmp, x + i, y + i, x2 - i, hi);
     vline(bmp, x + i, y + i, y2 - i, hi);
@@ -96,7 +96,7 @@ int d_billwin_proc(int msg, DIALOG *d, int c) {
     BITMAP *gs = gui_get_screen();
     rectfill(gs, d->x, d->y, d->x + d->w - 1, d->y + d->h - 1, d->bg);
     rectfill(gs, d->x + 2, d->y + 2, d->x + d->w - 3, d->y + TITLE_H - 1, face());
-    tdbox(gs, d->x, d->y, d->w, d->h, TDBOX_RAISED);
+    tdbox(gs, d->x, d->y, d->w - 1, d->h - 1, TDBOX_RAISED);
     const char *title = static_cast<const char *>(d->dp);
     if (title && *title) textout_ex(gs, font, title, d->x + 6, d->y + 4, d->fg, -1);
     return D_O_K;
@@ -113,7 +113,7 @@ int d_billbutton_proc(int msg, DIALOG *d, int c) {
   BITMAP *gs = gui_get_screen();
   bool down = d->flags & D_SELECTED;
   rectfill(gs, d->x, d->y, d->x + d->w - 1, d->y + d->h - 1, face());
-  tdbox(gs, d->x, d->y, d->w, d->h, down ? TDBOX_SUNKEN : TDBOX_RAISED);
+  tdbox(gs, d->x, d->y, d->w - 1, d->h - 1, down ? TDBOX_SUNKEN : TDBOX_RAISED);
   const char *text = static_cast<const char *>(d->dp);
   if (text) {
     int off = down ? 1 : 0;
@@ -129,13 +129,13 @@ int d_billbutton_proc(int msg, DIALOG *d, int c) {
 
 int d_billlist_proc(int msg, DIALOG *d, int c) {
   int r = d_list_proc(msg, d, c);
-  if (msg == MSG_DRAW) tdbox(gui_get_screen(), d->x - 2, d->y - 2, d->w + 4, d->h + 4, TDBOX_SUNKEN);
+  if (msg == MSG_DRAW) tdbox(gui_get_screen(), d->x - 2, d->y - 2, d->w + 3, d->h + 3, TDBOX_SUNKEN);
   return r;
 }
 
 int d_billedit_proc(int msg, DIALOG *d, int c) {
   int r = d_edit_proc(msg, d, c);
-  if (msg == MSG_DRAW) tdbox(gui_get_screen(), d->x - 2, d->y - 2, d->w + 4, d->h + 4, TDBOX_SUNKEN);
+  if (msg == MSG_DRAW) tdbox(gui_get_screen(), d->x - 2, d->y - 2, d->w + 3, d->h + 3, TDBOX_SUNKEN);
   return r;
 }
 
@@ -217,7 +217,14 @@ int billfile_select(const char *message, char *path, const char *ext, int size) 
   int (*outer)() = selector_mouse_b;
   selector_mouse_b = gui_mouse_b;
   gui_mouse_b = resting_mouse_b;
+  // Allegro's selector draws in the GUI's colours: black on the kit's face,
+  // like the kit's own dialogs.
+  int fg = gui_fg_color, bg = gui_bg_color;
+  gui_fg_color = makecol(0, 0, 0);
+  gui_bg_color = face();
   int r = file_select_ex(message, path, ext, size, 0, 0) ? 1 : 0;
+  gui_fg_color = fg;
+  gui_bg_color = bg;
   gui_mouse_b = selector_mouse_b;
   selector_mouse_b = outer;
   return r;

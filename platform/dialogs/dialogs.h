@@ -10,9 +10,9 @@
 
 #include <allegro.h>
 
-// Bevel styles for tdbox.
+// Bevel styles for tdbox, the numbers the editor's drawing has always passed.
 constexpr int TDBOX_RAISED = 10;
-constexpr int TDBOX_SUNKEN = 11;
+constexpr int TDBOX_SUNKEN = 9;
 
 // The kit's face colour (red, green, blue), used for window title strips,
 // buttons and bevelled boxes. 160, 160, 160 unless changed.
@@ -21,8 +21,10 @@ extern unsigned char bill_face[3];
 // An (r, g, b) triple as a pixel value of the current colour depth.
 int get_bill_color(const unsigned char rgb[3]);
 
-// Draws a two-pixel bevel round (x, y, w, h) on bmp: raised for
-// TDBOX_RAISED, sunken for TDBOX_SUNKEN. The inside is left alone.
+// Draws a two-pixel bevel whose outer edge runs round (x, y)..(x+w, y+h),
+// both corners included (as Allegro's rect), on bmp: raised for
+// TDBOX_RAISED, sunken for TDBOX_SUNKEN (any other style is drawn raised).
+// The inside, from (x+2, y+2) to (x+w-2, y+h-2), is left alone.
 void tdbox(BITMAP *bmp, int x, int y, int w, int h, int style);
 
 // Window frame; dp is the title (null or "" for none). Must be object 0.

@@ -8,6 +8,7 @@
 
 #include "compiler/compiler.h"
 #include "pe_harness.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void key() { fputs("[key]", stderr); }
 TEST(CompilerDiagnostics, ReportUsesTheConsoleHooksInOrder) {
   EXPECT_EXIT(
       {
-        pe_reportprintf = print_stderr;
+        pe_reportprintf = testutil::print_to_stderr;
         pe_setcolour = colour;
         pe_stopsound = stop;
         pe_waitkey = key;

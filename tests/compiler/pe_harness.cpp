@@ -3,23 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 #include "compiler/compiler.h"
+#include "core/byteorder.h"
+#include "support/logcapture.h"
 
 namespace {
-
-int to_stdout(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vprintf(fmt, ap);
-  va_end(ap);
-  return n;
-}
 
 long find_orc(const char *name) { return strcmp(name, "orc") == 0 ? 5 : -1; }
 long find_walk(const char *name) { return strcmp(name, "walk") == 0 ? 7 : -1; }
@@ -34,11 +27,11 @@ long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; 
     fflush(nullptr);
     _exit(1);
   });
-  pe_reportprintf = to_stdout;
+  pe_reportprintf = testutil::print_to_stdout;
   pe_setcolour = nullptr;  // no console, no key wait: the report alone
   pe_stopsound = nullptr;
   pe_waitkey = nullptr;
-  ilog_printf = print_stderr;
+  ilog_printf = testutil::print_to_stderr;
   compiler_loadtext = pe_load_plainfile;
   if (resolvers) {
     pe_findcharacter = find_orc;
@@ -51,8 +44,7 @@ long find_items(const char *name) { return strcmp(name, "items") == 0 ? 3 : -1; 
   sink.take = [](long, OBJCODE &r) {
     printf("@fn %s %d %d %ld\n", r.name ? r.name : "?", r.local, r.kind, r.codesize);
     for (long at = 0; at + 4 <= r.size; at += 4) {
-      uint32_t u = r.code[at] | r.code[at + 1] << 8 | r.code[at + 2] << 16 | static_cast<uint32_t>(r.code[at + 3]) << 24;
-      printf("%d ", static_cast<int32_t>(u));
+      printf("%d ", static_cast<int32_t>(get_le32(r.code + at)));
     }
     printf("\n");
   };
@@ -72,14 +64,6 @@ std::string read_all(int fd) {
 }
 
 }  // namespace
-
-int print_stderr(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  return n;
-}
 
 int32_t text_word(const char *four) {
   uint32_t w = 0;

@@ -36,9 +36,6 @@ CompileResult compile_files(const std::vector<SourceFile> &files, bool resolvers
 // One file named "t.pe".
 CompileResult compile_text(const std::string &text, bool resolvers = false);
 
-// A printf-style printer to standard error, for the compiler's hooks.
-int print_stderr(const char *fmt, ...);
-
 // Engine variable reference, operator word, string word helpers.
 constexpr int32_t ENG(int n) { return 0x40000000 + n; }
 constexpr int32_t OP(int n) { return n + 0x80; }

@@ -16,22 +16,13 @@
 #include "core/settings.h"
 #include "media/media.h"
 #include "resources/resources.h"
+#include "support/logcapture.h"
 
 
 namespace {
 
-std::string logged;
+std::string &logged = testutil::log_captured();
 
-int capture(const char *fmt, ...) {
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  logged += buf;
-  fputs(buf, stderr);
-  return n;
-}
 
 std::vector<int> bound;
 void bind(int number) { bound.push_back(number); }
@@ -43,7 +34,7 @@ class ScriptsSection : public testing::Test {
     dir_ = mkdtemp(tmpl);
     getcwd(old_, sizeof old_);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    ilog_printf = capture;
+    ilog_printf = testutil::log_capture_echo_printer;
     compiler_loadtext = nullptr;  // the project's own reader, as in the editor
     Init_PE_hook = bind;
     logged.clear();

@@ -133,6 +133,50 @@ TEST_F(LogTest, PanicInsideUserExitGivesShortForm) {
       testing::ExitedWithCode(1), "^Panic Panic\ninner\nwhy\n$");
 }
 
+// Every fatal stop ends in quil_fatal: what it prints, what it logs, and
+// whether the user exit hook runs first.
+TEST_F(LogTest, FatalReportsAndTheExitHook) {
+  struct Case {
+    const char *name;
+    QuilReport report;
+    bool userexit;
+    const char *message, *detail;
+    std::string out, log;
+  } cases[] = {
+      {"plain", QuilReport::plain, false, "Can't create screen\n", nullptr, "Can't create screen\n",
+       "Can't create screen\n"},
+      {"plain with detail, % kept", QuilReport::plain, false, "100% gone: ", "reason\n", "100% gone: reason\n",
+       "100% gone: reason\n"},
+      {"plain after the hook", QuilReport::plain, true, "late\n", nullptr, "[hook]late\n", "late\n"},
+      {"already shown", QuilReport::shown, false, "not printed", nullptr, "", ""},
+      {"already shown, hook", QuilReport::shown, true, nullptr, nullptr, "[hook]", ""},
+      {"safepanic, no hook", QuilReport::safepanic, false, "Early", nullptr,
+       std::string("* SAFEPANIC: ******************************************************************\n") + kBlank +
+           "* Early\n" + kClose,
+       ""},
+      {"panic, hook first", QuilReport::panic, true, "Broke", nullptr,
+       std::string("[hook](!)\n") + kOpen + kBlank + "* Broke\n" + kClose, "PANIC:\n\nBroke\n\n"},
+  };
+  for (const Case &c : cases) {
+    remove(txt().c_str());
+    ilog_start(txt().c_str(), prv().c_str());
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      freopen(dir.file("out.txt").c_str(), "w", stdout);
+      quil_userexitfunction = [] { fputs("[hook]", stdout); };
+      quil_fatal(c.report, c.userexit, c.message, c.detail);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ilog_stop();
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+    EXPECT_EQ(read_file(dir.file("out.txt")), c.out) << c.name;
+    EXPECT_EQ(read_file(txt()), c.log) << c.name;
+  }
+}
+
 TEST_F(LogTest, BugGoesToTheLogAndTheConsoleNeverToStandardOutput) {
   static std::string shown;
   struct {

@@ -102,6 +102,10 @@ bool Process::running() {
   return true;
 }
 
+void Process::signal(int sig) {
+  if (running()) kill(pid_, sig);
+}
+
 int Process::wait(double seconds) {
   if (wait_until(seconds, [&] { return !running(); })) return status_;
   kill(pid_, SIGKILL);

@@ -38,6 +38,8 @@ class Process {
   // Exit status, or -1 if it did not end within the time (it is then killed).
   int wait(double seconds);
   bool running();
+  // Sends a signal, as Ctrl-C or kill would.
+  void signal(int sig);
 
  private:
   pid_t pid_ = 0;

@@ -67,32 +67,29 @@ constexpr DarkenCase kDarkenCases[] = {
 
 class LightingDarken : public testing::TestWithParam<DarkenCase> {};
 
-// Fills a 9 x 2 bitmap (the 32-bit packed path then runs both its
-// four-pixel body and its tail) with the case's pixel and darkens it.
+// Fills a 17 x 2 bitmap (each packed path then runs both its body of four,
+// eight or sixteen pixels and its tail) with the case's pixel and darkens it.
 void check_darken(const DarkenCase &c) {
-  Bitmap dest = make_bitmap(c.depth, 9, 2);
-  Bitmap dark = make_bitmap(8, 9, 2, c.darkness);
+  Bitmap dest = make_bitmap(c.depth, 17, 2);
+  Bitmap dark = make_bitmap(8, 17, 2, c.darkness);
   for (int y = 0; y < 2; y++)
-    for (int x = 0; x < 9; x++) set_pixel(dest.get(), x, y, c.pixel);
-  darken(dest.get(), dark.get(), 9, 2);
+    for (int x = 0; x < 17; x++) set_pixel(dest.get(), x, y, c.pixel);
+  darken(dest.get(), dark.get(), 17, 2);
   for (int y = 0; y < 2; y++)
-    for (int x = 0; x < 9; x++)
+    for (int x = 0; x < 17; x++)
       ASSERT_EQ(pixel_at(dest.get(), x, y), c.expected) << c.why << " at " << x << "," << y;
 }
 
 TEST_P(LightingDarken, GivesTheHandComputedPixel) {
   const DarkenCase &c = GetParam();
   lighting_use_depth(c.depth);
-  if (c.depth == 32) {
-    // Both 32-bit versions; darken_s differs there (see LightingDarken32Single).
-    for (int caps : {0, CPU_MMX}) {
-      CpuCapabilities set(caps);
-      darken_init(32);
-      check_darken(c);
-    }
-    return;
+  for (const DarkenWay &way : darken_ways()) {
+    SCOPED_TRACE(way.name);
+    UseDarkenWay use(way, c.depth);
+    check_darken(c);
   }
-  check_darken(c);
+  // darken_s differs at 32 bits (see LightingDarken32Single).
+  if (c.depth == 32) return;
   // darken_s with the same level gives the same pixel.
   Bitmap one = make_bitmap(c.depth, 9, 1);
   for (int x = 0; x < 9; x++) set_pixel(one.get(), x, 0, c.pixel);
@@ -136,40 +133,54 @@ TEST(LightingDarken32Single, ColourBytesOnlyAndNonZeroStaysNonZero) {
   }
 }
 
-// The packed and the plain 32-bit versions agree on arbitrary pictures,
-// including rows whose width is not a multiple of four and sub-bitmaps.
-TEST(LightingDarken32Versions, PackedAndPlainGiveTheSamePicture) {
-  lighting_use_depth(32);
+// Every way darken_init can choose gives the plain version's picture on
+// arbitrary pictures, including rows whose width is no multiple of the
+// packed widths, sub-bitmaps, and darkness maps whose runs of full darkness
+// break off anywhere.
+class LightingVersions : public testing::TestWithParam<int> {};
+
+TEST_P(LightingVersions, EveryWayGivesThePlainPicture) {
+  const int depth = GetParam();
+  lighting_use_depth(depth);
   std::mt19937 rng(7);
-  Bitmap parent = make_bitmap(32, 37, 11);
-  Bitmap darkness = make_bitmap(8, 37, 11);
-  for (int y = 0; y < 11; y++)
-    for (int x = 0; x < 37; x++) {
+  constexpr int W = 75, H = 11;
+  Bitmap parent = make_bitmap(depth, W, H);
+  Bitmap darkness = make_bitmap(8, W, H);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
       uint32_t v = rng();
+      if (depth == 8) v &= 0xFF;
+      if (depth == 15) v &= 0x7FFF;
+      if (depth == 16) v &= 0xFFFF;
       if (x % 5 == 0) v = 0;
       if (x % 7 == 0) v &= 0x00030303;
       set_pixel(parent.get(), x, y, v);
-      darkness->line[y][x] = rng() & 0xFF;
+      // Full darkness with holes: every third row is noise.
+      darkness->line[y][x] = y % 3 == 0 ? rng() & 0xFF : (rng() % 9 == 0 ? rng() % 32 : 40 + rng() % 200);
     }
-  auto run = [&](int caps, bool single) {
-    CpuCapabilities set(caps);
-    darken_init(32);
-    Bitmap copy = make_bitmap(32, 37, 11);
-    blit(parent.get(), copy.get(), 0, 0, 0, 0, 37, 11);
-    BITMAP *sub = create_sub_bitmap(copy.get(), 3, 2, 31, 8);
+  auto run = [&](const DarkenWay &way, bool single) {
+    UseDarkenWay use(way, depth);
+    Bitmap copy = make_bitmap(depth, W, H);
+    blit(parent.get(), copy.get(), 0, 0, 0, 0, W, H);
+    BITMAP *sub = create_sub_bitmap(copy.get(), 3, 2, W - 6, H - 3);
     if (single)
-      darken_s(sub, 77, 31, 8);
+      darken_s(sub, 77, W - 6, H - 3);
     else
-      darken(sub, darkness.get(), 31, 8);
+      darken(sub, darkness.get(), W - 6, H - 3);
     destroy_bitmap(sub);
     std::vector<uint32_t> out;
-    for (int y = 0; y < 11; y++)
-      for (int x = 0; x < 37; x++) out.push_back(pixel_at(copy.get(), x, y));
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) out.push_back(pixel_at(copy.get(), x, y));
     return out;
   };
-  EXPECT_EQ(run(0, false), run(CPU_MMX, false));
-  EXPECT_EQ(run(0, true), run(CPU_MMX, true));
+  const std::vector<DarkenWay> ways = darken_ways();
+  for (const DarkenWay &way : ways) {
+    EXPECT_EQ(run(ways[0], false), run(way, false)) << way.name;
+    EXPECT_EQ(run(ways[0], true), run(way, true)) << way.name;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, LightingVersions, testing::Values(8, 15, 16, 32));
 
 // Sizes: w x h is cut to what the bitmaps hold; nothing outside is touched.
 struct ClipCase {

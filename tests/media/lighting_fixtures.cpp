@@ -51,3 +51,19 @@ void set_pixel(BITMAP *b, int x, int y, uint32_t v) {
       reinterpret_cast<uint32_t *>(b->line[y])[x] = v;
   }
 }
+
+std::vector<DarkenWay> darken_ways() {
+  std::vector<DarkenWay> ways = {{"plain", 0, 0}, {"packed", CPU_MMX | CPU_SSE2, 0}};
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) ways.push_back({"wide", CPU_MMX | CPU_SSE2, 1});
+#endif
+  return ways;
+}
+
+UseDarkenWay::UseDarkenWay(const DarkenWay &way, int depth) : caps_(way.caps), wide_(darken_wide) {
+  darken_wide = way.wide;
+  darken_init(depth);
+}
+
+UseDarkenWay::~UseDarkenWay() { darken_wide = wide_; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // As the media start-up leaves things for `bpp` (see loaders_use_depth),
 // then darken_init(bpp).
@@ -32,4 +33,25 @@ class CpuCapabilities {
 
  private:
   int saved_;
+};
+
+// The ways darken_init can choose the operations: plain, packed, and packed
+// on 256-bit registers where this processor has them.
+struct DarkenWay {
+  const char *name;
+  int caps;  // cpu_capabilities
+  int wide;  // darken_wide
+};
+std::vector<DarkenWay> darken_ways();
+
+// Uses a way (then calls darken_init(depth)); puts the processor settings
+// back when it goes out of scope.
+class UseDarkenWay {
+ public:
+  UseDarkenWay(const DarkenWay &way, int depth);
+  ~UseDarkenWay();
+
+ private:
+  CpuCapabilities caps_;
+  int wide_;
 };

@@ -13,12 +13,12 @@
 
 #include "core/quillib.h"
 #include "media/media.h"
+#include "support/logcapture.h"
 
 namespace {
 
 std::vector<int> fed;
 size_t fed_pos = 0;
-std::string captured;
 ilog_printer saved_printer = nullptr;
 
 bool dripping = false;
@@ -36,15 +36,6 @@ int fed_readkey() {
   return fed_pos < fed.size() ? fed[fed_pos++] : 0;
 }
 
-int capture_printer(const char *fmt, ...) {
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  captured += buf;
-  return n;
-}
 
 std::string logdir() {
   static std::string dir = media_tempdir("bootlog");
@@ -107,13 +98,13 @@ void media_no_keyboard() {
 }
 
 void media_capture() {
-  if (ilog_printf != capture_printer) saved_printer = ilog_printf;
-  captured.clear();
-  ilog_printf = capture_printer;
+  if (ilog_printf != testutil::log_capture_printer) saved_printer = ilog_printf;
+  testutil::log_captured().clear();
+  ilog_printf = testutil::log_capture_printer;
 }
 
 void media_uncapture() {
-  if (ilog_printf == capture_printer) ilog_printf = saved_printer ? saved_printer : ilog_text;
+  if (ilog_printf == testutil::log_capture_printer) ilog_printf = saved_printer ? saved_printer : ilog_text;
 }
 
-std::string &media_captured() { return captured; }
+std::string &media_captured() { return testutil::log_captured(); }

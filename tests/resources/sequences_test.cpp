@@ -96,6 +96,23 @@ TEST_F(SequencesTest, FlagKeywordsAndTheirSynonyms) {
   }
 }
 
+TEST_F(SequencesTest, OtherWordsAndKeywordsAfterTheLastEntryAreIgnored) {
+  Script(std::string(sprites3) +
+         "name a\n"
+         "glow 3\n"
+         "LOOP\n"
+         "framelist:\n"
+         "s1\n"
+         "end\n"
+         "x 5\n"
+         "sparkle\n");
+  Load();
+  ASSERT_EQ(SQtot, 1);
+  EXPECT_EQ(SQlist[0].flags, SEQ_LOOP);
+  EXPECT_EQ(SQlist[0].x, 0);
+  EXPECT_EQ(SQlist[0].frames, 1);
+}
+
 TEST_F(SequencesTest, QuicknameTakesTheNextEntry) {
   Script(std::string(sprites3) +
          "quickname walk_n s2\n"

@@ -189,6 +189,35 @@ TEST_F(TilesTest, RoofTileFlagsAndLightMaps) {
   EXPECT_EQ(getnum4lightmap("light/glow.cel"), 1);
 }
 
+// A map square holds a roof or a light number in one byte: a table with
+// entries past 255 loads, and says which of its entries cannot be placed.
+TEST_F(TilesTest, TablesPastWhatASquareHoldsAreNamedAtLoad) {
+  Write("roof/roof1.cel", make_cel(32, 32, 5));
+  Write("light/glow.cel", make_cel(4, 2, 200));
+  const struct {
+    int lines;
+    bool warned;
+  } cases[] = {{255, false}, {256, true}, {300, true}};
+  for (auto &c : cases) {
+    std::string roofs, lights;
+    for (int k = 0; k < c.lines; k++) {
+      roofs += "roof/roof1.cel\n";
+      lights += "light/glow.cel\n";
+    }
+    Script(basic_sprites() + "section: rooftiles\n" + roofs + "section: lightmaps\n" + lights);
+    Load();
+    ASSERT_EQ(RTtot, c.lines + 1);
+    ASSERT_EQ(LTtot, c.lines + 1);
+    const std::string log = Log();
+    const std::string roof_line = "WARNING: " + std::to_string(c.lines + 1) +
+                                  " roof tiles, but a map square holds numbers up to 255 only: entries 256 to " +
+                                  std::to_string(c.lines) + " cannot be placed";
+    const std::string light_line = "WARNING: " + std::to_string(c.lines + 1) + " light maps, but a map square";
+    EXPECT_EQ(log.find(roof_line) != std::string::npos, c.warned) << c.lines << " lines\n" << log;
+    EXPECT_EQ(log.find(light_line) != std::string::npos, c.warned) << c.lines << " lines";
+  }
+}
+
 TEST_F(TilesTest, MissingPicturesAreFatal) {
   Script(basic_sprites() + "section: lightmaps\nlight/none.cel\n");
   EXPECT_FATAL(Load(), "Could not load lightmap image: \\(file not found\\).*light/none.cel");

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include <climits>
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "media/media.h"
 #include "startup/startup.h"
 #include "startup_support.h"
+#include "support/logcapture.h"
 
 using startup_test::apply;
 using startup_test::int_settings;
@@ -309,24 +309,14 @@ TEST_F(Options, UnknownWordsAreIgnored) {
 
 // Datafiles registered by -file are reported by checkdatafiles through the
 // printer; the statement runs in a child so the list starts empty.
-std::string captured;
-int capture(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  char buf[4096];
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  captured += buf;
-  return 0;
-}
 
 TEST_F(Options, FileTakesEveryFollowingWordAndTheTableStillSeesThem) {
   EXPECT_EXIT(
       {
         apply({"mapwright", "-file", "a.rar", "-project", "x"});
-        ilog_printf = capture;
+        testutil::LogCapture capture;
         checkdatafiles();
-        fprintf(stderr, "project=%s\n%s", projectname, captured.c_str());
+        fprintf(stderr, "project=%s\n%s", projectname, capture.text().c_str());
         exit(0);
       },
       testing::ExitedWithCode(0),
@@ -337,14 +327,6 @@ TEST_F(Options, FileTakesEveryFollowingWordAndTheTableStillSeesThem) {
 // loadfont registers FILE as console font N; the console lists what was
 // registered when it loads its fonts. Each case runs in a child, so that the
 // font table starts empty.
-int print_to_stderr(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  return n;
-}
-
 TEST(OptionsFonts, LoadfontRegistersTheFileUnderItsNumber) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-loadfont", "3", "f.dat"}, "^Font 3: f\\.dat\n.*end\n$"},
@@ -361,7 +343,7 @@ TEST(OptionsFonts, LoadfontRegistersTheFileUnderItsNumber) {
           install_allegro(SYSTEM_NONE, &errno, atexit);  // the font loader reads through Allegro
           testutil::write_file(dir.file("f.dat"), "not a font");
           apply(all);
-          ilog_printf = print_to_stderr;
+          ilog_printf = testutil::print_to_stderr;
           zarcon_loadfonts();
           fprintf(stderr, "end\n");
           exit(0);

@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "support/testutil.h"
 
 namespace startup_test {
 
-// One integer setting with the default it must hold before any option.
-struct IntSetting {
-  const char *name;
-  int *value;
-  int initial;
-};
+// One integer setting with the default it must hold before any option (the
+// settings' own table, shared with the option reader and the reset).
+using IntSetting = SettingRow;
 
 // Every integer setting the option reader fills (developer mode included).
 const std::vector<IntSetting> &int_settings();

@@ -78,6 +78,27 @@ TEST_F(MapTest, LargeSolidObjectsFillTheCaches) {
   EXPECT_EQ(GetObjectBase(4, 4), w);
 }
 
+// Placements while the rebuild is held leave the caches as they were; the
+// last release rebuilds them once, as if each placement had.
+TEST_F(MapTest, HeldRebuildsHappenOnceAtTheLastRelease) {
+  gen_largemap_hold();
+  gen_largemap_hold();
+  OBJECT *w = OB_Alloc();
+  w->curdir = 1;
+  ASSERT_EQ(OB_Init(w, "wagon"), 1);
+  ASSERT_EQ(MoveToMap(2, 3, w), 1);
+  Make("door", 6, 6);
+  EXPECT_EQ(isSolid(3, 4), 0);  // stale: still the empty view
+  gen_largemap_release();
+  EXPECT_EQ(isSolid(3, 4), 0);  // one hold left
+  gen_largemap_release();
+  EXPECT_EQ(GetSolidObject(3, 4), w);
+  EXPECT_EQ(isSolid(6, 6), 1);
+  EXPECT_EQ(w->w, 96);
+  gen_largemap_release();  // an extra release is harmless
+  EXPECT_EQ(isSolid(6, 6), 1);
+}
+
 // The caches hold object references; a destroyed object must not stay in
 // them, or the next query of a covered square reads freed memory.
 TEST_F(MapTest, DestroyedObjectsLeaveTheCaches) {

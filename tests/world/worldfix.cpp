@@ -291,25 +291,3 @@ std::string LogText() {
   return s;
 }
 
-namespace {
-std::string printed;
-
-int capture_printer(const char *fmt, ...) {
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  printed += buf;
-  return n;
-}
-}  // namespace
-
-PrinterCapture::PrinterCapture() : saved_(ilog_printf) {
-  printed.clear();
-  ilog_printf = capture_printer;
-}
-
-PrinterCapture::~PrinterCapture() { ilog_printf = saved_; }
-
-const std::string &PrinterCapture::text() const { return printed; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logcapture.h"
 #include "world/world.h"
 
 // Every Bug() message since the last ClearBugs().
@@ -67,14 +68,4 @@ std::string LogText();
 
 // While alive, collects everything printed through the progress printer
 // (ilog_printf), as distinct from what is only logged quietly.
-class PrinterCapture {
- public:
-  PrinterCapture();
-  ~PrinterCapture();
-  PrinterCapture(const PrinterCapture &) = delete;
-  PrinterCapture &operator=(const PrinterCapture &) = delete;
-  const std::string &text() const;
-
- private:
-  ilog_printer saved_;
-};
+using PrinterCapture = testutil::LogCapture;

@@ -158,7 +158,7 @@ class TargetQueue {
     it.len = n;
     it.page = page_;
     it.line = line;
-    it.hash = PageIndex::hash_padded(it.folded, n);
+    it.hash = f_.index.hash_padded(it.folded, n);
     f_.index.prefetch(it.hash);
     ++count_;
   }

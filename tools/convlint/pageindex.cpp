@@ -2,8 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <random>
 
 namespace {
 
@@ -13,11 +15,15 @@ std::uint64_t load(const char* p, std::size_t n) {
   return w;
 }
 
-std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 32;
-  h *= 0xd6e8feb86659fd93ull;
-  h ^= h >> 32;
-  return h;
+// The folded 128-bit product: a change in any bit of either factor moves
+// about half of the result's bits.
+inline std::uint64_t mum(std::uint64_t a, std::uint64_t b) {
+  unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+}
+
+std::uint64_t draw_word(std::random_device& rd) {
+  return static_cast<std::uint64_t>(rd()) << 32 ^ rd();
 }
 
 }  // namespace
@@ -34,20 +40,38 @@ void fold_case(std::string_view in, char* out) {
   }
 }
 
-std::uint64_t PageIndex::hash(std::string_view folded) {
-  std::uint64_t h = folded.size() * 0x9e3779b97f4a7c15ull;
-  std::size_t i = 0;
-  for (; i + 8 <= folded.size(); i += 8) h = (h ^ load(folded.data() + i, 8)) * 0xff51afd7ed558ccdull;
-  if (i < folded.size()) h = (h ^ load(folded.data() + i, folded.size() - i)) * 0xc4ceb9fe1a85ec53ull;
-  return mix(h);
+const HashKey& HashKey::process() {
+  static const HashKey key = [] {
+    HashKey k{};
+    try {
+      std::random_device rd;
+      for (std::uint64_t& w : k.k) w = draw_word(rd);
+    } catch (...) {
+      // No random source: the clock and where the stack lies still differ
+      // from run to run, which is all that a file cannot foresee.
+      std::uint64_t t = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      std::uint64_t a = reinterpret_cast<std::uintptr_t>(&k);
+      for (std::size_t i = 0; i < 4; ++i) k.k[i] = mum(t ^ (0x9e3779b97f4a7c15ull * (i + 1)), a | 1);
+    }
+    return k;
+  }();
+  return key;
 }
 
-std::uint64_t PageIndex::hash_padded(const char* folded, std::size_t len) {
-  std::uint64_t h = len * 0x9e3779b97f4a7c15ull;
+std::uint64_t PageIndex::hash(std::string_view folded) const {
+  std::uint64_t h = key_.k[0] ^ folded.size();
   std::size_t i = 0;
-  for (; i + 8 <= len; i += 8) h = (h ^ load(folded + i, 8)) * 0xff51afd7ed558ccdull;
-  if (i < len) h = (h ^ load(folded + i, 8)) * 0xc4ceb9fe1a85ec53ull;
-  return mix(h);
+  for (; i + 8 <= folded.size(); i += 8) h = mum(load(folded.data() + i, 8) ^ key_.k[1], h ^ key_.k[2]);
+  if (i < folded.size()) h = mum(load(folded.data() + i, folded.size() - i) ^ key_.k[1], h ^ key_.k[2]);
+  return mum(h ^ key_.k[3], folded.size() ^ key_.k[0]);
+}
+
+std::uint64_t PageIndex::hash_padded(const char* folded, std::size_t len) const {
+  std::uint64_t h = key_.k[0] ^ len;
+  std::size_t i = 0;
+  for (; i + 8 <= len; i += 8) h = mum(load(folded + i, 8) ^ key_.k[1], h ^ key_.k[2]);
+  if (i < len) h = mum(load(folded + i, 8) ^ key_.k[1], h ^ key_.k[2]);
+  return mum(h ^ key_.k[3], len ^ key_.k[0]);
 }
 
 std::uint32_t PageIndex::tag_of(std::uint64_t h) {
@@ -119,8 +143,11 @@ void PageIndex::build() {
     std::uint64_t at = offset[i % kAhead];
     std::string_view name(arena_.data() + at, len_[i]);
     std::uint32_t tag = tag_of(h);
-    for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
+    std::size_t home = h & mask_;
+    for (std::size_t j = home;; j = (j + 1) & mask_) {
       Slot& s = slots_[j];
+      std::size_t probe = ((j - home) & mask_) + 1;
+      if (probe > longest_probe_) longest_probe_ = probe;
       if (s.tag == 0) {
         s.tag = tag;
         s.len = static_cast<std::uint8_t>(name.size());

@@ -8,6 +8,14 @@
 // constant time, which keeps checking linear in the size of the file. Short
 // names sit in the table's slots themselves, so a lookup usually touches one
 // cache line, and prefetch() lets a caller start that access early.
+//
+// The file decides the names, so the hash is keyed with secrets drawn when
+// the program starts: names made to collide under a fixed hash would pile
+// into one run of slots and make indexing quadratic. Each word of a name
+// goes through a full 64x64->128-bit multiply by secret-dependent values,
+// whose folded halves depend on every bit of both factors, so no pattern
+// of name bytes collides whatever the secrets are. The order and contents
+// of the report never depend on the hash.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +37,17 @@ inline std::uint64_t fold_word(std::uint64_t w) {
   return w ^ (upper >> 2);  // 0x80 >> 2 is the case bit
 }
 
+// The hash secrets: four words, from the system's random source.
+struct HashKey {
+  std::uint64_t k[4];
+  // Drawn once per process, on first use.
+  static const HashKey& process();
+};
+
 class PageIndex {
  public:
-  PageIndex() = default;
+  PageIndex() : key_(HashKey::process()) {}
+  explicit PageIndex(const HashKey& key) : key_(key) {}
   ~PageIndex();
   PageIndex(const PageIndex&) = delete;
   PageIndex& operator=(const PageIndex&) = delete;
@@ -45,10 +61,10 @@ class PageIndex {
   // when the table cannot be had.
   void build();
   // Hash of a name already folded with fold_case().
-  static std::uint64_t hash(std::string_view folded);
+  std::uint64_t hash(std::string_view folded) const;
   // The same hash of a folded name stored in whole 8-byte words, zero after
   // its `len` bytes up to the end of the word and the word after.
-  static std::uint64_t hash_padded(const char* folded, std::size_t len);
+  std::uint64_t hash_padded(const char* folded, std::size_t len) const;
   // Hints that the slot for `hash` will be read soon.
   void prefetch(std::uint64_t hash) const;
   // True when a collected name equals `folded` (already folded) exactly.
@@ -57,6 +73,9 @@ class PageIndex {
   bool contains_padded(const char* folded, std::size_t len, std::uint64_t hash) const;
   // True when a collected name equals `name` without regard to case.
   bool contains(std::string_view name) const;
+  // The most slots that build() visited to place one name (1 when every
+  // name found its home slot free).
+  std::size_t longest_probe() const { return longest_probe_; }
 
  private:
   static constexpr std::size_t kInline = 11;
@@ -76,4 +95,6 @@ class PageIndex {
   std::vector<std::uint32_t> len_;  // length of each collected name, until build()
   Slot* slots_ = nullptr;  // mask_ + 1 of them, at most 3/4 full
   std::size_t mask_ = 0;
+  std::size_t longest_probe_ = 0;
+  HashKey key_;
 };

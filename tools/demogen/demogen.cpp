@@ -5,7 +5,9 @@
 // CEL for most, PCX (8-bit and true colour) for a few, one JPEG. The names
 // are those demo/demo/resource.txt lists.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -166,6 +168,52 @@ Picture cart() {
   return p;
 }
 
+// Wooden floor boards for the houses.
+Picture boards() {
+  Picture p(32, 32);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      bool seam = y % 8 == 0 || (x + (y / 8) * 11) % 32 == 0;
+      p.at(x, y) = seam ? shade(BROWN, 5) : shade(BROWN, 15 + noise(x, y, 21, 4));
+    }
+  return p;
+}
+
+// Shallow water with reeds that sway with the phase.
+Picture reeds(int phase) {
+  Picture p = water(phase);
+  for (int k = 0; k < 6; k++) {
+    int base = 3 + k * 5, lean = (phase + k) % 3 - 1;
+    for (int y = 12; y < 30; y++) p.set(base + lean * (30 - y) / 9, y, shade(GREEN, 8 + y / 3));
+  }
+  return p;
+}
+
+// Meadow with flowers that turn in the wind.
+Picture flowers(int phase) {
+  Picture p = ground(GREEN, 16, 6, 2);
+  for (int k = 0; k < 7; k++) {
+    int fx = noise(k, 0, 31, 26) + 3, fy = noise(k, 1, 31, 24) + 4, d = phase ? 1 : 0;
+    p.set(fx + d, fy, shade(k % 2 ? RED : YELLOW, 26));
+    p.set(fx - 1 + d, fy + 1, shade(k % 2 ? RED : YELLOW, 22));
+    p.set(fx + 1 + d, fy + 1, shade(k % 2 ? RED : YELLOW, 22));
+    p.set(fx + d, fy + 2, shade(GREEN, 6));
+  }
+  return p;
+}
+
+// The marker of an egg (a trigger the game hatches when the player comes
+// near): the designer sees it; the game draws nothing.
+Picture egg() {
+  Picture p(32, 32);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      double dx = (x + 0.5 - 16) / 8, dy = (y + 0.5 - 17) / (y < 17 ? 12 : 9);
+      if (dx * dx + dy * dy <= 1) p.at(x, y) = shade(PURPLE, 18 + static_cast<int>((1 - dx * dx - dy * dy) * 10));
+    }
+  return p;
+}
+
 Picture roof(int ramp, int stripe) {
   Picture p(32, 32);
   for (int y = 0; y < 32; y++)
@@ -182,6 +230,61 @@ std::vector<uint8_t> glow(int size, double reach, double peak) {
       v[static_cast<size_t>(y) * size + x] = static_cast<uint8_t>(i);
     }
   return v;
+}
+
+// The conversation runner's buttons: arrows and a tick on a round plate.
+Picture button(int kind) {
+  Picture p(32, 32);
+  disc(p, 16, 16, 15, [](double d) { return shade(BROWN, d > 0.85 ? 6 : 16); });
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      bool mark = false;
+      if (kind == 0) mark = x >= 8 && x <= 22 && std::abs(y - 16) <= (x - 8) / 2;   // left
+      if (kind == 1) mark = x >= 9 && x <= 23 && std::abs(y - 16) <= (23 - x) / 2;  // right
+      if (kind == 2) mark = (x >= 8 && x <= 14 && std::abs(y - (14 + (x - 8))) <= 1) ||
+                            (x >= 14 && x <= 24 && std::abs(y - (20 - (x - 14) * 11 / 10)) <= 1);
+      if (mark) p.at(x, y) = shade(YELLOW, 28);
+    }
+  return p;
+}
+
+// Pictures of the villager's conversation: her portrait and the well.
+Picture portrait() {
+  Picture p(96, 96);
+  box(p, 0, 0, 95, 95, shade(BLUE, 4));
+  disc(p, 48, 100, 40, [](double d) { return shade(GREEN, 14 - static_cast<int>(d * 6)); });  // shawl
+  disc(p, 48, 44, 24, [](double d) { return shade(GREEN, 10 + static_cast<int>(d * 4)); });   // hood
+  disc(p, 48, 48, 17, [](double d) { return shade(SKIN, 22 - static_cast<int>(d * 8)); });    // face
+  disc(p, 41, 45, 2, [](double) { return shade(GREY, 2); });
+  disc(p, 55, 45, 2, [](double) { return shade(GREY, 2); });
+  box(p, 43, 56, 53, 57, shade(RED, 14));
+  return p;
+}
+
+Picture well() {
+  Picture p(128, 96);
+  box(p, 0, 0, 127, 95, shade(BLUE, 20));
+  box(p, 0, 70, 127, 95, shade(GREEN, 12));
+  box(p, 30, 50, 97, 80, shade(GREY, 14));
+  for (int y = 50; y <= 80; y += 6) box(p, 30, y, 97, y, shade(GREY, 6));
+  box(p, 34, 14, 37, 50, shade(BROWN, 10));
+  box(p, 90, 14, 93, 50, shade(BROWN, 10));
+  for (int y = 4; y < 18; y++) box(p, 24 + (17 - y), y, 103 - (17 - y), y, shade(RED, 12 + (y % 3)));
+  box(p, 62, 20, 63, 40, shade(BROWN, 20));
+  box(p, 58, 40, 67, 47, shade(BROWN, 14));
+  return p;
+}
+
+// A full-screen sheet of parchment for the notice book; no pixel is the
+// see-through index, so the whole screen is covered.
+Picture parchment() {
+  Picture p(640, 480);
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      int edge = std::min(std::min(x, 639 - x), std::min(y, 479 - y));
+      p.at(x, y) = edge < 12 ? shade(BROWN, 8 + edge / 2) : shade(BROWN, 24 + noise(x / 4, y / 4, 21, 4));
+    }
+  return p;
 }
 
 }  // namespace
@@ -219,6 +322,9 @@ int main(int argc, char **argv) {
   Picture corner = bricks(false);
   box(corner, 0, 0, 7, 31, shade(GREY, 8));
   cel("gfx/wall_corner.cel", corner);
+  cel("gfx/floor.cel", boards());
+  for (int i = 1; i <= 3; i++) cel("gfx/reeds" + std::to_string(i) + ".cel", reeds(i));
+  for (int i = 1; i <= 2; i++) cel("gfx/flowers" + std::to_string(i) + ".cel", flowers(i - 1));
 
   // Things.
   cel("gfx/tree.cel", tree());
@@ -231,6 +337,7 @@ int main(int argc, char **argv) {
   cel("gfx/key.cel", key());
   cel("gfx/bush.cel", bush());
   cel("gfx/cart.cel", cart());
+  cel("gfx/egg.cel", egg());
   const char *facing[] = {"down", "up", "left", "right"};
   for (int f = 0; f < 4; f++)
     for (int s = 0; s < 2; s++)
@@ -266,6 +373,14 @@ int main(int argc, char **argv) {
   save("light/small.cel", lightmap_bytes(32, 32, glow(32, 1.0, 160)));
   save("light/torch.cel", lightmap_bytes(64, 64, glow(64, 1.0, 230)));
   save("light/wide.cel", lightmap_bytes(96, 96, glow(96, 0.9, 120)));
+
+  // Conversations: the runner's buttons and the pictures the files name.
+  cel("left.cel", button(0));
+  cel("right.cel", button(1));
+  cel("tick.cel", button(2));
+  cel("talk/pics/mira.cel", portrait());
+  cel("talk/pics/well.cel", well());
+  cel("books/pics/parchment.cel", parchment());
 
   std::printf("demogen: %d pictures in %s\n", written, root.c_str());
   return failed ? 1 : 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "core/byteorder.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ struct Function {
 };
 
 int32_t word_at(const std::vector<unsigned char> &code, size_t at) {
-  uint32_t u = static_cast<uint32_t>(code[at]) | static_cast<uint32_t>(code[at + 1]) << 8 |
-               static_cast<uint32_t>(code[at + 2]) << 16 | static_cast<uint32_t>(code[at + 3]) << 24;
-  return static_cast<int32_t>(u);
+  return static_cast<int32_t>(get_le32(&code[at]));
 }
 
 }  // namespace

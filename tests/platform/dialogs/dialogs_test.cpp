@@ -33,11 +33,15 @@ class KitDialogs : public testing::Test {
 TEST_F(KitDialogs, BevelsAreLightAboveAndDarkBelowWhenRaised) {
   clear_to_color(gs_, 0);
   tdbox(gs_, 10, 10, 20, 10, TDBOX_RAISED);
-  int top = getpixel(gs_, 15, 10), bottom = getpixel(gs_, 15, 19);
-  EXPECT_GT(getr(top), getr(bottom));
-  EXPECT_EQ(getpixel(gs_, 15, 14), 0) << "the inside is left alone";
+  // Two pixels of bevel on each side, the far edge included.
+  for (int y : {10, 11}) EXPECT_GT(getr(getpixel(gs_, 15, y)), getr(getpixel(gs_, 15, 30 - y))) << y;
+  for (int x : {10, 11}) EXPECT_GT(getr(getpixel(gs_, x, 15)), getr(getpixel(gs_, 40 - x, 15))) << x;
+  EXPECT_EQ(getpixel(gs_, 15, 21), 0) << "nothing below the box";
+  EXPECT_EQ(getpixel(gs_, 31, 15), 0) << "nothing right of it";
+  for (int x = 12; x <= 28; x++)
+    for (int y = 12; y <= 18; y++) ASSERT_EQ(getpixel(gs_, x, y), 0) << "the inside is left alone " << x << "," << y;
   tdbox(gs_, 40, 10, 20, 10, TDBOX_SUNKEN);
-  EXPECT_LT(getr(getpixel(gs_, 45, 10)), getr(getpixel(gs_, 45, 19)));
+  EXPECT_LT(getr(getpixel(gs_, 45, 10)), getr(getpixel(gs_, 45, 20)));
   EXPECT_EQ(get_bill_color(bill_face), makecol(160, 160, 160));
 }
 

@@ -1,0 +1,521 @@
+// The editor as a designer uses it: the real mapwright on a copy of the demo
+// game under a private X server, driven with real key presses and clicks
+// (xdotool). The tabs and keys, World view's painting and right click, the
+// neighbours, saving under the same and other numbers, quitting, the exit
+// save and a save that fails, each checked on the files it leaves, byte
+// for byte. Every page is shot with the editor's own F10 and kept in the
+// build folder (e2e-artifacts/editor/) for a person to look at.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/xsession.h"
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pointer the toolkit sees is 4 pixels up and left of the real one, and
+// a control is hit from its corner: a point 6 pixels into a control.
+constexpr int INTO = 4 + 6;
+
+const char *const kFiles[] = {".map", ".mz1", ".mz2", ".mz3"};
+
+// A BMP written by the editor's screenshot command, as RGB rows from the top.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool ok() const { return w > 0 && h > 0; }
+  const unsigned char *at(int px, int py) const { return &rgb[(static_cast<size_t>(py) * w + px) * 3]; }
+  int colour(int px, int py) const {
+    const unsigned char *p = at(px, py);
+    return p[0] << 16 | p[1] << 8 | p[2];
+  }
+};
+
+unsigned rd32(const std::string &b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+         static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+Shot read_bmp(const std::string &path) {
+  Shot s;
+  std::string b = testutil::read_file(path);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return s;
+  unsigned off = rd32(b, 10), w = rd32(b, 18);
+  int h = static_cast<int>(rd32(b, 22));
+  int bpp = static_cast<unsigned char>(b[28]) | static_cast<unsigned char>(b[29]) << 8;
+  if (bpp != 24 || w == 0 || w > 4096 || h == 0 || h > 4096 || h < -4096) return s;
+  bool bottom_up = h > 0;
+  if (!bottom_up) h = -h;
+  size_t row = (w * 3 + 3) / 4 * 4;
+  if (b.size() < off + row * h) return s;
+  s.w = static_cast<int>(w);
+  s.h = h;
+  s.rgb.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; y++) {
+    const char *src = &b[off + row * (bottom_up ? h - 1 - y : y)];
+    for (unsigned x = 0; x < w; x++) {
+      unsigned char *d = &s.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      d[0] = static_cast<unsigned char>(src[x * 3 + 2]);
+      d[1] = static_cast<unsigned char>(src[x * 3 + 1]);
+      d[2] = static_cast<unsigned char>(src[x * 3]);
+    }
+  }
+  return s;
+}
+
+int distinct_colours(const Shot &s, int x1, int y1, int x2, int y2) {
+  std::set<int> seen;
+  for (int y = y1; y <= y2 && y < s.h; y++)
+    for (int x = x1; x <= x2 && x < s.w; x++) seen.insert(s.colour(x, y));
+  return static_cast<int>(seen.size());
+}
+
+// Two shots show the same page. The editor draws its own pointer into the
+// picture, and where it stands when a shot is taken is up to how soon the
+// pointer's motion reached the editor: the shots may differ in the two
+// pointer-sized places where the pointer stands in one or the other, and
+// nowhere else.
+bool same_page(const Shot &a, const Shot &b) {
+  std::vector<std::pair<int, int>> pointers;  // the tip of each, found first row by row
+  for (int y = 0; y < a.h && y < b.h; y++)
+    for (int x = 0; x < a.w && x < b.w; x++) {
+      if (a.colour(x, y) == b.colour(x, y)) continue;
+      bool known = false;
+      for (auto [px, py] : pointers) known |= x >= px - 4 && x < px + 16 && y >= py && y < py + 24;
+      if (known) continue;
+      if (pointers.size() == 2) return false;
+      pointers.emplace_back(x, y);
+    }
+  return true;
+}
+
+// 16-bit tile number of cell (cx, cy) in a tile file's bytes.
+int tile_at(const std::string &map, int width, int cx, int cy) {
+  size_t at = 192 + 2 * (static_cast<size_t>(cy) * width + cx);
+  return static_cast<unsigned char>(map[at]) | static_cast<unsigned char>(map[at + 1]) << 8;
+}
+void set_tile(std::string &map, int width, int cx, int cy, int tile) {
+  size_t at = 192 + 2 * (static_cast<size_t>(cy) * width + cx);
+  map[at] = static_cast<char>(tile & 0xff);
+  map[at + 1] = static_cast<char>(tile >> 8);
+}
+int header_word(const std::string &map, size_t at) { return static_cast<int>(rd32(map, at)); }
+
+// Two files' bytes are the same; on a difference, says where (map files are
+// too big to print).
+testing::AssertionResult Same(const std::string &got, const std::string &want) {
+  if (got == want) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) at++;
+  return testing::AssertionFailure() << got.size() << " bytes against " << want.size()
+                                     << " expected, first difference at byte " << at;
+}
+
+class EditorE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
+      GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
+    ASSERT_TRUE(x_.ok()) << "the X server did not start";
+    game_ = tmp_.file("game");
+    home_ = tmp_.file("home");
+    fs::create_directories(home_);
+    fs::copy(std::string(MW_SOURCE_DIR) + "/demo", game_, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(project("demo0001.map"))) << "the demo maps are made by the demo_maps target";
+    for (const char *ext : kFiles) original_[ext] = testutil::read_file(project(std::string("demo0001") + ext));
+    width_ = header_word(original_[".map"], 44);
+  }
+
+  std::string project(const std::string &name) const { return game_ + "/demo/" + name; }
+  static std::string name_of(int map, const char *ext) {
+    char name[32];
+    snprintf(name, sizeof name, "demo%04d%s", map, ext);
+    return name;
+  }
+  // Where map `map`'s file is, as the editor looks: the project directory,
+  // else the game directory (the working directory, where a map that did
+  // not exist before is written); empty when neither holds it.
+  std::string where(int map, const char *ext) const {
+    for (const std::string &dir : {game_ + "/demo/", game_ + "/"})
+      if (fs::exists(dir + name_of(map, ext))) return dir + name_of(map, ext);
+    return "";
+  }
+  std::string file(int map, const char *ext) const {
+    std::string path = where(map, ext);
+    return path.empty() ? std::string() : testutil::read_file(path);
+  }
+  bool exists(int map, const char *ext) const { return !where(map, ext).empty(); }
+
+  // Starts the editor and waits for its About page. As root, the editor
+  // runs as an ordinary user, so that a read-only directory means what it
+  // says.
+  void start() {
+    std::remove((home_ + "/.zar/bootlog.txt").c_str());
+    std::vector<std::string> args;
+    if (geteuid() == 0) {
+      testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status_);
+      args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    args.push_back(MAPWRIGHT_PATH);
+    ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
+                                         game_, tmp_.file("stdout.txt"));
+    ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
+        << "no About page; boot log:\n" << bootlog() << "\nstdout:\n" << out();
+    ASSERT_TRUE(ed_->running()) << out();
+    // The editor draws its own pointer, at the middle of the screen until
+    // the first motion reaches it: wait until it rests where it is parked.
+    std::vector<unsigned char> before = screen();
+    park();
+    e2e::wait_until(5, [&] { return screen() != before; });
+    settle();
+  }
+  // The About page's title in the toolkit's red at (64, 64).
+  bool about_shown() {
+    int w, h;
+    std::vector<unsigned char> rgb = x_.screenshot(&w, &h);
+    if (rgb.empty()) return false;
+    int red = 0;
+    for (int y = 64; y < 72; y++)
+      for (int x = 64; x < 64 + 8 * 14; x++) {
+        const unsigned char *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        red += p[0] == 200 && p[1] == 0 && p[2] == 0;
+      }
+    return red > 40;
+  }
+  // The pointer rests over the panel, away from every control.
+  void park() { x_.xdotool("mousemove 622 302 mousemove 620 300"); }
+
+  // The screen (the editor's window) in the X server, for noticing change.
+  std::vector<unsigned char> screen() {
+    int w, h;
+    return x_.screenshot(&w, &h);
+  }
+  // Does something and waits until the screen shows its effect.
+  void act(const std::string &xdotool_args) {
+    std::vector<unsigned char> before = screen();
+    ASSERT_TRUE(x_.xdotool(xdotool_args)) << xdotool_args;
+    bool changed = e2e::wait_until(5, [&] { return screen() != before; });
+    EXPECT_TRUE(changed) << "nothing changed on the screen after: " << xdotool_args;
+    settle();
+  }
+  // Waits until the screen stops changing (a dialog is drawn, a page built).
+  void settle() {
+    std::vector<unsigned char> last = screen();
+    for (int i = 0; i < 40; i++) {
+      usleep(100000);
+      std::vector<unsigned char> now = screen();
+      if (now == last) return;
+      last = now;
+    }
+  }
+  void key(const std::string &name) { act("key " + name); }
+  void click(int sx, int sy, int button = 1) {
+    act("mousemove " + std::to_string(sx + INTO) + " " + std::to_string(sy + INTO) + " click " +
+        std::to_string(button));
+    park();
+    settle();
+  }
+  // A click on overview cell (cx, cy) of World view (cells at 64 + c).
+  // Whether it shows depends on the click (a right click, or one on a
+  // read-only overview, shows nothing), so the files tell what it did.
+  void click_cell(int cx, int cy, int button = 1) {
+    x_.xdotool("mousemove " + std::to_string(64 + cx + 4) + " " + std::to_string(64 + cy + 4));
+    settle();
+    x_.xdotool("click " + std::to_string(button));
+    settle();
+    park();
+    settle();
+  }
+  // Types a number into the number dialog and accepts it.
+  void type_number(int n) {
+    for (char c : std::to_string(n)) act(std::string("key ") + c);
+    key("Return");
+  }
+
+  // F10, and the shot it wrote, kept as an artifact under `name`.
+  Shot snap(const std::string &name) {
+    std::set<std::string> before = shots();
+    EXPECT_TRUE(x_.xdotool("key F10"));  // the screen stays as it is
+    std::string made;
+    Shot s;
+    // The file appears before it is complete: wait until it reads whole.
+    e2e::wait_until(10, [&] {
+      for (const std::string &n : shots())
+        if (!before.count(n)) made = n;
+      if (!made.empty()) s = read_bmp(game_ + "/" + made);
+      return s.ok();
+    });
+    EXPECT_FALSE(made.empty()) << "F10 wrote no zar*.bmp for " << name;
+    if (made.empty()) return Shot();
+    std::string dir = std::string(MW_BINARY_DIR) + "/e2e-artifacts/editor";
+    fs::create_directories(dir);
+    fs::copy_file(game_ + "/" + made, dir + "/" + name + ".bmp", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(s.w, 640) << name;
+    EXPECT_EQ(s.h, 480) << name;
+    if (s.ok()) EXPECT_GT(distinct_colours(s, 0, 0, 639, 479), 3) << name << " is not drawn";
+    return s;
+  }
+  std::set<std::string> shots() const {
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(game_)) {
+      std::string n = e.path().filename().string();
+      if (n.rfind("zar", 0) == 0 && n.size() == 12 && n.substr(8) == ".bmp") names.insert(n);
+    }
+    return names;
+  }
+
+  // Esc, yes to "Are you sure", then the exit save's question: a number to
+  // save under, or -1 to cancel it.
+  void quit(int save_as) {
+    key("Escape");
+    key("y");
+    if (save_as < 0)
+      key("Escape");
+    else if (save_as == 0)
+      key("Return");
+    else
+      type_number(save_as);
+  }
+  void expect_clean_exit() {
+    ASSERT_EQ(ed_->wait(20), 0) << out();
+    std::string o = out();
+    const std::string last = "Thankyou for using the ZAR World Editor.\n";
+    ASSERT_GE(o.size(), last.size());
+    EXPECT_EQ(o.substr(o.size() - last.size()), last) << o;
+    EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
+  }
+  void expect_map1_as_shipped(const char *why) {
+    for (const char *ext : kFiles) EXPECT_TRUE(Same(file(1, ext), original_[ext])) << ext << ": " << why;
+  }
+
+  std::string bootlog() const { return testutil::read_file(home_ + "/.zar/bootlog.txt"); }
+  std::string out() const { return testutil::read_file(tmp_.file("stdout.txt")); }
+
+  e2e::Xvfb x_;
+  testutil::TempDir tmp_;
+  std::string game_, home_;
+  std::map<std::string, std::string> original_;
+  int width_ = 0;
+  int status_ = 0;
+  std::unique_ptr<e2e::Process> ed_;
+};
+
+TEST_F(EditorE2E, TabsAndKeysOpenEveryPageAndEachIsShot) {
+  start();
+  Shot about = snap("about");
+  key("1");
+  Shot world = snap("world_view");
+  click(100, 4);  // the "Background" tab
+  Shot background = snap("background");
+  key("3");
+  snap("sprites");
+  click(268, 4);  // "Roof"
+  snap("roof");
+  key("5");
+  snap("lights");
+  key("1");
+  click(496, 384);  // "Connections"
+  Shot connections = snap("connections");
+  key("Escape");  // its Finish
+  key("0");
+  Shot again = snap("about_again");
+
+  ASSERT_TRUE(about.ok() && world.ok() && background.ok() && connections.ok() && again.ok());
+  EXPECT_TRUE(same_page(about, again)) << "the About page is built the same way each time";
+  EXPECT_NE(about.rgb, world.rgb);
+  // World view's overview holds the map's colours; the painting modes'
+  // pages show the map view; the connections page its own box.
+  EXPECT_GT(distinct_colours(world, 64, 64, 64 + 63, 64 + 63), 4);
+  EXPECT_GT(distinct_colours(background, 32, 72, 32 + 255, 72 + 255), 20);
+  EXPECT_NE(connections.colour(200, 140), world.colour(200, 140));
+
+  quit(-1);
+  expect_clean_exit();
+  expect_map1_as_shipped("nothing was saved");
+}
+
+TEST_F(EditorE2E, TheCurrentModesKeyDoesNothingAndEscCanBeAnsweredNo) {
+  start();
+  key("1");
+  std::vector<unsigned char> world = screen();
+  x_.xdotool("key 1");
+  usleep(500000);
+  EXPECT_EQ(screen(), world);
+  key("Escape");
+  key("n");
+  EXPECT_TRUE(ed_->running());
+  EXPECT_EQ(screen(), world) << "the screen is put back after the question";
+  quit(-1);
+  expect_clean_exit();
+}
+
+TEST_F(EditorE2E, PaintedBlocksSurviveSaveQuitAndRestart) {
+  start();
+  key("1");
+  click_cell(50, 10);  // read-only: nothing is painted
+  click(500, 256);     // "Read-Only" becomes "Can Edit "
+  click_cell(width_ - 2, 40);  // an 8 x 8 block, moved back to end at the edge
+  act("mousemove " + std::to_string(64 + 3 + 4) + " " + std::to_string(64 + 3 + 4) +
+      " mousedown 1 mousedown 3 sleep 0.3 mouseup 3 mouseup 1");  // both buttons: 32 x 32
+  park();
+  settle();
+  quit(0);  // saved under its own number
+  expect_clean_exit();
+
+  std::string want = original_[".map"];
+  for (int cy = 40; cy < 48; cy++)
+    for (int cx = width_ - 8; cx < width_; cx++) set_tile(want, width_, cx, cy, 0);
+  for (int cy = 3; cy < 35; cy++)
+    for (int cx = 3; cx < 35; cx++) set_tile(want, width_, cx, cy, 0);
+  EXPECT_NE(want, original_[".map"]) << "the blocks must change something to be seen";
+  EXPECT_TRUE(Same(file(1, ".map"), want));
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
+  EXPECT_TRUE(Same(file(1, ".mz1"), original_[".mz1"]));
+  EXPECT_TRUE(Same(file(1, ".mz2"), original_[".mz2"]));
+  EXPECT_TRUE(Same(file(1, ".mz3"), original_[".mz3"]));
+
+  // A second run reads what the first wrote.
+  start();
+  key("1");
+  Shot after = snap("world_view_painted");
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(after.colour(64 + 5, 64 + 5), after.colour(64 + 30, 64 + 30));
+  EXPECT_EQ(after.colour(64 + width_ - 1, 64 + 44), after.colour(64 + 5, 64 + 5));
+  quit(-1);
+  expect_clean_exit();
+  EXPECT_TRUE(Same(file(1, ".map"), want));
+}
+
+TEST_F(EditorE2E, RightClickNearTheEdgeThenAPaintingModeShowsOnlyTheMap) {
+  start();
+  key("1");
+  click_cell(width_ - 1, 60, 3);  // the view's corner would be off the map
+  key("2");
+  Shot view = snap("background_at_the_edge");
+  ASSERT_TRUE(view.ok());
+  // Every cell of the 8 x 8 view is on the map: none is left black.
+  for (int row = 0; row < 8; row++)
+    for (int col = 0; col < 8; col++) {
+      int black = 0;
+      for (int py = 0; py < 32; py++)
+        for (int px = 0; px < 32; px++) black += view.colour(32 + col * 32 + px, 72 + row * 32 + py) == 0;
+      EXPECT_LT(black, 32 * 32) << "view cell " << col << "," << row << " is off the map";
+    }
+  quit(0);
+  expect_clean_exit();
+  expect_map1_as_shipped("nothing was changed");
+}
+
+TEST_F(EditorE2E, NeighboursAreSetAndTheSelfLinkIsAsked) {
+  start();
+  key("1");
+  click(496, 384);  // "Connections"
+  click(280, 152);  // north
+  type_number(5);
+  click(280, 184);  // south: this map itself, refused
+  type_number(1);
+  key("n");
+  click(280, 216);  // east: this map itself, accepted
+  type_number(1);
+  key("y");
+  click(280, 248);  // west: cancelled
+  key("Escape");
+  snap("connections_set");
+  click(160, 288);  // "Finish"
+  quit(0);
+  expect_clean_exit();
+
+  std::string map = file(1, ".map");
+  ASSERT_EQ(map.size(), original_[".map"].size());
+  EXPECT_EQ(header_word(map, 76), 5);
+  EXPECT_EQ(header_word(map, 80), header_word(original_[".map"], 80));
+  EXPECT_EQ(header_word(map, 84), 1);
+  EXPECT_EQ(header_word(map, 88), header_word(original_[".map"], 88));
+  std::string rest = map, shipped = original_[".map"];
+  rest.replace(76, 16, 16, '\0');
+  shipped.replace(76, 16, 16, '\0');
+  EXPECT_TRUE(Same(rest, shipped)) << "only the neighbours changed";
+}
+
+TEST_F(EditorE2E, F2SavesUnderTheSameAndOtherNumbersAskingBeforeReplacingAMap) {
+  ASSERT_TRUE(fs::exists(project("demo0002.map"))) << "the demo game has a map 2";
+  std::map<std::string, std::string> map2;
+  for (const char *ext : kFiles) map2[ext] = file(2, ext);
+  start();
+
+  key("F2");
+  key("Return");  // under its own number
+  expect_map1_as_shipped("saved unchanged");
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
+
+  key("F2");
+  type_number(7);  // no map 7 yet: no question
+  for (const char *ext : kFiles) EXPECT_TRUE(Same(file(7, ext), original_[ext])) << ext;
+  EXPECT_FALSE(exists(7, ".bak")) << "a new map has no backup";
+
+  key("F2");
+  type_number(2);  // map 2 exists: asked, and refused
+  key("n");
+  for (const char *ext : kFiles) EXPECT_TRUE(Same(file(2, ext), map2[ext])) << ext << " of map 2 was replaced";
+
+  key("F2");
+  type_number(2);  // asked again, and accepted
+  key("y");
+  for (const char *ext : kFiles) EXPECT_TRUE(Same(file(2, ext), original_[ext])) << ext;
+  EXPECT_TRUE(Same(file(2, ".bak"), map2[".mz1"]));
+
+  quit(-1);
+  expect_clean_exit();
+}
+
+TEST_F(EditorE2E, TheExitSaveWritesTheMapAndKeepsABackup) {
+  start();
+  quit(0);
+  expect_clean_exit();
+  expect_map1_as_shipped("the exit save of an unchanged map");
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
+  EXPECT_NE(bootlog().find("Stop Editor"), std::string::npos);
+}
+
+TEST_F(EditorE2E, AFailedSaveIsReportedAndLeavesTheFilesIntact) {
+  start();
+  key("1");
+  click(500, 256);  // unlock, and paint: there is work to lose
+  click_cell(10, 10);
+  chmod(project("").c_str(), 0555);
+  key("F2");
+  key("Return");  // the save fails: an alert says so
+  key("Return");  // OK
+  EXPECT_TRUE(ed_->running()) << "editing goes on";
+  expect_map1_as_shipped("the failed save");
+
+  // At exit: asked to try again; yes asks for the number once more, and no
+  // quits without saving.
+  key("Escape");
+  key("y");
+  key("Return");  // fails
+  key("y");       // try again
+  key("Return");  // fails again
+  key("n");       // quit without saving
+  chmod(project("").c_str(), 0755);
+  expect_clean_exit();
+  expect_map1_as_shipped("both failed saves");
+  EXPECT_FALSE(exists(1, ".bak"));
+  for (const auto &e : fs::directory_iterator(project("")))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The real editor on a copy of the demo game under a private X server,
+// driven with real key presses and clicks (xdotool), for end-to-end tests
+// of the painting modes. Positions are the toolkit's (the pointer it reads
+// is 4 pixels up and left of the real one).
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/xsession.h"
+#include "support/testutil.h"
+
+namespace e2e {
+
+// A 640 x 480 screenshot written by the editor's F10, as RGB from the top.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool ok() const { return w > 0 && h > 0; }
+  int colour(int px, int py) const;
+  // Mean of r + g + b over the rectangle (x1, y1)..(x2, y2) inclusive.
+  double brightness(int x1, int y1, int x2, int y2) const;
+  // The rectangles hold the same pixels.
+  bool same(const Shot &o, int x1, int y1, int x2, int y2) const;
+};
+Shot read_bmp(const std::string &path);
+
+class EditorSession {
+ public:
+  // A fresh copy of the demo game; nothing runs yet. ok() is false when the
+  // tools are missing (the caller skips).
+  EditorSession();
+  ~EditorSession();
+  bool tools() const { return tools_; }
+  const Xvfb &x() const { return x_; }
+
+  // Starts the editor and waits for its About page with the pointer parked.
+  // False (with the reason in why()) when it did not come up.
+  bool start();
+  std::string why() const { return why_; }
+
+  // A key by xdotool name, a click or a drag at toolkit positions; each
+  // waits until the screen has settled. changes: the step must change the
+  // screen (false for a step that may leave it as it is).
+  void key(const std::string &name, bool changes = true);
+  void click(int tx, int ty, int button = 1, bool changes = true);
+  // Holds the button and moves through the points one by one.
+  void drag(const std::vector<std::pair<int, int>> &points, int button = 1);
+
+  // F10; the shot is also kept in the build folder's e2e-artifacts/editor/
+  // as NAME.bmp for a person to look at.
+  Shot snap(const std::string &name);
+
+  // Esc, yes, and the exit save under the open map's number (Enter).
+  void quit_and_save();
+  // Waits for the end; the exit status (-1 if it did not end).
+  int wait_exit();
+
+  // A file of the demo project, by name (demo0001.mz2 ...).
+  std::string project_file(const std::string &name) const;
+  std::string bootlog() const;
+  std::string out() const;
+  // Every step that did not change the screen although it had to.
+  const std::vector<std::string> &stuck() const { return stuck_; }
+
+ private:
+  std::vector<unsigned char> screen() const;
+  void settle() const;
+  void act(const std::string &xdotool_args, bool changes);
+  void park() const;
+  bool about_shown() const;
+  std::set<std::string> shots() const;
+
+  Xvfb x_;
+  testutil::TempDir tmp_;
+  std::string game_, home_, why_;
+  bool tools_ = false;
+  std::unique_ptr<Process> ed_;
+  std::vector<std::string> stuck_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,508 @@
+// maptool's TMX export and import and its map pictures, on a copy of the
+// demo game: round trips (also through the real TMX editor `tiled`, which
+// scripts/deps.sh installs), a TMX edited as that editor writes it, every
+// refusal, damaged files, and the picture against the tilesets' pictures.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "maptoolfix.h"
+#include "support/testutil.h"
+#include "tools/maptool/png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using maptooltest::Outcome;
+
+const char *const kFiles[] = {".map", ".mz1", ".mz2", ".mz3"};
+
+// The numbers of a layer's CSV data in a TMX text.
+std::vector<long> csv_layer(const std::string &tmx, const std::string &name) {
+  std::vector<long> out;
+  size_t at = tmx.find("name=\"" + name + "\" width=");
+  if (at == std::string::npos) return out;
+  size_t from = tmx.find("<data encoding=\"csv\">", at), to = tmx.find("</data>", at);
+  if (from == std::string::npos || to == std::string::npos) return out;
+  const char *p = tmx.c_str() + from + strlen("<data encoding=\"csv\">"), *end = tmx.c_str() + to;
+  while (p < end) {
+    char *q = nullptr;
+    long v = strtol(p, &q, 10);
+    if (q == p) {
+      p++;
+      continue;
+    }
+    out.push_back(v);
+    p = q;
+  }
+  return out;
+}
+
+// The text between <object ...> and </object> of the object whose saveid is
+// id; npos when there is none.
+std::pair<size_t, size_t> object_span(const std::string &tmx, int id) {
+  const std::string prop = "<property name=\"saveid\" type=\"int\" value=\"" + std::to_string(id) + "\"/>";
+  size_t at = tmx.find(prop);
+  if (at == std::string::npos) return {std::string::npos, 0};
+  size_t begin = tmx.rfind("<object ", at), end = tmx.find("</object>", at) + strlen("</object>");
+  return {begin, end};
+}
+
+// The template of every object with a saveid, by saveid, as the TMX has them.
+std::map<int, std::string> objects_of(const std::string &tmx) {
+  std::map<int, std::string> out;
+  std::regex object(R"re(<object [^>]*type="([^"]+)"[^>]*>([\s\S]*?)</object>)re");
+  std::regex saveid(R"re(name="saveid" type="int" value="(\d+)")re");
+  for (auto it = std::sregex_iterator(tmx.begin(), tmx.end(), object); it != std::sregex_iterator(); ++it) {
+    std::smatch id;
+    std::string body = (*it)[2];
+    if (std::regex_search(body, id, saveid)) out[std::stoi(id[1])] = (*it)[1];
+  }
+  return out;
+}
+
+std::string set_attribute(std::string element, const std::string &name, const std::string &value) {
+  std::regex attr(" " + name + "=\"[^\"]*\"");
+  return std::regex_replace(element, attr, " " + name + "=\"" + value + "\"", std::regex_constants::format_first_only);
+}
+
+int count(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+std::string base64(const std::string &bytes) {
+  static const char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    for (int k = 3; k >= 0; k--) out.push_back(abc[(v >> (6 * k)) & 63]);
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out.push_back(abc[(v >> 18) & 63]);
+    out.push_back(abc[(v >> 12) & 63]);
+    out.push_back(i + 1 < bytes.size() ? abc[(v >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+// gids as little-endian 32-bit words, zlib-packed and in base64, as a TMX
+// editor writes "base64, zlib compressed" layer data.
+std::string zlib_layer(const std::vector<long> &gids, size_t cut = 0) {
+  std::string raw;
+  for (long g : gids)
+    for (int k = 0; k < 4; k++) raw.push_back(static_cast<char>((static_cast<unsigned long>(g) >> (8 * k)) & 0xff));
+  uLongf size = compressBound(raw.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef *>(&packed[0]), &size, reinterpret_cast<const Bytef *>(raw.data()), raw.size());
+  packed.resize(size - cut);
+  return "<data encoding=\"base64\" compression=\"zlib\">\n   " + base64(packed) + "\n  </data>";
+}
+
+std::string replace_layer_data(const std::string &tmx, const std::string &name, const std::string &data) {
+  size_t at = tmx.find("name=\"" + name + "\" width=");
+  size_t from = tmx.find("<data", at), to = tmx.find("</data>", at) + strlen("</data>");
+  return tmx.substr(0, from) + data + tmx.substr(to);
+}
+
+struct Picture {
+  int w = 0, h = 0;
+  std::string rgba;
+  const unsigned char *at(int x, int y) const {
+    return reinterpret_cast<const unsigned char *>(&rgba[(static_cast<size_t>(y) * w + x) * 4]);
+  }
+};
+
+Picture picture(const std::string &path) {
+  Picture p;
+  std::string why;
+  EXPECT_TRUE(png_decode(testutil::read_file(path), &p.w, &p.h, &p.rgba, &why)) << path << ": " << why;
+  return p;
+}
+
+class TmxTest : public maptooltest::MaptoolFixture {
+ protected:
+  void SetUp() override {
+    MaptoolFixture::SetUp();
+    for (const char *ext : kFiles) before_.push_back(read(ext));
+    Outcome r = maptool("export-tmx game 1 out/m.tmx");
+    ASSERT_EQ(r.status, 1) << "the folder for the TMX does not exist yet";
+    fs::create_directories(tmp_.file("out"));
+    r = maptool("export-tmx game 1 out/m.tmx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    tmx_ = testutil::read_file(tmp_.file("out/m.tmx"));
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(tmx_, size, std::regex(R"re(<map [^>]* width="(\d+)" height="(\d+)")re")));
+    w_ = std::stoi(size[1]);
+    h_ = std::stoi(size[2]);
+  }
+
+  // The real TMX editor's command-line export of a TMX (to "tmx" or "json").
+  int tiled(const std::string &format, const std::string &in, const std::string &out) {
+    int status = -1;
+    testutil::run_command("cd '" + tmp_.path() + "' && QT_QPA_PLATFORM=offscreen HOME='" + tmp_.file("home") +
+                              "' XDG_RUNTIME_DIR='" + tmp_.file("home") + "' tiled --export-map " + format + " '" + in +
+                              "' '" + out + "' 2>&1",
+                          &status);
+    return status;
+  }
+
+  void expect_map_files_unchanged(const std::string &why) {
+    int k = 0;
+    for (const char *ext : kFiles) EXPECT_EQ(read(ext), before_[k++]) << ext << " changed: " << why;
+    EXPECT_FALSE(fs::exists(map_file(".bak"))) << why;
+  }
+
+  std::vector<std::string> before_;
+  std::string tmx_;
+  int w_ = 0, h_ = 0;
+};
+
+TEST_F(TmxTest, ExportWritesTheMapAndItsFourTilesets) {
+  EXPECT_NE(tmx_.find("<map version=\"1.8\""), std::string::npos);
+  for (const char *set : {"tiles", "roof", "lights", "objects"}) {
+    const std::string tsx = testutil::read_file(tmp_.file(std::string("out/m-") + set + ".tsx"));
+    EXPECT_NE(tsx.find(std::string("name=\"") + set + "\""), std::string::npos) << tsx;
+    EXPECT_NE(tsx.find(std::string("<image source=\"m-") + set + ".png\""), std::string::npos) << tsx;
+    EXPECT_GT(picture(tmp_.file(std::string("out/m-") + set + ".png")).w, 0) << set;
+    EXPECT_NE(tmx_.find(std::string("source=\"m-") + set + ".tsx\""), std::string::npos) << set;
+  }
+  // Tile n is gid 1 + n; a square's tile number is in the tile file after the
+  // 192-byte header.
+  const std::vector<long> tiles = csv_layer(tmx_, "tiles");
+  ASSERT_EQ(tiles.size(), static_cast<size_t>(w_ * h_));
+  const std::string map = read(".map");
+  for (size_t k = 0; k < tiles.size(); k++) {
+    unsigned n = static_cast<unsigned char>(map[192 + 2 * k]) | (static_cast<unsigned char>(map[193 + 2 * k]) << 8);
+    ASSERT_EQ(tiles[k], n == 65535 ? 0 : 1 + static_cast<long>(n)) << "square " << k;
+  }
+  // Roof and light numbers 0 are gid 0, the others gid first + n.
+  const std::string mz2 = read(".mz2");
+  const std::vector<long> roof = csv_layer(tmx_, "roof");
+  std::smatch first;
+  ASSERT_TRUE(std::regex_search(tmx_, first, std::regex(R"re(firstgid="(\d+)" source="m-roof.tsx")re")));
+  for (size_t k = 0; k < roof.size(); k++) {
+    long n = static_cast<unsigned char>(mz2[40 + k]);
+    ASSERT_EQ(roof[k], n ? std::stol(first[1]) + n : 0) << "square " << k;
+  }
+  EXPECT_GT(count(tmx_, "<object "), 0);
+  EXPECT_NE(tmx_.find("<property name=\"north\" type=\"int\""), std::string::npos);
+}
+
+TEST_F(TmxTest, ImportingTheExportUnchangedGivesByteIdenticalMapFiles) {
+  Outcome r = maptool("import-tmx game 1 out/m.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0 moved, 0 added, 0 removed"), std::string::npos) << r.out;
+  int k = 0;
+  for (const char *ext : kFiles) EXPECT_EQ(read(ext), before_[k++]) << ext;
+
+  // The same after the TMX editor has read the export and written it again.
+  ASSERT_EQ(tiled("tmx", "out/m.tmx", "out/again.tmx"), 0);
+  const std::string again = testutil::read_file(tmp_.file("out/again.tmx"));
+  ASSERT_NE(again.find("tiledversion"), std::string::npos) << again;
+  r = maptool("import-tmx game 1 out/again.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  k = 0;
+  for (const char *ext : kFiles) EXPECT_EQ(read(ext), before_[k++]) << ext << " after the editor's rewrite";
+}
+
+// Roof and light numbers past their tables are drawn as nothing by the
+// editor, but they are the map's: they come back too.
+TEST_F(TmxTest, RoofAndLightNumbersPastTheirTablesComeBack) {
+  std::string mz2 = read(".mz2"), mz3 = read(".mz3");
+  mz2[40] = static_cast<char>(200);
+  mz3[41] = static_cast<char>(255);
+  write(".mz2", mz2);
+  write(".mz3", mz3);
+  ASSERT_EQ(maptool("export-tmx game 1 out/past.tmx").status, 0);
+  ASSERT_EQ(maptool("import-tmx game 1 out/past.tmx").status, 0);
+  EXPECT_EQ(read(".mz2"), mz2);
+  EXPECT_EQ(read(".mz3"), mz3);
+}
+
+TEST_F(TmxTest, TheTmxEditorReadsTheLayersAndObjectsOfTheExport) {
+  ASSERT_EQ(tiled("json", "out/m.tmx", "out/m.json"), 0);
+  const std::string json = testutil::read_file(tmp_.file("out/m.json"));
+  // Each tile layer's "data" array comes before its "name".
+  std::map<std::string, std::vector<long>> layers;
+  for (size_t at = json.find("\"data\":["); at != std::string::npos; at = json.find("\"data\":[", at + 1)) {
+    size_t end = json.find(']', at);
+    std::vector<long> gids;
+    const char *p = json.c_str() + at + 8;
+    while (p < json.c_str() + end) {
+      char *q = nullptr;
+      long v = strtol(p, &q, 10);
+      if (q == p) {
+        p++;
+        continue;
+      }
+      gids.push_back(v);
+      p = q;
+    }
+    size_t name = json.find("\"name\":\"", end) + 8;
+    layers[json.substr(name, json.find('"', name) - name)] = gids;
+  }
+  for (const char *name : {"tiles", "roof", "lights"}) {
+    ASSERT_TRUE(layers.count(name)) << name << " missing in\n" << json.substr(0, 2000);
+    EXPECT_EQ(layers[name], csv_layer(tmx_, name)) << name;
+  }
+  // Every object of the editor's JSON has a "rotation"; the layers have none.
+  EXPECT_EQ(count(json, "\"rotation\":"), count(tmx_, "<object "));
+  EXPECT_NE(json.find("\"name\":\"saveid\""), std::string::npos);
+}
+
+TEST_F(TmxTest, AMapEditedAndSavedByTheTmxEditorIsImported) {
+  ASSERT_EQ(tiled("tmx", "out/m.tmx", "out/tiled.tmx"), 0);
+  std::string t = testutil::read_file(tmp_.file("out/tiled.tmx"));
+  std::map<int, std::string> objects = objects_of(t);
+  ASSERT_GE(objects.size(), 3u);
+  // Move the first object, remove the last; add a rock.
+  const int moved = objects.begin()->first, removed = objects.rbegin()->first;
+  const std::string moved_type = objects[moved], removed_type = objects[removed];
+  auto span = object_span(t, moved);
+  ASSERT_NE(span.first, std::string::npos);
+  std::string element = t.substr(span.first, span.second - span.first);
+  std::smatch height;
+  ASSERT_TRUE(std::regex_search(element, height, std::regex(R"re( height="(\d+)")re")));
+  const int object_height = std::stoi(height[1]);
+  const int to_x = w_ - 1, to_y = h_ - 1;
+  const bool tile_object = element.find(" gid=") != std::string::npos;
+  element = set_attribute(element, "x", std::to_string(to_x * 32 + 3));
+  element = set_attribute(element, "y", std::to_string(to_y * 32 + (tile_object ? object_height : 0) - 2));
+  t.replace(span.first, span.second - span.first, element);
+  span = object_span(t, removed);
+  t.erase(span.first, span.second - span.first);
+  const std::string rock = "  <object id=\"900\" type=\"rock\" x=\"64\" y=\"96\" width=\"32\" height=\"32\"/>\n";
+  t.insert(t.find("</objectgroup>"), rock);
+  // Repaint the first square with another tile, put roof 1 on the second.
+  std::vector<long> tiles = csv_layer(t, "tiles"), roof = csv_layer(t, "roof");
+  ASSERT_EQ(tiles.size(), static_cast<size_t>(w_ * h_));
+  tiles[0] = tiles[0] == 1 ? 2 : 1;
+  std::smatch first;
+  ASSERT_TRUE(std::regex_search(t, first, std::regex(R"re(firstgid="(\d+)" source="m-roof.tsx")re")));
+  roof[1] = std::stol(first[1]) + 1;
+  std::string csv;
+  for (size_t k = 0; k < roof.size(); k++) csv += (k ? "," : "") + std::to_string(roof[k]);
+  t = replace_layer_data(t, "roof", "<data encoding=\"csv\">\n" + csv + "\n</data>");
+  t = replace_layer_data(t, "tiles", zlib_layer(tiles));
+  testutil::write_file(tmp_.file("out/edited.tmx"), t);
+  // Saved by the editor once more, as a designer's file would be.
+  ASSERT_EQ(tiled("tmx", "out/edited.tmx", "out/saved.tmx"), 0);
+
+  Outcome r = maptool("import-tmx game 1 out/saved.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("1 moved, 1 added, 1 removed"), std::string::npos) << r.out;
+  const std::string map = read(".map"), mz1 = read(".mz1"), mz2 = read(".mz2");
+  EXPECT_EQ(static_cast<unsigned char>(map[192]), tiles[0] - 1);
+  EXPECT_EQ(mz2[41], 1);
+  EXPECT_EQ(read(".bak"), before_[1]) << "saved as the editor saves: the old object file kept";
+  EXPECT_NE(mz1.find("type " + moved_type + "\n\t\tat " + std::to_string(to_x) + " " + std::to_string(to_y) + "\n"),
+            std::string::npos)
+      << mz1;
+  EXPECT_NE(mz1.find("type rock\n\t\tat 2 3\n"), std::string::npos) << mz1;
+  EXPECT_EQ(count(mz1, "type " + removed_type + "\n"), count(before_[1], "type " + removed_type + "\n") - 1);
+  EXPECT_EQ(maptool("check game 1").status, 0);
+}
+
+// Everything the import cannot use is reported with its line, and no file
+// is written.
+TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
+  const std::map<int, std::string> objects = objects_of(tmx_);
+  ASSERT_FALSE(objects.empty());
+  const int id = objects.begin()->first;
+  auto object = [&](const std::function<std::string(std::string)> &change) {
+    auto span = object_span(tmx_, id);
+    std::string t = tmx_;
+    t.replace(span.first, span.second - span.first, change(t.substr(span.first, span.second - span.first)));
+    return t;
+  };
+  auto line_of = [](const std::string &t, const std::string &what) {
+    size_t at = t.find(what);
+    return at == std::string::npos ? -1 : 1 + count(t.substr(0, at), "\n");
+  };
+  std::vector<long> tiles = csv_layer(tmx_, "tiles");
+  std::vector<long> bad_gid = tiles;
+  bad_gid[w_ + 1] = 60000;
+  std::vector<long> flipped = tiles;
+  flipped[2] |= 0x80000000L;
+  const std::string wider = std::regex_replace(tmx_, std::regex("name=\"lights\" width=\"\\d+\""),
+                                               "name=\"lights\" width=\"" + std::to_string(w_ + 1) + "\"");
+  struct Case {
+    const char *name;
+    std::string tmx;
+    std::string line;  // the error's "FILE:LINE: error: " part and text
+  } cases[] = {
+      {"unknown template", object([](std::string e) { return set_attribute(e, "type", "dragon"); }),
+       ":" + std::to_string(line_of(tmx_, "<object ")) + ": error: unknown template 'dragon'"},
+      {"gid outside the tilesets", replace_layer_data(tmx_, "tiles", zlib_layer(bad_gid)),
+       "error: layer 'tiles': gid 60000 at 1,1 is not in the tileset 'tiles'"},
+      {"flipped tile", replace_layer_data(tmx_, "tiles", zlib_layer(flipped)),
+       "error: layer 'tiles': the tile at 2,0 is flipped or turned"},
+      {"layer of another size", wider,
+       ":" + std::to_string(line_of(wider, "name=\"lights\"")) + ": error: layer 'lights' is " +
+           std::to_string(w_ + 1) + " x " + std::to_string(h_) + " squares; the map is"},
+      {"zlib data cut short", replace_layer_data(tmx_, "tiles", zlib_layer(tiles, 6)),
+       "error: layer 'tiles': the zlib data is cut short"},
+      {"too few squares", replace_layer_data(tmx_, "roof", "<data encoding=\"csv\">0,0,0</data>"),
+       "error: layer 'roof' holds 3 squares; the map has " + std::to_string(w_ * h_)},
+      {"not a number", replace_layer_data(tmx_, "roof", "<data encoding=\"csv\">0,x,0</data>"),
+       "error: layer 'roof': 'x' is not a tile number"},
+      {"zstd", replace_layer_data(tmx_, "roof", "<data encoding=\"base64\" compression=\"zstd\">AAAA</data>"),
+       "error: layer data compressed with 'zstd' cannot be read"},
+      {"object outside the map", object([](std::string e) { return set_attribute(e, "x", "-500"); }),
+       "error: object '" + objects.begin()->second + "' lies outside the map"},
+      {"object number twice", std::string(tmx_).insert(tmx_.find("</objectgroup>"),
+                                                       tmx_.substr(object_span(tmx_, id).first,
+                                                                   object_span(tmx_, id).second -
+                                                                       object_span(tmx_, id).first)),
+       "error: object " + std::to_string(id) + " is here a second time"},
+      {"no such object", object([&](std::string e) {
+         return std::regex_replace(e, std::regex("name=\"saveid\" type=\"int\" value=\"\\d+\""),
+                                   "name=\"saveid\" type=\"int\" value=\"77777\"");
+       }),
+       "error: there is no object 77777 on this map"},
+      {"another template for an object", object([&](std::string e) {
+         return set_attribute(e, "type", objects.begin()->second == "rock" ? "tree" : "rock");
+       }),
+       "error: object " + std::to_string(id) + " is a "},
+      {"bad facing", object([](std::string e) {
+         return std::regex_replace(e, std::regex("name=\"facing\" type=\"int\" value=\"\\d\""),
+                                   "name=\"facing\" type=\"int\" value=\"7\"");
+       }),
+       "error: property 'facing' must be 0 (north), 1 (south), 2 (west) or 3 (east), not '7'"},
+      {"infinite map", std::regex_replace(tmx_, std::regex("infinite=\"0\""), "infinite=\"1\""),
+       ":2: error: the map is infinite"},
+      {"other tile size", std::regex_replace(tmx_, std::regex("tilewidth=\"32\" tileheight=\"32\""),
+                                             "tilewidth=\"16\" tileheight=\"16\""),
+       ":2: error: the map's tiles are 16 x 16 pixels; they must be 32 x 32"},
+      {"missing layer", std::regex_replace(tmx_, std::regex("name=\"lights\""), "name=\"glow\""),
+       "error: the map has no tile layer 'lights'"},
+      {"not XML", tmx_.substr(0, tmx_.size() / 2), "error: not a TMX map: "},
+      {"not a map", "<?xml version=\"1.0\"?>\n<tileset/>\n", ":2: error: not a TMX map: it has no <map> element"},
+      {"neighbour out of range", std::regex_replace(tmx_, std::regex("name=\"north\" type=\"int\" value=\"\\d+\""),
+                                                    "name=\"north\" type=\"int\" value=\"123456789012\""),
+       "error: map property 'north' must be a map number 0 to 9999"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::write_file(tmp_.file("out/bad.tmx"), c.tmx);
+    Outcome r = maptool("import-tmx game 1 out/bad.tmx");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("(^|\n)out/bad.tmx:[0-9]+: error: "))) << r.err;
+    EXPECT_NE(r.err.find(c.line[0] == ':' ? "out/bad.tmx" + c.line : c.line), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("maptool: map 1 was not changed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    expect_map_files_unchanged(c.name);
+  }
+  Outcome missing = maptool("import-tmx game 1 out/none.tmx");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("maptool: cannot read 'out/none.tmx': No such file or directory"), std::string::npos)
+      << missing.err;
+  expect_map_files_unchanged("a missing TMX");
+}
+
+// Damaged files of every kind end in a clear refusal or an import, never in
+// a crash: bytes of the export overwritten, cut, and doubled at random.
+TEST_F(TmxTest, DamagedTmxFilesNeverBringTheImportDown) {
+  std::mt19937 random(23);
+  // Elements nested 200,000 deep, and entities that would grow to ten
+  // gigabytes if they were expanded.
+  const size_t group = tmx_.find("<objectgroup");
+  std::string open, close;
+  for (int k = 0; k < 200000; k++) open += "<a>", close += "</a>";
+  std::string deep = tmx_;
+  deep.insert(deep.find('>', group) + 1, open + close);
+  std::string dtd = "<!DOCTYPE map [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char e = 'b'; e <= 'j'; e++) {
+    std::string ten;
+    for (int k = 0; k < 10; k++) ten += std::string("&") + static_cast<char>(e - 1) + ";";
+    dtd += std::string("<!ENTITY ") + e + " \"" + ten + "\">";
+  }
+  std::string laughs = tmx_;
+  laughs.insert(laughs.find("<map "), dtd + "]>\n");
+  laughs.insert(laughs.find("name=\"extra\" value=\"") + 21, "&j;");
+  const std::string fixed[] = {deep, laughs};
+  for (int round = 0; round < 26; round++) {
+    std::string t = round < 2 ? fixed[round] : tmx_;
+    const int kind = round < 2 ? -1 : round % 3;
+    if (kind == 0) {
+      for (int k = 0; k < 8; k++) t[random() % t.size()] = static_cast<char>(random() % 256);
+    } else if (kind == 1) {
+      t.resize(random() % t.size());
+    } else if (kind == 2) {
+      size_t at = random() % t.size(), n = random() % 200;
+      t.insert(at, t.substr(at, n));
+    }
+    testutil::write_file(tmp_.file("out/damaged.tmx"), t);
+    Outcome r = maptool("import-tmx game 1 out/damaged.tmx");
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << "round " << round << ": status " << r.status << "\n" << r.err;
+    if (round == 0) EXPECT_EQ(r.status, 0) << "elements of its own are left alone\n" << r.err;
+    if (round == 1)
+      EXPECT_NE(r.err.find("map property 'extra' must be 200 hexadecimal digits"), std::string::npos)
+          << "the entity is not expanded\n" << r.err;
+    if (r.status == 1) {
+      EXPECT_NE(r.err.find("out/damaged.tmx"), std::string::npos) << r.err;
+      int k = 0;
+      for (const char *ext : kFiles) EXPECT_EQ(read(ext), before_[k++]) << ext << " round " << round;
+    } else {
+      for (int k = 0; k < 4; k++) write(kFiles[k], before_[k]);
+    }
+  }
+}
+
+// The picture is the map's size, and each square without objects shows its
+// tile's first frame, as the tileset picture of the export has it.
+TEST_F(TmxTest, RenderDrawsEverySquaresTile) {
+  Outcome r = maptool("render game 1 out/tiles.png --no-objects");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Picture map = picture(tmp_.file("out/tiles.png"));
+  ASSERT_EQ(map.w, w_ * 32);
+  ASSERT_EQ(map.h, h_ * 32);
+  Picture set = picture(tmp_.file("out/m-tiles.png"));
+  std::smatch cell;
+  const std::string tsx = testutil::read_file(tmp_.file("out/m-tiles.tsx"));
+  ASSERT_TRUE(std::regex_search(tsx, cell, std::regex(R"re(tilewidth="(\d+)" tileheight="(\d+)")re")));
+  const int cw = std::stoi(cell[1]), ch = std::stoi(cell[2]);
+  const std::vector<long> tiles = csv_layer(tmx_, "tiles");
+  int compared = 0;
+  for (int sq = 0; sq < w_ * h_; sq++) {
+    if (tiles[sq] == 0) continue;
+    const int n = static_cast<int>(tiles[sq] - 1), sx = n % 16 * cw, sy = n / 16 * ch;
+    for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+        const unsigned char *want = set.at(sx + x, sy + y), *got = map.at(sq % w_ * 32 + x, sq / w_ * 32 + y);
+        if (want[3] == 0) continue;  // a tile's transparent pixel shows black
+        ASSERT_TRUE(memcmp(want, got, 3) == 0) << "square " << sq % w_ << "," << sq / w_ << " pixel " << x << "," << y;
+      }
+    compared++;
+  }
+  EXPECT_GT(compared, 0);
+
+  // Objects, roofs and the darkness change the picture; a smaller scale
+  // keeps its proportions.
+  ASSERT_EQ(maptool("render game 1 out/all.png --roofs --lights").status, 0);
+  ASSERT_EQ(maptool("render game 1 out/objects.png").status, 0);
+  Picture all = picture(tmp_.file("out/all.png")), objects = picture(tmp_.file("out/objects.png"));
+  EXPECT_NE(objects.rgba, map.rgba);
+  EXPECT_NE(all.rgba, objects.rgba);
+  ASSERT_EQ(maptool("render game 1 out/small.png --scale 8").status, 0);
+  Picture small = picture(tmp_.file("out/small.png"));
+  EXPECT_EQ(small.w, w_ * 4);
+  EXPECT_EQ(small.h, h_ * 4);
+}
+
+}  // namespace

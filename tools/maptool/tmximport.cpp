@@ -1,0 +1,759 @@
+// maptool import-tmx: a TMX map (as export-tmx writes it, or as a TMX map
+// editor saved it after changes) back into a map's files.
+//
+// The TMX is outside input: it is read whole (up to MAX_FILE bytes), parsed
+// with pugixml (which expands no entities of its own), and every value is
+// checked before anything changes: sizes, encodings, compressed lengths,
+// gids against the tilesets' ranges, object squares, templates and numbers.
+// Every problem is reported with its line; when there is any, the map's
+// files are left as they were. Only a TMX without problems is applied to the
+// map loaded from its files, which the map-file code then saves.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <pugixml.hpp>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+#include "core/quillib.h"
+#include "mapfiles/mapfiles.h"
+#include "resources/resources.h"
+#include "tools/maptool/maptool.h"
+#include "tools/maptool/tmxshared.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace tmx;
+
+constexpr long long MAX_FILE = 512LL << 20;    // bytes of a TMX read at all
+constexpr size_t MAX_OBJECTS = 1000000;        // objects in the object layer
+constexpr size_t MAX_NEW_OBJECTS = 250000;     // objects it may add (each takes kilobytes)
+constexpr int MAX_REPORTS_PER_LAYER = 10;      // then one line tells how many more
+
+class Reader {
+ public:
+  Reader(std::string path, std::string shown) : path_(std::move(path)), shown_(std::move(shown)) {}
+
+  bool read(std::string *why);
+  const std::string &text() const { return text_; }
+
+  int line_of(const pugi::xml_node &n) const {
+    ptrdiff_t at = n.offset_debug();
+    if (at < 0) return 0;
+    return static_cast<int>(std::upper_bound(newlines_.begin(), newlines_.end(), static_cast<size_t>(at)) -
+                            newlines_.begin()) +
+           1;
+  }
+  int line_at(size_t offset) const {
+    return static_cast<int>(std::upper_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin()) + 1;
+  }
+  void error(int line, const std::string &text) {
+    errors_++;
+    maptool::problem_as_named(shown_, line, text);
+  }
+  void error(const pugi::xml_node &n, const std::string &text) { error(line_of(n), text); }
+  int errors() const { return errors_; }
+
+ private:
+  std::string path_, shown_, text_;
+  std::vector<size_t> newlines_;
+  int errors_ = 0;
+};
+
+bool Reader::read(std::string *why) {
+  FILE *f = fopen(path_.c_str(), "rb");
+  if (!f) {
+    *why = strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fclose(f);
+    *why = "not a file";
+    return false;
+  }
+  if (st.st_size > MAX_FILE) {
+    fclose(f);
+    *why = "larger than " + std::to_string(MAX_FILE >> 20) + " MiB";
+    return false;
+  }
+  text_.resize(static_cast<size_t>(st.st_size));
+  size_t got = text_.empty() ? 0 : fread(&text_[0], 1, text_.size(), f);
+  fclose(f);
+  if (got != text_.size()) {
+    *why = "could not be read whole";
+    return false;
+  }
+  for (size_t k = 0; k < text_.size(); k++)
+    if (text_[k] == '\n') newlines_.push_back(k);
+  return true;
+}
+
+// ---------------------------------------------------------------- values
+
+std::string trimmed(const char *s) {
+  std::string t = s ? s : "";
+  size_t a = t.find_first_not_of(" \t\r\n"), b = t.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? "" : t.substr(a, b - a + 1);
+}
+
+// A whole decimal number within [lo, hi].
+bool integer(const char *text, long long lo, long long hi, long long *out) {
+  std::string t = trimmed(text);
+  if (t.empty() || t.size() > 20) return false;
+  size_t k = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (k == t.size()) return false;
+  for (size_t i = k; i < t.size(); i++)
+    if (t[i] < '0' || t[i] > '9') return false;
+  errno = 0;
+  long long v = strtoll(t.c_str(), nullptr, 10);
+  if (errno || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+bool real(const char *text, double *out) {
+  std::string t = trimmed(text);
+  if (t.empty() || t.size() > 64) return false;
+  char *end = nullptr;
+  errno = 0;
+  double v = strtod(t.c_str(), &end);
+  if (errno || *end || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+// The value of a property: its value attribute, or its text for a
+// multi-line string.
+std::string property_value(const pugi::xml_node &p) {
+  pugi::xml_attribute v = p.attribute("value");
+  return v ? v.value() : p.text().get();
+}
+
+// ---------------------------------------------------------------- tilesets
+
+struct Range {
+  bool present = false;
+  long long first = 0, end = 0;  // gids first .. end-1 belong to the set
+  int line = 0;
+};
+
+// The set a tileset element stands for: its name when it is in the TMX
+// itself, else the last "-WORD" of its file's name ("m-tiles.tsx": tiles).
+std::string set_of(const pugi::xml_node &ts) {
+  const char *source = ts.attribute("source").value();
+  if (!*source) return ts.attribute("name").value();
+  std::string base = base_name(source);
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".tsx") == 0) base.resize(base.size() - 4);
+  size_t dash = base.rfind('-');
+  return dash == std::string::npos ? base : base.substr(dash + 1);
+}
+
+// ---------------------------------------------------------------- layer data
+
+bool base64(const char *text, std::string *out) {
+  static int8_t value[256];
+  static bool ready = false;
+  if (!ready) {
+    memset(value, -1, sizeof value);
+    const char *abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int k = 0; k < 64; k++) value[static_cast<unsigned char>(abc[k])] = static_cast<int8_t>(k);
+    ready = true;
+  }
+  unsigned bits = 0;
+  int held = 0, pad = 0;
+  for (const char *p = text; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c == '=') {
+      pad++;
+      continue;
+    }
+    if (pad || value[c] < 0) return false;
+    bits = (bits << 6) | static_cast<unsigned>(value[c]);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out->push_back(static_cast<char>((bits >> held) & 0xff));
+    }
+  }
+  return pad <= 2;
+}
+
+// Inflates zlib or gzip data into exactly `size` bytes; false for data that
+// is damaged, shorter or longer.
+bool inflate_exact(const std::string &in, size_t size, std::string *out, std::string *why) {
+  out->assign(size, '\0');
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 32) != Z_OK) {
+    *why = "cannot start zlib";
+    return false;
+  }
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef *>(out->empty() ? nullptr : &(*out)[0]);
+  z.avail_out = static_cast<uInt>(size);
+  int rc = inflate(&z, Z_FINISH);
+  bool ok = rc == Z_STREAM_END && z.avail_out == 0;
+  if (!ok) {
+    if (rc == Z_STREAM_END)
+      *why = "holds fewer squares than the layer";
+    else if ((rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_out == 0)
+      *why = "holds more squares than the layer";
+    else if (rc == Z_BUF_ERROR)
+      *why = "is cut short";
+    else
+      *why = std::string("is damaged (") + (z.msg ? z.msg : "zlib error " + std::to_string(rc)) + ")";
+  }
+  inflateEnd(&z);
+  return ok;
+}
+
+constexpr uint32_t FLIP_BITS = 0xf0000000u;
+
+// A tile layer's gids, width x height of them; false when its data cannot be
+// used (reported).
+bool layer_gids(Reader &rd, const pugi::xml_node &layer, const char *name, int w, int h,
+                std::vector<uint32_t> *gids) {
+  const size_t count = static_cast<size_t>(w) * h;
+  long long lw = 0, lh = 0;
+  if (!integer(layer.attribute("width").value(), 1, 1LL << 31, &lw) ||
+      !integer(layer.attribute("height").value(), 1, 1LL << 31, &lh) || lw != w || lh != h) {
+    rd.error(layer, std::string("layer '") + name + "' is " + layer.attribute("width").value() + " x " +
+                        layer.attribute("height").value() + " squares; the map is " + std::to_string(w) + " x " +
+                        std::to_string(h));
+    return false;
+  }
+  pugi::xml_node data = layer.child("data");
+  if (!data) {
+    rd.error(layer, std::string("layer '") + name + "' has no data");
+    return false;
+  }
+  if (data.child("chunk")) {
+    rd.error(data, std::string("layer '") + name + "' is in chunks (an infinite map); save the map as a fixed-size map");
+    return false;
+  }
+  const std::string encoding = data.attribute("encoding").value(),
+                    compression = data.attribute("compression").value();
+  gids->clear();
+  gids->reserve(count);
+  if (encoding.empty()) {
+    for (pugi::xml_node t = data.child("tile"); t; t = t.next_sibling("tile")) {
+      if (gids->size() == count) {
+        rd.error(t, std::string("layer '") + name + "' holds more than " + std::to_string(count) + " squares");
+        return false;
+      }
+      long long g = 0;
+      const char *v = t.attribute("gid").value();
+      if (*v && !integer(v, 0, 0xffffffffLL, &g)) {
+        rd.error(t, std::string("layer '") + name + "': '" + v + "' is not a tile number");
+        return false;
+      }
+      gids->push_back(static_cast<uint32_t>(g));
+    }
+  } else if (encoding == "csv") {
+    if (!compression.empty()) {
+      rd.error(data, "CSV layer data cannot be compressed ('" + compression + "')");
+      return false;
+    }
+    const char *p = data.text().get();
+    const size_t base = static_cast<size_t>(data.first_child().offset_debug() >= 0 ? data.first_child().offset_debug() : 0);
+    const char *start = p;
+    while (true) {
+      while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+      if (!*p) break;
+      const char *q = p;
+      unsigned long long v = 0;
+      while (*q >= '0' && *q <= '9' && v <= 0xffffffffULL) v = v * 10 + static_cast<unsigned>(*q++ - '0');
+      if (q == p || v > 0xffffffffULL || gids->size() == count) {
+        int line = rd.line_at(base + static_cast<size_t>(p - start));
+        rd.error(line, gids->size() == count ? std::string("layer '") + name + "' holds more than " +
+                                                   std::to_string(count) + " squares"
+                                             : std::string("layer '") + name + "': '" +
+                                                   std::string(p, std::min<size_t>(strcspn(p, ",\n"), 20)) +
+                                                   "' is not a tile number");
+        return false;
+      }
+      gids->push_back(static_cast<uint32_t>(v));
+      p = q;
+      while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+      if (*p == ',') p++;
+      else if (*p) {
+        rd.error(rd.line_at(base + static_cast<size_t>(p - start)),
+                 std::string("layer '") + name + "': the CSV data holds '" + std::string(1, *p) + "'");
+        return false;
+      }
+    }
+  } else if (encoding == "base64") {
+    std::string raw, bytes, why;
+    if (!base64(data.text().get(), &raw)) {
+      rd.error(data, std::string("layer '") + name + "': the base64 data is damaged");
+      return false;
+    }
+    if (compression.empty()) {
+      bytes = std::move(raw);
+      if (bytes.size() != count * 4) {
+        rd.error(data, std::string("layer '") + name + "' holds " + std::to_string(bytes.size() / 4) +
+                           " squares; the map has " + std::to_string(count));
+        return false;
+      }
+    } else if (compression == "zlib" || compression == "gzip") {
+      if (!inflate_exact(raw, count * 4, &bytes, &why)) {
+        rd.error(data, std::string("layer '") + name + "': the " + compression + " data " + why);
+        return false;
+      }
+    } else {
+      rd.error(data, "layer data compressed with '" + compression + "' cannot be read; use zlib, gzip or none");
+      return false;
+    }
+    for (size_t k = 0; k < count; k++) {
+      const unsigned char *b = reinterpret_cast<const unsigned char *>(&bytes[k * 4]);
+      gids->push_back(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    }
+  } else {
+    rd.error(data, "layer data of encoding '" + encoding + "' cannot be read; use csv or base64");
+    return false;
+  }
+  if (gids->size() != count) {
+    rd.error(data, std::string("layer '") + name + "' holds " + std::to_string(gids->size()) +
+                       " squares; the map has " + std::to_string(count));
+    return false;
+  }
+  return true;
+}
+
+// Turns a layer's gids into table numbers: gid 0 is `none`, gids of the
+// set's range are first + n. Everything else is reported (the first few).
+bool layer_numbers(Reader &rd, const pugi::xml_node &layer, const char *name, const Range &range, long long count,
+                   long long none, int w, std::vector<uint32_t> *gids) {
+  int bad = 0;
+  for (size_t k = 0; k < gids->size(); k++) {
+    uint32_t g = (*gids)[k];
+    if (g == 0) {
+      (*gids)[k] = static_cast<uint32_t>(none);
+      continue;
+    }
+    const bool flipped = g & FLIP_BITS;
+    const long long n = static_cast<long long>(g) - range.first;
+    if (!flipped && range.present && g >= range.first && g < range.end && n < count) {
+      (*gids)[k] = static_cast<uint32_t>(n);
+      continue;
+    }
+    if (++bad <= MAX_REPORTS_PER_LAYER) {
+      std::string where = std::to_string(k % w) + "," + std::to_string(k / w);
+      if (flipped)
+        rd.error(layer, std::string("layer '") + name + "': the tile at " + where +
+                            " is flipped or turned, which the map cannot hold");
+      else
+        rd.error(layer, std::string("layer '") + name + "': gid " + std::to_string(g) + " at " + where +
+                            " is not in the tileset '" + name + "' (gids " + std::to_string(range.first) + " to " +
+                            std::to_string(range.first + count - 1) + ")");
+    }
+  }
+  if (bad > MAX_REPORTS_PER_LAYER)
+    rd.error(layer, std::string("layer '") + name + "': " + std::to_string(bad - MAX_REPORTS_PER_LAYER) +
+                        " more squares like these");
+  return bad == 0;
+}
+
+// ---------------------------------------------------------------- objects
+
+struct Wanted {
+  int line = 0;
+  int square = 0;
+  std::string type;      // the template's name as the table writes it
+  bool decorative = false;
+  OBJECT *existing = nullptr;  // matched by save id
+  bool has_name = false, has_tag = false, has_owner = false, has_facing = false;
+  std::string name;
+  long long tag = 0, owner = 0, facing = 0;
+};
+
+bool is_decorative(const OBJECT *o) { return (o->flags & IS_DECOR) || (o->user && o->user->decorstate != 0); }
+
+void set_name(OBJECT *o, const std::string &name) {
+  if (!o->personalname || utf8_name(o->personalname) == name) return;
+  size_t n = std::min(name.size(), static_cast<size_t>(PERSONALNAME_LEN - 1));
+  // Never end the cut name inside a UTF-8 letter.
+  while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xc0) == 0x80) n--;
+  memcpy(o->personalname, name.data(), n);
+  o->personalname[n] = 0;
+}
+
+}  // namespace
+
+int maptool::import_tmx(int number, const std::string &in, const std::string &shown_in) {
+  MapRead r;
+  if (!load(number, &r, false)) return 1;
+  if (problem_count() || (curmap->anchor && curmap->anchor->next)) {
+    fprintf(stderr,
+            "maptool: map %d was not changed: its files have problems (above); fix them in the editor, or save it "
+            "with 'maptool resave --force' first\n",
+            number);
+    return 1;
+  }
+  MAP *m = curmap;
+  const int w = m->width, h = m->height;
+  const size_t squares = static_cast<size_t>(w) * h;
+
+  Reader rd(in, shown_in);
+  std::string why;
+  if (!rd.read(&why)) fail("cannot read '" + shown_in + "': " + why);
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_buffer(rd.text().data(), rd.text().size(),
+                                                  pugi::parse_default);
+  if (!parsed) {
+    rd.error(rd.line_at(static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0))),
+             std::string("not a TMX map: ") + parsed.description());
+    fprintf(stderr, "maptool: map %d was not changed\n", number);
+    return 1;
+  }
+  pugi::xml_node map = doc.child("map");
+  if (!map) {
+    rd.error(doc.first_child(), "not a TMX map: it has no <map> element");
+    fprintf(stderr, "maptool: map %d was not changed\n", number);
+    return 1;
+  }
+
+  // The map element.
+  long long v = 0;
+  if (strcmp(map.attribute("orientation").value(), "orthogonal") != 0)
+    rd.error(map, std::string("the map is ") + map.attribute("orientation").value() + "; only orthogonal maps fit");
+  if (!strcmp(map.attribute("infinite").value(), "1"))
+    rd.error(map, "the map is infinite; save it as a fixed-size map");
+  if (!integer(map.attribute("tilewidth").value(), 1, 1 << 20, &v) || v != SQUARE ||
+      !integer(map.attribute("tileheight").value(), 1, 1 << 20, &v) || v != SQUARE)
+    rd.error(map, std::string("the map's tiles are ") + map.attribute("tilewidth").value() + " x " +
+                      map.attribute("tileheight").value() + " pixels; they must be 32 x 32");
+  long long tw = 0, th = 0;
+  if (!integer(map.attribute("width").value(), 1, 1LL << 31, &tw) ||
+      !integer(map.attribute("height").value(), 1, 1LL << 31, &th) || tw != w || th != h)
+    rd.error(map, std::string("the TMX map is ") + map.attribute("width").value() + " x " +
+                      map.attribute("height").value() + " squares; map " + std::to_string(number) + " is " +
+                      std::to_string(w) + " x " + std::to_string(h));
+
+  // Map properties.
+  int32_t neighbours[4] = {m->north, m->south, m->east, m->west};
+  uint8_t extra[sizeof m->extra];
+  memcpy(extra, m->extra, sizeof extra);
+  for (pugi::xml_node p = map.child("properties").child("property"); p; p = p.next_sibling("property")) {
+    const std::string name = p.attribute("name").value(), value = property_value(p);
+    for (int k = 0; k < 4; k++)
+      if (name == P_NEIGHBOURS[k]) {
+        if (integer(value.c_str(), 0, 9999, &v))
+          neighbours[k] = static_cast<int32_t>(v);
+        else
+          rd.error(p, "map property '" + name + "' must be a map number 0 to 9999 (0: none), not '" + value + "'");
+      }
+    if (name == P_EXTRA) {
+      std::string hex = trimmed(value.c_str());
+      bool ok = hex.size() == 2 * sizeof extra;
+      for (size_t k = 0; ok && k < sizeof extra; k++) {
+        char pair[3] = {hex[2 * k], hex[2 * k + 1], 0};
+        char *end = nullptr;
+        extra[k] = static_cast<uint8_t>(strtoul(pair, &end, 16));
+        ok = isxdigit(static_cast<unsigned char>(pair[0])) && isxdigit(static_cast<unsigned char>(pair[1]));
+      }
+      if (!ok) rd.error(p, "map property 'extra' must be 200 hexadecimal digits (the tile file's 100 extra bytes)");
+    }
+  }
+
+  // Tilesets: each set's gids run from its firstgid to the next tileset's.
+  Range ranges[SETS];
+  std::vector<long long> firsts;
+  for (pugi::xml_node ts = map.child("tileset"); ts; ts = ts.next_sibling("tileset")) {
+    long long first = 0;
+    if (!integer(ts.attribute("firstgid").value(), 1, 0x0fffffffLL, &first)) {
+      rd.error(ts, std::string("tileset firstgid '") + ts.attribute("firstgid").value() + "' is not a number from 1");
+      continue;
+    }
+    firsts.push_back(first);
+    const std::string set = set_of(ts);
+    for (int k = 0; k < SETS; k++)
+      if (set == set_names[k]) {
+        if (ranges[k].present)
+          rd.error(ts, "a second tileset '" + set + "' (the first is at line " + std::to_string(ranges[k].line) + ")");
+        ranges[k].present = true;
+        ranges[k].first = first;
+        ranges[k].line = rd.line_of(ts);
+      }
+  }
+  std::sort(firsts.begin(), firsts.end());
+  for (int k = 0; k < SETS; k++) {
+    auto next = std::upper_bound(firsts.begin(), firsts.end(), ranges[k].first);
+    ranges[k].end = next == firsts.end() ? (1LL << 32) : *next;
+  }
+  for (int k = 0; k < OBJECTS; k++)
+    if (!ranges[k].present)
+      rd.error(map, std::string("the map has no tileset '") + set_names[k] + "' (a tileset named so, or a file " +
+                        "ending in -" + set_names[k] + ".tsx)");
+
+  // The three layers.
+  // Tile numbers must be the project's tiles; roof and light numbers are
+  // bytes, and one past its table (drawn as nothing) is kept as it is.
+  const long long counts[OBJECTS] = {TItot, 256, 256};
+  const long long limits[OBJECTS] = {NO_TILE, 256, 256};  // what a square of the grid can hold
+  const long long nones[OBJECTS] = {NO_TILE, 0, 0};
+  std::vector<uint32_t> grid[OBJECTS];
+  pugi::xml_node layer_of[OBJECTS];
+  for (pugi::xml_node l = map.child("layer"); l; l = l.next_sibling("layer"))
+    for (int k = 0; k < OBJECTS; k++)
+      if (!strcmp(l.attribute("name").value(), set_names[k])) {
+        if (layer_of[k])
+          rd.error(l, std::string("a second layer '") + set_names[k] + "' (the first is at line " +
+                          std::to_string(rd.line_of(layer_of[k])) + ")");
+        else
+          layer_of[k] = l;
+      }
+  for (int k = 0; k < OBJECTS; k++) {
+    if (!layer_of[k]) {
+      rd.error(map, std::string("the map has no tile layer '") + set_names[k] + "'");
+      continue;
+    }
+    if (!layer_gids(rd, layer_of[k], set_names[k], w, h, &grid[k]) || !ranges[k].present) continue;
+    layer_numbers(rd, layer_of[k], set_names[k], ranges[k],
+                  std::min({counts[k], limits[k], ranges[k].end - ranges[k].first}), nones[k], w, &grid[k]);
+  }
+
+  // The objects of the map: on squares (by save id) and inside containers.
+  std::unordered_map<long long, OBJECT *> on_square, anywhere;
+  for (OBJLIST *p = MasterList; p; p = p->next)
+    if (p->ptr && p->ptr->saveid > 0) anywhere[p->ptr->saveid] = p->ptr;
+  std::vector<OBJECT *> top;
+  std::vector<std::pair<size_t, OBJECT *>> decoratives;
+  for (size_t k = 0; k < squares; k++)
+    for (OBJECT *o = m->matrix[k]; o; o = o->next) {
+      if (is_decorative(o))
+        decoratives.push_back({k, o});
+      else {
+        top.push_back(o);
+        if (o->saveid > 0) on_square[o->saveid] = o;
+      }
+    }
+
+  std::vector<Wanted> wanted;
+  pugi::xml_node group;
+  for (pugi::xml_node g = map.child("objectgroup"); g; g = g.next_sibling("objectgroup"))
+    if (!strcmp(g.attribute("name").value(), "objects")) {
+      if (group)
+        rd.error(g, "a second object layer 'objects' (the first is at line " + std::to_string(rd.line_of(group)) + ")");
+      else
+        group = g;
+    }
+  if (!group) rd.error(map, "the map has no object layer 'objects'");
+  std::unordered_map<long long, int> line_of_id;
+  size_t new_objects = 0;
+  for (pugi::xml_node o = group.child("object"); o; o = o.next_sibling("object")) {
+    if (wanted.size() == MAX_OBJECTS) {
+      rd.error(o, "more than " + std::to_string(MAX_OBJECTS) + " objects");
+      break;
+    }
+    Wanted x;
+    x.line = rd.line_of(o);
+    if (o.attribute("template")) {
+      rd.error(o, "an object made from an object template (.tx) cannot be read; detach it from the template");
+      continue;
+    }
+    x.type = o.attribute("type") ? o.attribute("type").value() : o.attribute("class").value();
+    int t = x.type.empty() ? -1 : getnum4char(x.type.c_str());
+    if (t < 0) {
+      rd.error(o, x.type.empty() ? std::string("an object without a type (its template's name)")
+                                 : "unknown template '" + x.type + "'");
+      continue;
+    }
+    x.type = CHlist[t].name;
+    long long saveid = 0;
+    bool has_saveid = false, bad = false;
+    for (pugi::xml_node p = o.child("properties").child("property"); p; p = p.next_sibling("property")) {
+      const std::string name = p.attribute("name").value(), value = property_value(p);
+      auto number = [&](long long lo, long long hi, long long *out, const char *what) {
+        if (integer(value.c_str(), lo, hi, out)) return true;
+        rd.error(p, "property '" + name + "' must be " + what + ", not '" + value + "'");
+        bad = true;
+        return false;
+      };
+      if (name == P_SAVEID)
+        has_saveid = number(1, 0x7fffffff, &saveid, "an object number from 1");
+      else if (name == P_DECORATIVE)
+        x.decorative = value == "true" || value == "1";
+      else if (name == P_TAG)
+        x.has_tag = number(INT32_MIN, INT32_MAX, &x.tag, "a number");
+      else if (name == P_OWNER)
+        x.has_owner = number(0, 0x7fffffff, &x.owner, "an object number (0: none)");
+      else if (name == P_FACING)
+        x.has_facing = number(0, 3, &x.facing, "0 (north), 1 (south), 2 (west) or 3 (east)");
+    }
+    if (CHlist[t].flags & IS_DECOR) x.decorative = true;
+    if (o.attribute("name")) {
+      x.has_name = true;
+      x.name = utf8_name(o.attribute("name").value());
+    }
+    double px = 0, py = 0, ph = 0;
+    const bool tile_object = !o.attribute("gid").empty();
+    if (!real(o.attribute("x").value(), &px) || !real(o.attribute("y").value(), &py) ||
+        (tile_object && o.attribute("height") && !real(o.attribute("height").value(), &ph))) {
+      rd.error(o, "an object whose place is not a number");
+      continue;
+    }
+    if (tile_object && !o.attribute("height")) ph = SQUARE;
+    // A tile object stands on its bottom edge; a square holds what lies
+    // nearest its top left corner.
+    const double top_y = tile_object ? py - ph : py;
+    const double cx = std::floor((px + SQUARE / 2.0) / SQUARE), cy = std::floor((top_y + SQUARE / 2.0) / SQUARE);
+    if (!(cx >= 0 && cy >= 0 && cx < w && cy < h)) {
+      rd.error(o, "object '" + x.type + "' lies outside the map (at pixel " + trimmed(o.attribute("x").value()) +
+                      "," + trimmed(o.attribute("y").value()) + ")");
+      continue;
+    }
+    x.square = static_cast<int>(cy) * w + static_cast<int>(cx);
+    if (bad) continue;
+    if (x.has_owner && x.owner && !anywhere.count(x.owner)) {
+      rd.error(o, "owner " + std::to_string(x.owner) + " is no object of this map");
+      continue;
+    }
+    if (x.decorative) {
+      wanted.push_back(x);
+      continue;
+    }
+    if (has_saveid) {
+      auto seen = line_of_id.find(saveid);
+      if (seen != line_of_id.end()) {
+        rd.error(o, "object " + std::to_string(saveid) + " is here a second time (first at line " +
+                        std::to_string(seen->second) + "); a copy must lose its saveid property");
+        continue;
+      }
+      line_of_id[saveid] = x.line;
+      auto it = on_square.find(saveid);
+      if (it == on_square.end()) {
+        rd.error(o, anywhere.count(saveid) ? "object " + std::to_string(saveid) +
+                                                 " is inside a container on this map; it cannot be placed"
+                                           : "there is no object " + std::to_string(saveid) + " on this map");
+        continue;
+      }
+      if (istricmp(it->second->name, x.type.c_str()) != 0) {
+        rd.error(o, "object " + std::to_string(saveid) + " is a " + it->second->name + ", not a " + x.type +
+                        "; to change what it is, remove it and add a new object");
+        continue;
+      }
+      x.existing = it->second;
+    } else if (++new_objects > MAX_NEW_OBJECTS) {
+      rd.error(o, "more than " + std::to_string(MAX_NEW_OBJECTS) + " new objects");
+      break;
+    }
+    wanted.push_back(x);
+  }
+
+  if (rd.errors()) {
+    fprintf(stderr, "maptool: map %d was not changed: %s has %d problem%s (above)\n", number, shown_in.c_str(),
+            rd.errors(), rd.errors() == 1 ? "" : "s");
+    return 1;
+  }
+
+  // ---- everything checked: apply it to the map.
+  for (size_t k = 0; k < squares; k++) {
+    m->tiles[k] = static_cast<uint16_t>(grid[TILES][k]);
+    m->roof[k] = static_cast<uint8_t>(grid[ROOF][k]);
+    m->light[k] = static_cast<uint8_t>(grid[LIGHTS][k]);
+  }
+  m->north = neighbours[0];
+  m->south = neighbours[1];
+  m->east = neighbours[2];
+  m->west = neighbours[3];
+  memcpy(m->extra, extra, sizeof extra);
+
+  gen_largemap_hold();
+  int moved = 0, added = 0, removed = 0;
+  auto settle = [&](OBJECT *o, const Wanted &x) {
+    if (x.has_name) set_name(o, x.name);
+    if (x.has_tag) o->tag = static_cast<int32_t>(x.tag);
+    if (x.has_facing && o->curdir != x.facing) {
+      OB_SetDir(o, static_cast<int>(x.facing), 1);
+      CalcSize(o);
+    }
+    if (x.has_owner && o->stats) {
+      auto it = x.owner ? anywhere.find(x.owner) : anywhere.end();
+      OBJECT *owner = it == anywhere.end() ? nullptr : it->second;
+      if (o->stats->owner != owner) o->stats->owner = owner;
+    }
+  };
+  // Existing objects: moved where the TMX has them; the others go.
+  std::unordered_map<OBJECT *, bool> kept;
+  for (const Wanted &x : wanted)
+    if (x.existing) {
+      kept[x.existing] = true;
+      const int cx = x.square % w, cy = x.square / w;
+      if (x.existing->x != cx || x.existing->y != cy) {
+        TransferObject(x.existing, cx, cy);
+        moved++;
+      }
+      settle(x.existing, x);
+    }
+  for (OBJECT *o : top)
+    if (!kept.count(o)) {
+      DestroyObject(o);
+      removed++;
+    }
+  // Decorative objects have no numbers: those the TMX has on their squares
+  // stay, the others go, and those it adds are made.
+  std::multimap<std::pair<size_t, std::string>, OBJECT *> present;
+  for (auto &[k, o] : decoratives) present.insert({{k, o->name}, o});
+  std::vector<const Wanted *> fresh;
+  for (const Wanted &x : wanted) {
+    if (x.existing) continue;
+    if (x.decorative) {
+      auto it = present.find({static_cast<size_t>(x.square), x.type});
+      if (it != present.end()) {
+        present.erase(it);
+        continue;
+      }
+    }
+    fresh.push_back(&x);
+  }
+  for (auto &[key, o] : present) {
+    if (o->flags & IS_DECOR)
+      DelDecor(static_cast<int>(key.first % w), static_cast<int>(key.first / w), o);
+    else
+      DestroyObject(o);
+    removed++;
+  }
+  // Owners are looked up again: a removed object took its contents along.
+  anywhere.clear();
+  for (OBJLIST *p = MasterList; p; p = p->next)
+    if (p->ptr && p->ptr->saveid > 0) anywhere[p->ptr->saveid] = p->ptr;
+  for (const Wanted *x : fresh) {
+    const int cx = x->square % w, cy = x->square / w;
+    if (OBJECT *shared = OB_Decor(x->type.c_str())) {
+      ForceDropObject(cx, cy, shared);
+      added++;
+      continue;
+    }
+    OBJECT *o = OB_Alloc();
+    o->flags |= IS_ON;
+    OB_Init(o, x->type.c_str());
+    if (!MoveToMap(cx, cy, o)) {
+      OB_Free(o);
+      continue;
+    }
+    added++;
+    ShrinkDecor(o);
+    if (is_decorative(o)) continue;
+    if (!(o->flags & IS_SYSTEM)) CreateContents(o);
+    settle(o, *x);
+  }
+  gen_largemap_release();
+
+  MwStatus s = save_mapfiles(number);
+  if (!s) fail(s.message);
+  printf("map %d imported from %s: %d moved, %d added, %d removed; saved %s\n", number, shown_in.c_str(), moved,
+         added, removed, shown(r.file[MAPFILE_MAP]).c_str());
+  return 0;
+}
