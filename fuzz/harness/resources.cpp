@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "fuzz/support/fuzz_support.h"
 #include "media/media.h"
+#include "resources/internal.h"
 #include "resources/resources.h"
 
 namespace {
@@ -22,8 +23,12 @@ std::string prefix;
 
 int no_key() { return 0; }
 
-// A load that stopped inside the scripts section leaves the compiler open.
-void forget_load() { compiler_term(); }
+// A load that stopped half-way leaves the sprite cache writer running and,
+// inside the scripts section, the compiler open.
+void forget_load() {
+  end_cache_writes();
+  compiler_term();
+}
 
 }  // namespace
 

@@ -6,10 +6,12 @@
 #include <link.h>
 #include <pthread.h>
 #include <sanitizer/allocator_interface.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
@@ -30,56 +32,114 @@ namespace {
 
 // ---------------------------------------------------------------- the record of blocks
 //
-// Every block allocated while an input (or the warm-up) runs and not freed
-// since, in an open-addressing table of fixed size: the hooks run inside
-// the allocator and must not allocate. A slot holds a block's address, 0
-// (never used since the last rebuild) or 1 (freed since). Every slot filled
-// is listed in `filled`, so that walking or rebuilding the table costs what
-// was recorded, not the table's size.
+// Every heap block allocated since the program started (by any thread) and
+// not freed since, in an open-addressing table of fixed size: the hooks run
+// inside the allocator and must not allocate. A slot holds a block's
+// address (with kYoung set for a block allocated while an input ran), 0
+// (never used since the last rebuild) or kTombstone (freed since). Every
+// slot filled is listed in `filled`, so that walking or rebuilding the
+// table costs what was recorded, not the table's size. The hooks of other
+// threads (the sprite cache writer frees what the main thread allocated)
+// take the spin lock.
 
-constexpr int kSlotBits = 21;
+constexpr int kSlotBits = 22;
 constexpr size_t kSlots = size_t{1} << kSlotBits;
 constexpr size_t kMaxLive = kSlots / 2;
 constexpr uintptr_t kTombstone = 1;
+constexpr uintptr_t kYoung = 2;  // blocks are 8-byte aligned: the low bits are free
 
-uintptr_t slots[kSlots];
-uint32_t filled[kSlots];
+// The collector's tables are mapped apart from the program's data, which is
+// scanned for pointers: they point at every block and would keep all.
+template <typename T>
+T *mapped(size_t count) {
+  void *p = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) abort();
+  return static_cast<T *>(p);
+}
+
+uintptr_t *slots;   // kSlots
+uint32_t *filled;   // kSlots
+uintptr_t *keep;    // kMaxLive, compact's scratch
+// The collector's: the young blocks, by address, and its marks.
+struct Held {
+  uintptr_t start;
+  size_t size;
+};
+Held *held;          // kMaxLive
+bool *marked;        // kMaxLive
+uint32_t *pending;   // kMaxLive
 size_t nfilled = 0;
 size_t live = 0;
-bool recording = false;
+bool recording = false;  // an input is running: what it allocates is young
+thread_local bool collecting = false;  // the collector's own frees are not recorded
+std::atomic_flag table_lock = ATOMIC_FLAG_INIT;
 // A block went unrecorded, so it is never scanned: what it points to cannot
 // be told from garbage, and nothing is freed for the rest of the run.
 bool overflowed = false;
+// Only the main thread's blocks are young: the threads an input starts
+// (the sprite cache writer) keep theirs in places no scan reaches, such as
+// the thread-local blocks the C library finds through a thread's stack.
 pthread_t main_thread;
+// Set while a thread is being started: the C library keeps the blocks it
+// makes for the new thread (its thread-local table) only in the thread's
+// own stack, which no scan reaches.
+bool starting_thread = false;
+
+struct Locked {
+  Locked() {
+    while (table_lock.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Locked() { table_lock.clear(std::memory_order_release); }
+};
 
 size_t slot_of(uintptr_t p) {
-  return static_cast<size_t>((p >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kSlotBits));
+  return static_cast<size_t>((p >> 3) * 0x9E3779B97F4A7C15ull >> (64 - kSlotBits));
 }
 
-void insert(uintptr_t p) {
+void insert(uintptr_t entry) {
+  uintptr_t p = entry & ~kYoung;
   for (size_t i = slot_of(p);; i = (i + 1) & (kSlots - 1)) {
     if (slots[i] > kTombstone) continue;
     if (slots[i] == 0) filled[nfilled++] = static_cast<uint32_t>(i);
-    slots[i] = p;
+    slots[i] = entry;
     live++;
     return;
   }
 }
 
+// After many frees the table fills with tombstones; rebuilt from the live
+// entries before it runs out.
+void compact() {
+  size_t n = 0;
+  for (size_t k = 0; k < nfilled; k++) {
+    uintptr_t e = slots[filled[k]];
+    if (e > kTombstone && n < kMaxLive) keep[n++] = e;
+    slots[filled[k]] = 0;
+  }
+  nfilled = 0;
+  live = 0;
+  for (size_t k = 0; k < n; k++) insert(keep[k]);
+}
+
 void malloc_hook(const volatile void *ptr, size_t) {
-  if (!recording || !ptr || !pthread_equal(pthread_self(), main_thread)) return;
-  if (live >= kMaxLive || nfilled >= kSlots - 1) {
+  if (!ptr || collecting) return;
+  Locked hold;
+  if (nfilled >= kSlots / 2) compact();
+  if (live >= kMaxLive || nfilled >= kSlots / 2) {
     overflowed = true;
     return;
   }
-  insert(reinterpret_cast<uintptr_t>(ptr));
+  bool young = recording && !starting_thread && pthread_equal(pthread_self(), main_thread);
+  insert(reinterpret_cast<uintptr_t>(ptr) | (young ? kYoung : 0));
 }
 
 void free_hook(const volatile void *ptr) {
-  if (live == 0 || !ptr || !pthread_equal(pthread_self(), main_thread)) return;
+  if (!ptr || collecting) return;
   uintptr_t p = reinterpret_cast<uintptr_t>(ptr);
+  Locked hold;
   for (size_t i = slot_of(p); slots[i] != 0; i = (i + 1) & (kSlots - 1)) {
-    if (slots[i] == p) {
+    if ((slots[i] & ~kYoung) == p) {
       slots[i] = kTombstone;
       live--;
       return;
@@ -87,27 +147,32 @@ void free_hook(const volatile void *ptr) {
   }
 }
 
+// Installed before the program's own static constructors run, so that every
+// block they make is known.
+__attribute__((constructor(101))) void install_hooks() {
+  main_thread = pthread_self();
+  slots = mapped<uintptr_t>(kSlots);
+  filled = mapped<uint32_t>(kSlots);
+  keep = mapped<uintptr_t>(kMaxLive);
+  held = mapped<Held>(kMaxLive);
+  marked = mapped<bool>(kMaxLive);
+  pending = mapped<uint32_t>(kMaxLive);
+  __sanitizer_install_malloc_and_free_hooks(malloc_hook, free_hook);
+}
+
 // ---------------------------------------------------------------- giving blocks back
 //
-// A block an input still holds after it ended through exit() may be
-// garbage (the frames that owned it were jumped over) or state the program
-// keeps on purpose: the buffer of a global container, a name in a global
-// table. Freeing the second kind would leave a dangling pointer for the
-// next input, so only blocks that nothing reaches any more are freed, as a
-// conservative collector would: whatever is reachable, directly or through
-// other recorded blocks, from the writable data of the program and its
-// libraries and from the main thread's thread-local data, is kept (and
-// stays recorded, so that it can go once it is dropped). Any word pointing
+// A young block still held after an input may be garbage (the frames that
+// owned it were jumped over) or state the program keeps on purpose: the
+// buffer of a global container, a name in a global table. Freeing the
+// second kind would leave a dangling pointer for the next input, so only
+// young blocks that nothing reaches are freed, as a conservative collector
+// would. The roots are the writable data of the program and its libraries,
+// the main thread's thread-local data and stack, and every block that is
+// not young (never freed here, so always scanned whole). Any word pointing
 // into a block, not only at its start, keeps it: the resource tables point
 // into the middle of the script's buffer.
 
-struct Held {
-  uintptr_t start;
-  size_t size;
-};
-Held held[kMaxLive];
-bool marked[kMaxLive];
-uint32_t pending[kMaxLive];
 size_t nheld = 0;
 size_t npending = 0;
 
@@ -131,30 +196,10 @@ void mark_word(uintptr_t w) {
   pending[npending++] = static_cast<uint32_t>(k);
 }
 
-// Words of [from, to), skipping the collector's own tables (which point at
-// every recorded block). The globals read include the address checker's red
+// Words of [from, to). The globals read include the address checker's red
 // zones around them, which are not meant to be read but are mapped.
 __attribute__((no_sanitize("address"))) void mark_range(uintptr_t from, uintptr_t to) {
-  struct Skip {
-    uintptr_t a, b;
-  };
-  const Skip skips[] = {
-      {reinterpret_cast<uintptr_t>(slots), reinterpret_cast<uintptr_t>(slots + kSlots)},
-      {reinterpret_cast<uintptr_t>(filled), reinterpret_cast<uintptr_t>(filled + kSlots)},
-      {reinterpret_cast<uintptr_t>(held), reinterpret_cast<uintptr_t>(held + kMaxLive)},
-      {reinterpret_cast<uintptr_t>(marked), reinterpret_cast<uintptr_t>(marked + kMaxLive)},
-      {reinterpret_cast<uintptr_t>(pending), reinterpret_cast<uintptr_t>(pending + kMaxLive)},
-  };
-  for (uintptr_t p = (from + 7) & ~uintptr_t{7}; p + 8 <= to; p += 8) {
-    bool skipped = false;
-    for (const Skip &s : skips)
-      if (p >= s.a && p < s.b) {
-        p = ((s.b + 7) & ~uintptr_t{7}) - 8;
-        skipped = true;
-        break;
-      }
-    if (!skipped) mark_word(*reinterpret_cast<const uintptr_t *>(p));
-  }
+  for (uintptr_t p = (from + 7) & ~uintptr_t{7}; p + 8 <= to; p += 8) mark_word(*reinterpret_cast<const uintptr_t *>(p));
 }
 
 int mark_segments(struct dl_phdr_info *info, size_t, void *) {
@@ -171,58 +216,67 @@ int mark_segments(struct dl_phdr_info *info, size_t, void *) {
   return 0;
 }
 
-// Empties the table and records again the blocks in held[0..n) that `keep` selects.
-template <typename Keep>
-void rebuild(size_t n, Keep keep) {
-  for (size_t k = 0; k < nfilled; k++) slots[filled[k]] = 0;
-  nfilled = 0;
-  live = 0;
-  for (size_t k = 0; k < n; k++)
-    if (keep(k)) insert(held[k].start);
+__attribute__((noinline)) void mark_stack() {
+  pthread_attr_t attr;
+  void *base = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  pthread_attr_getstack(&attr, &base, &size);
+  pthread_attr_destroy(&attr);
+  volatile uintptr_t here = reinterpret_cast<uintptr_t>(&attr);
+  mark_range(here, reinterpret_cast<uintptr_t>(base) + size);
 }
 
-size_t collect_held() {
-  size_t n = 0;
-  for (size_t k = 0; k < nfilled; k++) {
-    uintptr_t p = slots[filled[k]];
-    if (p > kTombstone) held[n++] = {p, 0};
-  }
-  return n;
-}
-
-// Frees every recorded block that nothing reaches.
+// Frees every young block that nothing reaches.
 void collect_garbage() {
-  recording = false;
-  nheld = collect_held();
+  Locked hold;
   if (overflowed) {
     static bool told = false;
     if (!told) fprintf(stderr, "fuzz: over %zu blocks held; memory is no longer given back\n", kMaxLive);
     told = true;
-    rebuild(nheld, [](size_t) { return true; });
     return;
   }
-  for (size_t k = 0; k < nheld; k++)
-    held[k].size = __sanitizer_get_allocated_size(reinterpret_cast<const void *>(held[k].start));
+  collecting = true;
+  nheld = 0;
+  for (size_t k = 0; k < nfilled; k++) {
+    uintptr_t e = slots[filled[k]];
+    if (e > kTombstone && (e & kYoung)) {
+      uintptr_t p = e & ~kYoung;
+      held[nheld++] = {p, __sanitizer_get_allocated_size(reinterpret_cast<const void *>(p))};
+    }
+  }
+  if (nheld == 0) {
+    collecting = false;
+    return;
+  }
   std::sort(held, held + nheld, [](const Held &a, const Held &b) { return a.start < b.start; });
   std::fill(marked, marked + nheld, false);
   npending = 0;
   dl_iterate_phdr(mark_segments, nullptr);
+  mark_stack();
+  for (size_t k = 0; k < nfilled; k++) {
+    uintptr_t e = slots[filled[k]];
+    if (e > kTombstone && !(e & kYoung))
+      mark_range(e, e + __sanitizer_get_allocated_size(reinterpret_cast<const void *>(e)));
+  }
   while (npending > 0) {
     const Held &h = held[pending[--npending]];
     mark_range(h.start, h.start + h.size);
   }
-  // The table is rebuilt before the frees, so their hooks find nothing.
-  rebuild(nheld, [](size_t k) { return marked[k]; });
+  // Out of the table first, then freed (the hooks are off while collecting).
+  for (size_t k = 0; k < nfilled; k++) {
+    uintptr_t &e = slots[filled[k]];
+    if (e <= kTombstone || !(e & kYoung)) continue;
+    Held key{e & ~kYoung, 0};
+    const Held *h = std::lower_bound(held, held + nheld, key, [](const Held &a, const Held &b) { return a.start < b.start; });
+    if (!marked[h - held]) {
+      e = kTombstone;
+      live--;
+    }
+  }
   for (size_t k = 0; k < nheld; k++)
     if (!marked[k]) give_back(reinterpret_cast<void *>(held[k].start));
-}
-
-// After inputs that returned normally the table fills with freed slots;
-// rebuilt from the live ones before it runs out.
-void compact_if_needed() {
-  if (nfilled < kSlots / 4) return;
-  size_t n = collect_held();
-  rebuild(n, [](size_t) { return true; });
+  collecting = false;
 }
 
 // ---------------------------------------------------------------- streams and descriptors
@@ -283,6 +337,27 @@ std::string work;
 
 extern "C" {
 
+// The collector frees what it gives back with free(), whatever allocated
+// it, so the check that new is paired with delete would report each of
+// those frees; the unit tests' sanitizer build still makes that check.
+// No leak check at exit either: what the inputs ended by a fatal report
+// left is given back only as far as a conservative scan can tell garbage
+// from what the program keeps (memory that grows shows against the
+// harness's memory limit instead).
+const char *__asan_default_options() { return "alloc_dealloc_mismatch=0:quarantine_size_mb=64:detect_leaks=0"; }
+
+// Every thread start of the program comes here (the definition in the
+// executable comes before the C library's), then goes on to the address
+// checker's own.
+int __interceptor_pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *), void *arg);
+int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *), void *arg) {
+  bool outer = !starting_thread;
+  starting_thread = true;
+  int r = __interceptor_pthread_create(thread, attr, start, arg);
+  if (outer) starting_thread = false;
+  return r;
+}
+
 // exit() of the code under test: inside fuzz::run it ends the input only.
 [[noreturn]] void __wrap_exit(int status) {
   if (inside) {
@@ -322,8 +397,6 @@ void setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  main_thread = pthread_self();
-  __sanitizer_install_malloc_and_free_hooks(malloc_hook, free_hook);
 
   const char *tmp = getenv("TMPDIR");
   work = std::string(tmp && *tmp ? tmp : "/tmp") + "/mwfuzz." + std::to_string(getpid());
@@ -345,12 +418,7 @@ void setup() {
 
 const std::string &workdir() { return work; }
 
-void warm_up(void (*body)(void *ctx), void *ctx) {
-  recording = true;
-  body(ctx);
-  recording = false;
-  nstreams = 0;
-}
+void warm_up(void (*body)(void *ctx), void *ctx) { body(ctx); }
 
 bool run(void (*body)(void *ctx), void *ctx, void (*reset)(), Reclaim when, int *status) {
   if (!baseline_taken) {
@@ -370,7 +438,6 @@ bool run(void (*body)(void *ctx), void *ctx, void (*reset)(), Reclaim when, int 
       collect_garbage();
     } else {
       nstreams = 0;
-      compact_if_needed();
     }
     return true;
   }

@@ -7,14 +7,16 @@
 // inside fuzz::run an exit() jumps back to run instead of ending the
 // process. A jump skips the destructors and frees of the frames it leaves,
 // so run gives back what the input left behind: every heap block allocated
-// while the input ran and still held (recorded through the address
-// checker's allocation hooks), every stream and file descriptor it opened.
+// while the input ran that nothing reaches any more (every block the
+// program holds is recorded through the address checker's allocation
+// hooks, and the unreachable ones are found as a conservative collector
+// would), every stream and file descriptor it opened.
 //
 // Memory an input leaves on purpose in the subsystem's globals (tables of
-// a loaded resource script, the compiler's symbols) must be forgotten by
-// the harness's reset function before it is given back; reset runs first,
-// while the blocks are still valid, so it may also free through the
-// subsystem's own clean-up.
+// a loaded resource script, the compiler's symbols) stays reachable and is
+// kept; the harness's reset function runs first, while the blocks are
+// still valid, and puts such a subsystem back to its empty state through
+// its own clean-up (and stops any thread it started).
 //
 // Parsers open files by name: inputs are written into a private working
 // directory (lower-case name, since the file layer folds names to lower
@@ -54,9 +56,9 @@ bool run(F &&f, void (*reset)() = nullptr, Reclaim when = Reclaim::kAfterExit, i
   return run([](void *c) { (*static_cast<F *>(c))(); }, &f, reset, when, status);
 }
 
-// Runs body(ctx) once outside any input, recording what it allocates like
-// an input (so that state it builds, such as tables made on first use, is
-// known), but with no jump back: an exit() there ends the process.
+// Runs body(ctx) once outside any input (state it builds, such as tables
+// made on first use, is never given back), with no jump back: an exit()
+// there ends the process.
 void warm_up(void (*body)(void *ctx), void *ctx);
 template <typename F>
 void warm_up(F &&f) {
