@@ -97,9 +97,18 @@ const char *label_name(char *buf, long line, const char *suffix) {
 constexpr const char *label_words[] = {"if", "or", "or_else", "else", "endif", "for", "next", "do", "while"};
 
 int label_word(const char *suffix) {
-  for (int i = 0; i < static_cast<int>(sizeof label_words / sizeof label_words[0]); i++)
-    if (strcmp(label_words[i], suffix) == 0) return i;
-  return -1;
+  int i;
+  switch (suffix[0]) {
+    case 'i': i = 0; break;
+    case 'o': i = suffix[1] == 'r' && suffix[2] == 0 ? 1 : 2; break;
+    case 'e': i = suffix[1] == 'l' ? 3 : 4; break;
+    case 'f': i = 5; break;
+    case 'n': i = 6; break;
+    case 'd': i = 7; break;
+    case 'w': i = 8; break;
+    default: return -1;
+  }
+  return label_words[i] == suffix || strcmp(label_words[i], suffix) == 0 ? i : -1;
 }
 
 struct LabelRecord {
@@ -234,6 +243,11 @@ void pe_labels_reset() {
 
 PESYM *pe_label(long line, const char *suffix) {
   if (PESYM *kept = kept_label(line, suffix)) return kept;
+  // When every symbol named "@@..." is a kept label, the name finds none:
+  // a function's labels are all kept with its own file.
+  if (pe_curfunc && label_word(suffix) >= 0 && line >= 0 &&
+      pe_labelnamed_count() == static_cast<long>(label_records.size()))
+    return nullptr;
   char name[64];
   for (PESYM *s = pe_symowned(label_name(name, line, suffix), pe_curfunc); s; s = s->samename)
     if (s->kind == 'l') return s;

@@ -145,6 +145,8 @@ void icode_bytes(const unsigned char *bytes, size_t len);
 void icode_reset();
 bool icode_empty();
 void output_icode();
+// How many symbols have a name that starts with "@@", the generated labels'.
+long pe_labelnamed_count();
 // Forgets the labels kept by line (with the symbols they point to).
 void pe_labels_reset();
 void ifstack_reset();

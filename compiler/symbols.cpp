@@ -34,6 +34,7 @@ std::vector<PESYM *> symbols;  // insertion order
 // the language defines go by these chains, and an empty one answers a
 // lookup at once.
 bool chain_used[256];
+long labelnamed = 0;  // symbols whose name starts with "@@"
 
 // Symbols and their texts live until compiler_term, all at once, so they
 // come from blocks that are freed together.
@@ -332,6 +333,7 @@ PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
     tags[static_cast<size_t>(g - slots.data())] |= TAG_ANYCONST;
   }
   chain_used[lower(static_cast<unsigned char>(name[0]))] = true;
+  if (name[0] == '@' && name[1] == '@') labelnamed++;
   if (owner) {
     if (owner->ownlast) owner->ownlast->ownnext = s; else owner->ownfirst = s;
     owner->ownlast = s;
@@ -384,6 +386,8 @@ PESYM *pe_findany(const char *name) {
 
 const std::vector<PESYM *> &pe_allsymbols() { return symbols; }
 
+long pe_labelnamed_count() { return labelnamed; }
+
 void pe_symbols_init() {
   pe_memo_reset();
   pe_labels_reset();
@@ -392,6 +396,7 @@ void pe_symbols_init() {
   slots_used = 0;
   symbols.clear();
   memset(chain_used, 0, sizeof chain_used);
+  labelnamed = 0;
 }
 
 void pe_symbols_term() {

@@ -64,7 +64,8 @@ for objects in 25000 100000; do
       echo "maptool import-tmx of its own export changed the object file" >&2
       exit 1
     fi
-    line="$objects objects TMX: maptool export-tmx $ex s + import-tmx $im s"
+    ld=$(cd "$dir" && best "$maptool" info . 1)
+    line="$objects objects TMX: maptool export-tmx $ex s + import-tmx $im s (each loads the map: maptool info takes $ld s)"
     if [ "$have_tiled" = 1 ]; then
       tt=$(cd "$work" && QT_QPA_PLATFORM=offscreen best tiled --export-map tmx ours.tmx tiled-out.tmx)
       line="$line, tiled read + write of that TMX $tt s, maptool $(awk "BEGIN { printf \"%.2f\", $tt / ($ex + $im) }") times as fast"

@@ -263,6 +263,25 @@ TEST_F(TmxTest, TheTmxEditorReadsTheLayersAndObjectsOfTheExport) {
   // Every object of the editor's JSON has a "rotation"; the layers have none.
   EXPECT_EQ(count(json, "\"rotation\":"), count(tmx_, "<object "));
   EXPECT_NE(json.find("\"name\":\"saveid\""), std::string::npos);
+
+  // The TMX editor's own picture of the export (its rasterizer, without the
+  // lights layer's glow) is the editor's view of the map: tiles, objects
+  // with their sprites at their squares, roofs over them. Only translucent
+  // and shadow objects, which it draws solid, may differ.
+  int status = -1;
+  testutil::run_command("cd '" + tmp_.path() + "' && QT_QPA_PLATFORM=offscreen HOME='" + tmp_.file("home") +
+                            "' XDG_RUNTIME_DIR='" + tmp_.file("home") +
+                            "' tmxrasterizer --hide-layer lights out/m.tmx out/tiled.png 2>&1",
+                        &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(maptool("render game 1 out/ours.png --roofs").status, 0);
+  Picture theirs = picture(tmp_.file("out/tiled.png")), ours = picture(tmp_.file("out/ours.png"));
+  ASSERT_EQ(theirs.w, ours.w);
+  ASSERT_EQ(theirs.h, ours.h);
+  long differ = 0;
+  for (int y = 0; y < ours.h; y++)
+    for (int x = 0; x < ours.w; x++) differ += memcmp(theirs.at(x, y), ours.at(x, y), 3) != 0;
+  EXPECT_LT(differ, static_cast<long>(ours.w) * ours.h / 1000) << "pixels that differ";
 }
 
 TEST_F(TmxTest, AMapEditedAndSavedByTheTmxEditorIsImported) {
@@ -408,6 +427,16 @@ TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
     EXPECT_EQ(r.out, "");
     expect_map_files_unchanged(c.name);
   }
+  // A TMX with very many problems: the first hundred are listed.
+  std::string dragons;
+  for (int k = 0; k < 150; k++) dragons += "  <object type=\"dragon\" x=\"0\" y=\"0\"/>\n";
+  testutil::write_file(tmp_.file("out/bad.tmx"), std::string(tmx_).insert(tmx_.find("</objectgroup>"), dragons));
+  Outcome many = maptool("import-tmx game 1 out/bad.tmx");
+  EXPECT_EQ(many.status, 1);
+  EXPECT_EQ(count(many.err, ": error: unknown template 'dragon'"), 100) << many.err;
+  EXPECT_NE(many.err.find("out/bad.tmx has 150 problems (the first 100 above)"), std::string::npos) << many.err;
+  expect_map_files_unchanged("many problems");
+
   Outcome missing = maptool("import-tmx game 1 out/none.tmx");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("maptool: cannot read 'out/none.tmx': No such file or directory"), std::string::npos)
