@@ -177,6 +177,8 @@ void no_sound() {}
 void no_colour(int, int, int) {}
 
 std::string resource_file = "resource.txt";
+// The cleaned resource script before the parsers cut words out of it.
+std::vector<std::string> resource_lines;
 std::string bug_file;     // where a Bug() of the running check is said to come from
 bool bug_told = false;    // the Bug() that follows a map problem report is that problem
 bool fatal_told = false;  // the stop under way was reported by a hook already
@@ -197,12 +199,52 @@ void on_compile_error(const char *file, long line, const char *message, const ch
   fatal_told = true;
 }
 
+std::string lower(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The resource script line that names `file` after its first word (a
+// sprite's, a roof's or a light map's picture), or -1.
+long line_naming(const std::string &file) {
+  std::string wanted = lower(file);
+  for (long k = 0; k < static_cast<long>(resource_lines.size()); k++) {
+    const char *line = resource_lines[k].c_str();
+    if (!line[0]) continue;
+    for (int w = 2;; w++) {
+      const char *word = strgetword(line, w);
+      if (word == NOTHING) break;
+      if (lower(word) == wanted) return k;
+    }
+  }
+  return -1;
+}
+
+// A picture that cannot be loaded stops the loader with the picture's name
+// but not its line; the line that names it is found, so that the next load
+// goes on without it like after any error at a line.
 void on_fatal(QuilReport report, const char *message, const char *detail) {
   if (fatal_told) return;
   fatal_told = true;
   std::string text = message ? message : "the loader stopped";
   if (detail && detail[0]) text = one_line(text) + " " + detail;
+  if (current_check == CHECK_RESOURCES && detail) {
+    long line = line_naming(detail);
+    if (line >= 0) {
+      send_finding('K', CHECK_RESOURCES, bug_file, line + 1, text);
+      send("R\t" + std::to_string(line));
+      return;
+    }
+  }
   send_finding('F', current_check, bug_file, 0, text);
+}
+
+// The compiled functions are offered one by one; the last one ends the
+// script files' check.
+void (*world_function_hook)(int number) = nullptr;
+void on_function(int number) {
+  if (world_function_hook) world_function_hook(number);
+  if (number == PEtot - 1) send("D\t" + std::to_string(CHECK_SCRIPTS));
 }
 
 void on_bug(const char *message) {
@@ -221,6 +263,8 @@ void on_map_problem(const char *file, int line, const char *text) {
 void blank_resource(TEXTFILE *tf) {
   for (long k : blank_resource_lines)
     if (k >= 0 && k < tf->lines && tf->line[k]) tf->line[k][0] = 0;
+  resource_lines.clear();
+  for (long k = 0; k < tf->lines; k++) resource_lines.emplace_back(tf->line[k] ? tf->line[k] : "");
 }
 
 void load_script_file(TEXTFILE *tf, const char *name) {
@@ -246,7 +290,9 @@ const char *const layer_words[MAPFILE_COUNT] = {"tile", "object", "roof", "light
 void fault_finding(const MapFault &f) {
   std::string text = f.message;
   // The readers' second line is the file's name, which the line already shows.
-  if (!f.detail.empty() && f.detail != f.file && text.find(f.detail) == std::string::npos)
+  const bool names_file = f.file.size() >= f.detail.size() &&
+                          f.file.compare(f.file.size() - f.detail.size(), std::string::npos, f.detail) == 0;
+  if (!f.detail.empty() && !names_file && text.find(f.detail) == std::string::npos)
     text = one_line(text) + ": " + f.detail;
   send_finding('F', CHECK_MAPS, shown_path(f.file), f.line, text);
 }
@@ -447,7 +493,7 @@ void check_sounds() {
     progress(std::string("song ") + (m.name ? m.name : ""));
     long line = resource_line("music", m.name);
     if (!loadfile(m.file, located)) {
-      send_finding('F', CHECK_SOUNDS, script, line, std::string("Warning: Could not load music file '") + m.file + "'");
+      send_finding('F', CHECK_SOUNDS, script, line, std::string("Could not load music file '") + m.file + "'");
       continue;
     }
     if (!read_project_file(located, &bytes) || !decodes(bytes))
@@ -477,12 +523,13 @@ void load_and_check() {
   pe_stopsound = no_sound;
   pe_setcolour = no_colour;
   ResourceKeyWait = no_key;
+  world_function_hook = Init_PE_hook;
+  Init_PE_hook = on_function;
 
   current_check = CHECK_RESOURCES;
   bug_file = shown_project_file(resource_file.c_str());
   progress("resources");
   LoadResources(resource_file.c_str());
-  send("D\t" + std::to_string(CHECK_SCRIPTS));
   Init_Funcs();
   send("D\t" + std::to_string(CHECK_RESOURCES));
 
