@@ -97,16 +97,24 @@ const char *label_name(char *buf, long line, const char *suffix) {
 constexpr const char *label_words[] = {"if", "or", "or_else", "else", "endif", "for", "next", "do", "while"};
 
 int label_word(const char *suffix) {
-  for (int i = 0; i < static_cast<int>(sizeof label_words / sizeof label_words[0]); i++)
-    if (strcmp(label_words[i], suffix) == 0) return i;
-  return -1;
+  int i;
+  switch (suffix[0]) {
+    case 'i': i = 0; break;
+    case 'o': i = suffix[1] == 'r' && suffix[2] == 0 ? 1 : 2; break;
+    case 'e': i = suffix[1] == 'l' ? 3 : 4; break;
+    case 'f': i = 5; break;
+    case 'n': i = 6; break;
+    case 'd': i = 7; break;
+    case 'w': i = 8; break;
+    default: return -1;
+  }
+  return label_words[i] == suffix || strcmp(label_words[i], suffix) == 0 ? i : -1;
 }
 
 struct LabelRecord {
-  const PESYM *owner;
   PESYM *label;
   int32_t next;  // the line's next record, -1 at the end
-  int word;
+  int32_t word;
 };
 std::vector<LabelRecord> label_records;
 std::unordered_map<const char *, std::vector<int32_t>> label_lines;  // per interned file name: line -> first record
@@ -126,7 +134,7 @@ void keep_label(long line, const char *suffix, PESYM *label) {
   if (word < 0 || line < 0 || line > INT32_MAX || label_records.size() >= INT32_MAX) return;
   std::vector<int32_t> &lines = file_label_lines();
   if (lines.size() <= static_cast<size_t>(line)) lines.resize(static_cast<size_t>(line) + 1, -1);
-  label_records.push_back(LabelRecord{pe_curfunc, label, lines[line], word});
+  label_records.push_back(LabelRecord{label, lines[line], word});
   lines[line] = static_cast<int32_t>(label_records.size() - 1);
 }
 
@@ -138,7 +146,7 @@ PESYM *kept_label(long line, const char *suffix) {
   if (static_cast<size_t>(line) >= lines.size()) return nullptr;
   for (int32_t r = lines[line]; r >= 0; r = label_records[r].next) {
     const LabelRecord &k = label_records[r];
-    if (k.word == word && k.owner == pe_curfunc) return k.label;
+    if (k.word == word && k.label->owner == pe_curfunc) return k.label;
   }
   return nullptr;
 }
@@ -235,6 +243,11 @@ void pe_labels_reset() {
 
 PESYM *pe_label(long line, const char *suffix) {
   if (PESYM *kept = kept_label(line, suffix)) return kept;
+  // When every symbol named "@@..." is a kept label, the name finds none:
+  // a function's labels are all kept with its own file.
+  if (pe_curfunc && label_word(suffix) >= 0 && line >= 0 &&
+      pe_labelnamed_count() == static_cast<long>(label_records.size()))
+    return nullptr;
   char name[64];
   for (PESYM *s = pe_symowned(label_name(name, line, suffix), pe_curfunc); s; s = s->samename)
     if (s->kind == 'l') return s;

@@ -61,6 +61,7 @@ bool initialised = false;
 bool globals_ready = false;
 bool file_open = false;
 TEXTFILE src;
+std::vector<char *> statement_words;  // a kept file's statement words
 int32_t function_counter = 0;
 long local_slots = 0;
 std::vector<char *> file_names;                     // owned; private symbols point here
@@ -109,6 +110,23 @@ char *prepare_line(char *line) {
   return start;
 }
 
+// The words of line i of the open file. A file kept between the passes
+// keeps its split text but not the word arrays (as large as the text
+// itself): they are found again in the text, each word ended by a zero
+// and the next one after any spaces.
+char **line_words(long i, std::vector<char *> &scratch) {
+  if (src.words) return src.words[i];
+  int n = src.wordcount[i];
+  scratch.resize(static_cast<size_t>(n));
+  char *p = src.line[i];
+  for (int j = 0; j < n; j++) {
+    while (*p == ' ') p++;
+    scratch[static_cast<size_t>(j)] = p;
+    p += strlen(p) + 1;
+  }
+  return scratch.data();
+}
+
 // Walks the open file's lines, skipping empty ones and block comments, and
 // calls fn for each statement with the driver state set.
 template <typename Fn>
@@ -120,7 +138,7 @@ void for_each_statement(Fn fn) {
     srcline = i;
     int n = src.wordcount[i];
     if (n <= 0) continue;
-    char **w = src.words[i];
+    char **w = line_words(i, statement_words);
     if (comment) {
       if (strstr(w[0], "*/")) comment = false;
       continue;
@@ -400,6 +418,10 @@ namespace {
 void keep_file(TEXTFILE *kept) {
   *kept = src;
   TF_init(&src);
+  if (kept->words) M_free(kept->words);
+  if (kept->wordstore) M_free(kept->wordstore);
+  kept->words = nullptr;
+  kept->wordstore = nullptr;
   file_open = false;
   compilename = "sweet f-a";
 }
@@ -488,9 +510,11 @@ void PeDump(long line, const char *message, const char *detail) {
   if (file_open && src.wordcount)
     for (long l = line; l >= 0 && l < src.lines && l < line + 5; l++) {
       if (src.wordcount[l] <= 0) continue;
+      std::vector<char *> scratch;
+      char **w = line_words(l, scratch);
       std::string text;
       for (int j = 0; j < src.wordcount[l]; j++) {
-        text += src.words[l][j];
+        text += w[j];
         text += ' ';
       }
       print("%6ld: %s\n", l + 1, text.c_str());

@@ -20,7 +20,6 @@ struct PESYM {
   int32_t order;         // insertion number
   PESYM *owner;          // declaring function, null for globals
   const char *privfile;  // file name when private to it, else null
-  PESYM *next;           // next symbol of the same first-character chain
   // Index bookkeeping (not visible to the language).
   PESYM *samename;       // next symbol of the same name and owner, insertion order
   PESYM *ownfirst, *ownlast, *ownnext;  // symbols owned by a function
@@ -146,6 +145,8 @@ void icode_bytes(const unsigned char *bytes, size_t len);
 void icode_reset();
 bool icode_empty();
 void output_icode();
+// How many symbols have a name that starts with "@@", the generated labels'.
+long pe_labelnamed_count();
 // Forgets the labels kept by line (with the symbols they point to).
 void pe_labels_reset();
 void ifstack_reset();

@@ -17,21 +17,24 @@
 namespace {
 
 struct NameSlot {
-  uint32_t hash;
-  bool used;
-  bool anyconst;   // some constant of this name exists, whoever owns it
-  char *key;       // owned lower-case name
+  const char *key;  // lower-case name (a symbol's own when it is lower case)
   PESYM *owner;
-  PESYM *first;    // symbols of this name and owner, insertion order
+  PESYM *first;     // symbols of this name and owner, insertion order
   PESYM *last;
 };
 
+// Per slot: its hash with the low bit set (0 when empty), and TAG_ANYCONST
+// when some constant of this name exists, whoever owns it.
+constexpr uint32_t TAG_ANYCONST = 2;
 std::vector<NameSlot> slots;    // open addressing, size a power of two
-std::vector<uint32_t> tags;     // per slot: its hash with the low bit set, 0 when empty
+std::vector<uint32_t> tags;
 size_t slots_used = 0;
 std::vector<PESYM *> symbols;  // insertion order
-PESYM *chain_head[256];
-PESYM *chain_tail[256];
+// Whether any symbol's name starts with the (lower-cased) byte: the walks
+// the language defines go by these chains, and an empty one answers a
+// lookup at once.
+bool chain_used[256];
+long labelnamed = 0;  // symbols whose name starts with "@@"
 
 // Symbols and their texts live until compiler_term, all at once, so they
 // come from blocks that are freed together.
@@ -93,6 +96,8 @@ inline uint32_t slot_hash(uint32_t h, const PESYM *owner) {
   return static_cast<uint32_t>(x);
 }
 
+inline uint32_t tag_of(uint32_t h, const PESYM *owner) { return (slot_hash(h, owner) & ~TAG_ANYCONST) | 1u; }
+
 bool same_lower(const char *key, const char *name) {
   for (;; key++, name++) {
     unsigned char y = lower(static_cast<unsigned char>(*name));
@@ -105,12 +110,12 @@ bool same_lower(const char *key, const char *name) {
 // its hash matches.
 NameSlot *find_slot(const char *name, uint32_t h, const PESYM *owner) {
   if (slots.empty()) return nullptr;
-  uint32_t sh = slot_hash(h, owner) | 1u;
+  uint32_t sh = tag_of(h, owner);
   size_t mask = slots.size() - 1;
   for (size_t i = sh & mask;; i = (i + 1) & mask) {
     uint32_t t = tags[i];
     if (!t) return nullptr;
-    if (t == sh) {
+    if ((t & ~TAG_ANYCONST) == sh) {
       NameSlot &s = slots[i];
       if (s.owner == owner && same_lower(s.key, name)) return &s;
     }
@@ -119,35 +124,53 @@ NameSlot *find_slot(const char *name, uint32_t h, const PESYM *owner) {
 
 void grow() {
   std::vector<NameSlot> old;
+  std::vector<uint32_t> old_tags;
   old.swap(slots);
+  old_tags.swap(tags);
   size_t size = old.empty() ? 1024 : old.size() * 2;
   slots.assign(size, NameSlot{});
   tags.assign(size, 0);
   size_t mask = size - 1;
-  for (const NameSlot &s : old) {
-    if (!s.used) continue;
-    size_t i = s.hash & mask;
+  for (size_t k = 0; k < old.size(); k++) {
+    uint32_t t = old_tags[k];
+    if (!t) continue;
+    size_t i = t & mask;
     while (tags[i]) i = (i + 1) & mask;
-    slots[i] = s;
-    tags[i] = s.hash;
+    slots[i] = old[k];
+    tags[i] = t;
   }
 }
 
-NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner) {
+bool all_lower(const char *name) {
+  for (; *name; name++)
+    if (*name >= 'A' && *name <= 'Z') return false;
+  return true;
+}
+
+// The slot of the name and owner, made when missing. `own` is a lasting
+// copy of the name that may serve as the key when it is lower case.
+NameSlot *make_slot(const char *name, uint32_t h, PESYM *owner, const char *own) {
   if (NameSlot *s = find_slot(name, h, owner)) return s;
   if ((slots_used + 1) * 4 > slots.size() * 3) grow();
-  uint32_t sh = slot_hash(h, owner) | 1u;
+  uint32_t sh = tag_of(h, owner);
   size_t mask = slots.size() - 1;
   size_t i = sh & mask;
   while (tags[i]) i = (i + 1) & mask;
   tags[i] = sh;
   NameSlot &s = slots[i];
-  size_t len = strlen(name);
-  s = NameSlot{sh, true, false, static_cast<char *>(arena.take(len + 1, 1)), owner, nullptr, nullptr};
-  for (size_t k = 0; k <= len; k++) s.key[k] = static_cast<char>(lower(static_cast<unsigned char>(name[k])));
+  const char *key = own;
+  if (!key || !all_lower(key)) {
+    size_t len = strlen(name);
+    char *copy = static_cast<char *>(arena.take(len + 1, 1));
+    for (size_t k = 0; k <= len; k++) copy[k] = static_cast<char>(lower(static_cast<unsigned char>(name[k])));
+    key = copy;
+  }
+  s = NameSlot{key, owner, nullptr, nullptr};
   slots_used++;
   return &s;
 }
+
+inline bool slot_anyconst(const NameSlot *s) { return tags[static_cast<size_t>(s - slots.data())] & TAG_ANYCONST; }
 
 inline bool visible(const PESYM *s) {
   return !s->privfile || (compilename && strcmp(s->privfile, compilename) == 0);
@@ -210,11 +233,11 @@ PELOOKUP lookup_now(const char *name, const PESYM *owner) {
   PELOOKUP l{nullptr, nullptr, false};
   // The chain of the first letter tells at once that no symbol has the
   // name (numbers, mostly).
-  if (!chain_head[lower(static_cast<unsigned char>(name[0]))]) return l;
+  if (!chain_used[lower(static_cast<unsigned char>(name[0]))]) return l;
   uint32_t h = name_hash(name);
   if (NameSlot *g = find_slot(name, h, nullptr)) {
     l.global = g->first;
-    l.anyconst = g->anyconst;
+    l.anyconst = slot_anyconst(g);
   }
   if (owner) l.owned = list_of(name, h, owner);
   return l;
@@ -287,7 +310,7 @@ PESYM *pe_symowned(const char *name, const PESYM *owner) {
 bool pe_anyconstant(const char *name) {
   if (!name) return false;
   NameSlot *s = find_slot(name, name_hash(name), nullptr);
-  return s && s->anyconst;
+  return s && slot_anyconst(s);
 }
 
 PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
@@ -295,9 +318,9 @@ PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
   uint32_t h = name_hash(name);
   for (PESYM *s = list_of(name, h, owner); s; s = s->samename)
     if (pe_kindfits(kind, s->kind)) return nullptr;
-  NameSlot *slot = make_slot(name, h, owner);
   PESYM *s = new (arena.take(sizeof(PESYM))) PESYM{};
   s->name = arena.copy(name, strlen(name));
+  NameSlot *slot = make_slot(name, h, owner, s->name);
   s->kind = kind;
   s->owner = owner;
   s->privfile = pe_localfile;
@@ -305,10 +328,12 @@ PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
   symbols.push_back(s);
   if (slot->last) slot->last->samename = s; else slot->first = s;
   slot->last = s;
-  if (kind == 'n') make_slot(name, h, nullptr)->anyconst = true;
-  unsigned char c = lower(static_cast<unsigned char>(name[0]));
-  if (chain_tail[c]) chain_tail[c]->next = s; else chain_head[c] = s;
-  chain_tail[c] = s;
+  if (kind == 'n') {
+    NameSlot *g = make_slot(name, h, nullptr, s->name);
+    tags[static_cast<size_t>(g - slots.data())] |= TAG_ANYCONST;
+  }
+  chain_used[lower(static_cast<unsigned char>(name[0]))] = true;
+  if (name[0] == '@' && name[1] == '@') labelnamed++;
   if (owner) {
     if (owner->ownlast) owner->ownlast->ownnext = s; else owner->ownfirst = s;
     owner->ownlast = s;
@@ -361,6 +386,8 @@ PESYM *pe_findany(const char *name) {
 
 const std::vector<PESYM *> &pe_allsymbols() { return symbols; }
 
+long pe_labelnamed_count() { return labelnamed; }
+
 void pe_symbols_init() {
   pe_memo_reset();
   pe_labels_reset();
@@ -368,8 +395,8 @@ void pe_symbols_init() {
   tags.clear();
   slots_used = 0;
   symbols.clear();
-  memset(chain_head, 0, sizeof chain_head);
-  memset(chain_tail, 0, sizeof chain_tail);
+  memset(chain_used, 0, sizeof chain_used);
+  labelnamed = 0;
 }
 
 void pe_symbols_term() {

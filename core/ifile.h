@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct RLE_SPRITE;
 struct DATAFILE;
@@ -205,10 +206,34 @@ void FinishWad(IHANDLE *h, const WADENTRY *list);
 // 1 with the handle at the entry's data when name is in the WAD, else 0.
 int GetWadEntry(IHANDLE *h, const char *name);
 
+// In-memory forms of the same layout, for a file that is built whole and
+// then written in one piece (save_atomic), or read whole and checked before
+// any of it is used. out holds the caller's 40 header bytes; wad_append adds
+// the WAD header, the count blocks' data in order and the directory (each
+// block's size is the distance to the next, the last one's to the
+// directory). A name longer than 8 characters is fatal, as in FinishWad.
+void wad_append(std::string *out, const char *const *names, const std::string *blocks, int count);
+
+// Looks name up in the WAD of file (size bytes, the caller's header
+// included). WAD_FOUND with the entry's data at file + *offset, *size bytes
+// long, all inside the file; WAD_ABSENT when the directory has no such
+// entry; WAD_OUTSIDE when the entry's data would reach outside the file;
+// WAD_DAMAGED when the header or the directory cannot be read (a short
+// file, no "PWAD", a directory outside the file).
+enum WadLookup { WAD_FOUND = 1, WAD_ABSENT = 0, WAD_OUTSIDE = -1, WAD_DAMAGED = -2 };
+WadLookup wad_find(const unsigned char *file, size_t size, const char *name, size_t *offset, size_t *length);
+
 // ---------------------------------------------------------------- sprite cache, temporary copies
 
 // Writes a sprite cache file at path (making directories); 1 on success, 0 on failure.
 int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra);
+
+// The same file as bytes, for a writer of its own: the size (0 for a
+// sprite without data), the bytes themselves, and writing them at path
+// (making directories; 1 on success, 0 on failure with nothing left behind).
+size_t rle_sprite_file_size(const RLE_SPRITE *sprite);
+void rle_sprite_file(const RLE_SPRITE *sprite, int extra, unsigned char *out);
+int save_rle_file(const char *path, const unsigned char *data, size_t size);
 
 // The sprite of a cache file, or null (missing, damaged or short of memory).
 // extra, when not null, receives the stored extra value.

@@ -29,12 +29,6 @@ namespace {
 constexpr long CACHE_HEADER = 16;
 constexpr long CACHE_TRAILER = 4;
 
-bool put32(FILE *fp, int32_t v) {
-  unsigned char b[4];
-  put_le32(b, static_cast<uint32_t>(v));
-  return fwrite(b, 1, 4, fp) == 4;
-}
-
 bool get32(FILE *fp, int32_t *v) {
   unsigned char b[4];
   if (fread(b, 1, 4, fp) != 4) return false;
@@ -86,22 +80,44 @@ bool rle_wellformed(const unsigned char *p, long size, int depth, int w, int h) 
 
 }  // namespace
 
-int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra) {
-  if (!sprite || !path || sprite->size <= 0) return 0;
+size_t rle_sprite_file_size(const RLE_SPRITE *sprite) {
+  if (!sprite || sprite->size <= 0) return 0;
+  return static_cast<size_t>(CACHE_HEADER + sprite->size + CACHE_TRAILER);
+}
+
+void rle_sprite_file(const RLE_SPRITE *sprite, int extra, unsigned char *out) {
+  put_le32(out, static_cast<uint32_t>(sprite->size));
+  put_le32(out + 4, static_cast<uint32_t>(sprite->color_depth));
+  put_le32(out + 8, static_cast<uint32_t>(sprite->w));
+  put_le32(out + 12, static_cast<uint32_t>(sprite->h));
+  memcpy(out + CACHE_HEADER, sprite->dat, static_cast<size_t>(sprite->size));
+  put_le32(out + CACHE_HEADER + sprite->size, static_cast<uint32_t>(extra));
+}
+
+int save_rle_file(const char *path, const unsigned char *data, size_t size) {
+  if (!path || !data || size == 0) return 0;
   FILE *fp = fopen(path, "wb");
   if (!fp) {
     makepath(path);
     fp = fopen(path, "wb");
     if (!fp) return 0;
   }
-  bool ok = put32(fp, sprite->size) && put32(fp, sprite->color_depth) && put32(fp, sprite->w) &&
-            put32(fp, sprite->h) &&
-            fwrite(sprite->dat, 1, static_cast<size_t>(sprite->size), fp) == static_cast<size_t>(sprite->size) &&
-            put32(fp, extra);
+  bool ok = fwrite(data, 1, size, fp) == size;
   if (fclose(fp) != 0) ok = false;
   // A half-written cache would only be refused later; leave none behind.
   if (!ok) unlink(path);
   return ok ? 1 : 0;
+}
+
+int save_rle_sprite(const RLE_SPRITE *sprite, const char *path, int extra) {
+  size_t size = rle_sprite_file_size(sprite);
+  if (size == 0 || !path) return 0;
+  unsigned char *bytes = static_cast<unsigned char *>(malloc(size));
+  if (!bytes) return 0;
+  rle_sprite_file(sprite, extra, bytes);
+  int ok = save_rle_file(path, bytes, size);
+  free(bytes);
+  return ok;
 }
 
 RLE_SPRITE *load_rle_sprite(const char *path, int *extra) {

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/byteorder.h"
 
 #include <sys/stat.h>
 
@@ -85,4 +89,55 @@ int GetWadEntry(IHANDLE *h, const char *name) {
     }
   }
   return 0;
+}
+
+void wad_append(std::string *out, const char *const *names, const std::string *blocks, int count) {
+  auto put32 = [out](int64_t v) {
+    unsigned char b[4];
+    put_le32(b, static_cast<uint32_t>(v));
+    out->append(reinterpret_cast<char *>(b), 4);
+  };
+  const size_t start = out->size();  // where the caller's 40 bytes end
+  out->append(WAD_MAGIC, 4);
+  put32(count);
+  size_t dirfield = out->size();
+  put32(0);
+  std::vector<int64_t> at(static_cast<size_t>(count) + 1);
+  for (int i = 0; i < count; i++) {
+    if (strlen(names[i]) > static_cast<size_t>(WAD_NAMELEN))
+      quil_panic("FinishWad: entry name longer than 8 characters:", names[i]);
+    at[i] = static_cast<int64_t>(out->size() - start);
+    out->append(blocks[i]);
+  }
+  at[count] = static_cast<int64_t>(out->size() - start);
+  unsigned char d[4];
+  put_le32(d, static_cast<uint32_t>(at[count]));
+  out->replace(dirfield, 4, reinterpret_cast<char *>(d), 4);
+  for (int i = 0; i < count; i++) {
+    put32(at[i]);
+    put32(at[i + 1] - at[i]);
+    char name[WAD_NAMELEN] = {};
+    memcpy(name, names[i], strlen(names[i]));
+    out->append(name, WAD_NAMELEN);
+  }
+}
+
+WadLookup wad_find(const unsigned char *file, size_t size, const char *name, size_t *offset, size_t *length) {
+  if (!file || size < WAD_START + 12 || memcmp(file + WAD_START, WAD_MAGIC, 4) != 0) return WAD_DAMAGED;
+  const int64_t count = static_cast<int32_t>(get_le32(file + WAD_START + 4));
+  const int64_t dir = static_cast<int32_t>(get_le32(file + WAD_START + 8));
+  const int64_t extent = static_cast<int64_t>(size);
+  if (count < 0 || dir < 12 || WAD_START + dir + count * WAD_DIRENTRY > extent) return WAD_DAMAGED;
+  if (!name || strlen(name) > static_cast<size_t>(WAD_NAMELEN)) return WAD_ABSENT;
+  for (int64_t i = 0; i < count; i++) {
+    const unsigned char *e = file + WAD_START + dir + i * WAD_DIRENTRY;
+    if (strncmp(reinterpret_cast<const char *>(e + 8), name, WAD_NAMELEN) != 0) continue;
+    const int64_t at = static_cast<int32_t>(get_le32(e));
+    const int64_t len = static_cast<int32_t>(get_le32(e + 4));
+    if (at < 0 || len < 0 || WAD_START + at + len > extent) return WAD_OUTSIDE;
+    if (offset) *offset = static_cast<size_t>(WAD_START + at);
+    if (length) *length = static_cast<size_t>(len);
+    return WAD_FOUND;
+  }
+  return WAD_ABSENT;
 }

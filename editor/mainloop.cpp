@@ -16,9 +16,9 @@
 
 namespace {
 
-// Short enough that a key or click is answered at once, long enough that
-// the naps cost nothing measurable.
-constexpr int NAP_MS = 5;
+// Short enough that a key or click is answered at once (a third of a clock
+// tick late at most), long enough that the naps cost nothing measurable.
+constexpr int NAP_MS = 10;
 
 EDITOR_INPUT seen;  // what the last pass was started on
 

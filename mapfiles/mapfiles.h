@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/saveatomic.h"
 #include "core/status.h"
@@ -180,6 +181,12 @@ std::string objectfile_text();
 
 // Writes one object's block.
 void TWriteObject(FILE *file, OBJECT *object);
+
+// The objects the object file writes a block for, in the file's order:
+// those in the squares' chains that are not decorative, with everything
+// they hold. Other files of a saved game may refer only to these; every
+// other object (loose ones, decorations) has no save id in the file.
+std::vector<OBJECT *> objectfile_objects();
 
 // Reads the object file called name (resolved as above) into the current
 // map. A missing file asks whether to go on without objects; a bad cookie or

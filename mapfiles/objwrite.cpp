@@ -119,16 +119,36 @@ bool writes_decorative(const OBJECT *o) {
 // The object's contents, depth first: each contained object's block, then
 // its own contents, then its next sibling. Kept on an explicit stack, as a
 // file can nest containers deeper than the call stack would.
-void write_contents(std::string &out, OBJECT *container) {
+template <class Visit>
+void each_content(OBJECT *container, Visit visit) {
   std::vector<OBJECT *> pending;
   pending.push_back(container->pocket);
   while (!pending.empty()) {
     OBJECT *o = pending.back();
     pending.pop_back();
     if (!o) continue;
-    write_block(out, o);
+    visit(o);
     pending.push_back(o->next);
     if (o->pocket) pending.push_back(o->pocket);
+  }
+}
+
+// Every object of the squares in the file's order: decorative(o, x, y) for a
+// decoration, block(o) for each object with a block (contents first).
+template <class Decorative, class Block>
+void each_square_object(Decorative decorative, Block block) {
+  if (!curmap || !curmap->matrix) return;
+  for (int y = 0; y < curmap->height; y++) {
+    for (int x = 0; x < curmap->width; x++) {
+      for (OBJECT *o = curmap->matrix[ytab[y] + x]; o; o = o->next) {
+        if (writes_decorative(o)) {
+          decorative(o, x, y);
+          continue;
+        }
+        if (o->pocket) each_content(o, block);
+        block(o);
+      }
+    }
   }
 }
 
@@ -234,25 +254,23 @@ std::string objectfile_text() {
   int id = 1;
   for (OBJLIST *p = MasterList; p; p = p->next)
     if (p->ptr) p->ptr->saveid = id++;
-  if (!curmap || !curmap->matrix) return out;
-  for (int y = 0; y < curmap->height; y++) {
-    for (int x = 0; x < curmap->width; x++) {
-      for (OBJECT *o = curmap->matrix[ytab[y] + x]; o; o = o->next) {
-        if (writes_decorative(o)) {
-          out.append("\tdecorative ");
-          add(out, o->name ? o->name : "");
-          out.append(" at ");
-          addnum(out, x);
-          out.push_back(' ');
-          addnum(out, y);
-          out.append("\n\n");
-          continue;
-        }
-        if (o->pocket) write_contents(out, o);
-        write_block(out, o);
-      }
-    }
-  }
+  each_square_object(
+      [&out](OBJECT *o, int x, int y) {
+        out.append("\tdecorative ");
+        add(out, o->name ? o->name : "");
+        out.append(" at ");
+        addnum(out, x);
+        out.push_back(' ');
+        addnum(out, y);
+        out.append("\n\n");
+      },
+      [&out](OBJECT *o) { write_block(out, o); });
+  return out;
+}
+
+std::vector<OBJECT *> objectfile_objects() {
+  std::vector<OBJECT *> out;
+  each_square_object([](OBJECT *, int, int) {}, [&out](OBJECT *o) { out.push_back(o); });
   return out;
 }
 

@@ -127,11 +127,30 @@ void lightning_general(BITMAP *bmp) {
 
 // ------------------------------------------------------------ masked copies
 
+// Sixteen bytes at a time where the build has SSE2 (every x86-64): the
+// units of the source that are 0 keep the destination's.
 template <typename Unit>
 void darken_blit_units(void *dest, const void *src, int count) {
   Unit *d = static_cast<Unit *>(dest);
   const Unit *s = static_cast<const Unit *>(src);
-  for (int i = 0; i < count; i++)
+  int i = 0;
+#if defined(__SSE2__)
+  constexpr int per = 16 / sizeof(Unit);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + per <= count; i += per) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+    __m128i hole;
+    if constexpr (sizeof(Unit) == 1)
+      hole = _mm_cmpeq_epi8(sv, zero);
+    else if constexpr (sizeof(Unit) == 2)
+      hole = _mm_cmpeq_epi16(sv, zero);
+    else
+      hole = _mm_cmpeq_epi32(sv, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_or_si128(_mm_and_si128(hole, dv), sv));
+  }
+#endif
+  for (; i < count; i++)
     if (s[i] != 0)
       d[i] = s[i];
 }
@@ -221,6 +240,28 @@ void darken8_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
     }
     for (; x < n; x++)
       p[x] = table8[dk[x] * 256 + p[x]];
+  });
+}
+#endif
+
+#if defined(__SSE2__)
+// One level for the whole picture: from 32 on it is black everywhere (the
+// see-through index keeps its own black), sixteen pixels at a time.
+void darken_s8_packed(BITMAP *dest, int level, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8) || clamp_byte(level) < 32)
+    return darken_s8(dest, level, w, h);
+  const __m128i black_zero = _mm_set1_epi8(static_cast<char>(table8[32 * 256 + 0]));
+  const __m128i black = _mm_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
+  const __m128i zero = _mm_setzero_si128();
+  darken_s_rows<uint8_t>(dest, w, h, [=](uint8_t *p, int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+      const __m128i is0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x)), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x),
+                       _mm_or_si128(_mm_and_si128(is0, black_zero), _mm_andnot_si128(is0, black)));
+    }
+    for (; x < n; x++)
+      p[x] = table8[32 * 256 + p[x]];
   });
 }
 #endif
@@ -341,6 +382,36 @@ void darken16_packed(BITMAP *dest, BITMAP *darkness, int w, int h) {
       p[x] = table16[(dk[x] >> 3) * PIXELS16 + p[x]];
   });
 }
+
+void darken_s16_packed(BITMAP *dest, int level, int w, int h) {
+  if (!dest || !fields16_ok || !table16_ok(dest))
+    return darken_s16(dest, level, w, h);
+  const int steps = clamp_byte(level) >> 3;
+  const Fields16 f = fields16;
+  const uint16_t *row = table16 + steps * PIXELS16;
+  const __m128i r_mask = _mm_set1_epi16(static_cast<short>(f.r_mask));
+  const __m128i g_mask = _mm_set1_epi16(static_cast<short>(f.g_mask));
+  const __m128i b_mask = _mm_set1_epi16(static_cast<short>(f.b_mask));
+  const __m128i r_sub = _mm_set1_epi16(static_cast<short>(steps << f.r_shift));
+  const __m128i g_sub = _mm_set1_epi16(static_cast<short>(steps << f.g_shift));
+  const __m128i b_sub = _mm_set1_epi16(static_cast<short>(steps));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+  darken_s_rows<uint16_t>(dest, w, h, [=](uint16_t *p, int n) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + x));
+      const __m128i r = _mm_subs_epu16(_mm_and_si128(px, r_mask), r_sub);
+      const __m128i g = _mm_subs_epu16(_mm_and_si128(px, g_mask), g_sub);
+      const __m128i b = _mm_subs_epu16(_mm_and_si128(px, b_mask), b_sub);
+      __m128i v = _mm_or_si128(_mm_or_si128(r, g), b);
+      const __m128i became0 = _mm_andnot_si128(_mm_cmpeq_epi16(px, zero), _mm_cmpeq_epi16(v, zero));
+      v = _mm_or_si128(v, _mm_and_si128(became0, one));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + x), v);
+    }
+    for (; x < n; x++)
+      p[x] = row[p[x]];
+  });
+}
 #endif
 
 void build_tables16(int depth) {
@@ -454,6 +525,7 @@ constexpr bool have_packed = false;
 void darken32_packed(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_plain(dest, darkness, w, h); }
 void darken_s32_packed(BITMAP *dest, int level, int w, int h) { darken_s32_plain(dest, level, w, h); }
 void darken8_packed(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8(dest, darkness, w, h); }
+void darken_s8_packed(BITMAP *dest, int level, int w, int h) { darken_s8(dest, level, w, h); }
 #endif
 
 // The packed versions run when this build has them and the processor
@@ -638,20 +710,22 @@ void darken_init(int depth) {
     case 8:
       build_table8();
       darken = !packed_ok(CPU_SSE2) ? darken8 : wide_ok() ? darken8_wide : darken8_packed;
-      darken_s = darken_s8;
+      darken_s = packed_ok(CPU_SSE2) ? darken_s8_packed : darken_s8;
       darken_blit = darken_blit_units<uint8_t>;
       break;
     case 15:
     case 16:
       build_tables16(depth);
       darken = darken16;
+      darken_s = darken_s16;
 #if defined(__SSE2__)
       fields16 = fields_for(depth);
       fields16_ok = fields16_match(depth);
-      if (fields16_ok && packed_ok(CPU_SSE2))
+      if (fields16_ok && packed_ok(CPU_SSE2)) {
         darken = wide_ok() ? darken16_wide : darken16_packed;
+        darken_s = darken_s16_packed;
+      }
 #endif
-      darken_s = darken_s16;
       darken_blit = darken_blit_units<uint16_t>;
       lightning = lightning_16;
       break;
@@ -682,6 +756,34 @@ void darken_init(int depth) {
     }
 }
 
+namespace {
+
+// What Allegro's translucent sprite draw does with light_cmap as colour map
+// (each darkness byte d under intensity i becomes light_cmap[i][d], that is
+// max(d - i, 0); see-through 0 changes nothing either way), done as a
+// saturating subtraction on whole rows, clipped to the darkness map.
+void subtract_light(BITMAP *dark, BITMAP *light, int px, int py) {
+  const int x0 = std::max(px, 0), y0 = std::max(py, 0);
+  const int x1 = std::min(px + light->w, dark->w), y1 = std::min(py + light->h, dark->h);
+  for (int y = y0; y < y1; y++) {
+    uint8_t *d = dark->line[y] + x0;
+    const uint8_t *l = light->line[y - py] + (x0 - px);
+    const int n = x1 - x0;
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+      const __m128i v = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(l + x)));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), v);
+    }
+#endif
+    for (; x < n; x++)
+      d[x] = light_cmap.data[l[x]][d[x]];
+  }
+}
+
+}  // namespace
+
 void darken_project_lights(BITMAP *dest, BITMAP *darkmap, const unsigned char *lights, int map_w,
                            int map_h, int view_x, int view_y, int view_w, int view_h,
                            darken_lightmap_of lightmap_of, int count) {
@@ -707,11 +809,11 @@ void darken_project_lights(BITMAP *dest, BITMAP *darkmap, const unsigned char *l
         if (n == 0 || n >= count)
           continue;
         BITMAP *light = lightmap_of(n);
-        // Allegro can only draw an 8-bit light onto the 8-bit darkness map;
-        // its RGBA routine has no 8-bit destination.
-        if (!light || bitmap_color_depth(light) != 8)
+        // Only an 8-bit light can be drawn onto the 8-bit darkness map;
+        // Allegro's RGBA routine has no 8-bit destination.
+        if (!light || bitmap_color_depth(light) != 8 || !is_memory_bitmap(light))
           continue;
-        draw_trans_sprite(darkmap, light, col * 32, row * 32);
+        subtract_light(darkmap, light, col * 32, row * 32);
       }
     }
   }

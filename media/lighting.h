@@ -15,10 +15,11 @@
 //
 // Packed versions give the same pixels faster where the processor has the
 // instructions (cpu_capabilities): at 32 bits with MMX, darken and darken_s
-// subtract four bytes at once; with SSE2, darken at 8 bits settles sixteen
-// pixels under full darkness (32 and above) at once, and at 15 and 16 bits
-// works on the colour fields of eight pixels at once, once darken_init has
-// checked that this gives the table's pixel for every pixel and level.
+// subtract four bytes at once; with SSE2, darken and darken_s at 8 bits
+// settle sixteen pixels under full darkness (32 and above) at once, and at
+// 15 and 16 bits work on the colour fields of eight pixels at once, once
+// darken_init has checked that this gives the table's pixel for every pixel
+// and level. With AVX2 (darken_wide) darken takes twice as many.
 //
 // How much a darkness byte d takes off each 0..255 colour component:
 //   8 bits    8 * d (so 32 and above give black); the palette colour of the

@@ -35,3 +35,10 @@ inline void *res_table(long count, long size) { return M_get(count > 0 ? count :
 
 // An owned copy of text (M_get).
 char *res_strdup(const char *text);
+
+// While a load runs, the picture cache files it converts are written by a
+// thread of their own, so that the file system's work on them overlaps the
+// loader's; end_cache_writes() waits for every one and logs those that
+// could not be written. Outside a load they are written at once.
+void begin_cache_writes();
+void end_cache_writes();

@@ -141,6 +141,7 @@ void load_script(const char *name, const char *const *wanted, int count) {
   ilog_printf("done.  %d sections\n", sectiontot);
 
   ilog_printf("  Parsing.. \n");
+  begin_cache_writes();
   for (const RESSTEP &step : resource_steps) {
     if (wanted) {
       bool keep = false;
@@ -157,6 +158,7 @@ void load_script(const char *name, const char *const *wanted, int count) {
     else if (step.prescan)
       ilog_quiet("PreScan didn't find '%s'\n", step.section);
   }
+  end_cache_writes();
   ilog_printf("  Compilation finished.\n");
 }
 

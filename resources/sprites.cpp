@@ -10,12 +10,20 @@
 //             end
 //             quickname <sequence name> <sprite name>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/media.h"
@@ -96,15 +104,133 @@ RLE_SPRITE *load_cache_file(const char *path, int *keycolour) {
   return spr;
 }
 
-// Writes the cache through a temporary name and renames it into place, so
-// that an interrupted write never leaves a half file under the real name. A
-// cache that cannot be written only costs a conversion at the next start.
-void write_cache_file(RLE_SPRITE *spr, const std::string &path, int keycolour) {
-  std::string tmp = path + "." + std::to_string(getpid()) + ".new";
-  if (save_rle_sprite(spr, tmp.c_str(), keycolour) && std::rename(tmp.c_str(), path.c_str()) == 0)
-    return;
+// Where the file system allows it, the file is written without a name in
+// its directory and named once complete: one change to the directory
+// instead of the three of a temporary name renamed. False when that cannot
+// be done (no such files here, or the name is taken).
+bool write_unnamed(const std::string &path, const std::vector<unsigned char> &bytes) {
+#if defined(O_TMPFILE)
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    makepath(path.c_str());
+    fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t at = 0; ok && at < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += static_cast<size_t>(n);
+  }
+  if (ok) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    ok = linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  close(fd);
+  return ok;
+#else
+  (void)path;
+  (void)bytes;
+  return false;
+#endif
+}
+
+// Writes the cache so that an interrupted write never leaves a half file
+// under the real name: unnamed until complete, or else through a temporary
+// name renamed into place (which also replaces an older cache at once).
+bool write_cache_bytes(const std::string &path, const std::vector<unsigned char> &bytes) {
+  if (write_unnamed(path, bytes)) return true;
+  static const std::string suffix = "." + std::to_string(getpid()) + ".new";
+  std::string tmp = path + suffix;
+  if (save_rle_file(tmp.c_str(), bytes.data(), bytes.size()) && std::rename(tmp.c_str(), path.c_str()) == 0)
+    return true;
   std::remove(tmp.c_str());
+  return false;
+}
+
+// A cache that cannot be written only costs a conversion at the next start.
+void cache_not_written(const std::string &path) {
   ilog_quiet("Could not write image cache file '%s'\n", path.c_str());
+}
+
+// The thread that writes a load's cache files, one after the other, in the
+// order they were converted.
+class CacheWriter {
+ public:
+  CacheWriter() : worker_([this] { run(); }) {}
+  ~CacheWriter() { finish(); }
+  CacheWriter(const CacheWriter &) = delete;
+  CacheWriter &operator=(const CacheWriter &) = delete;
+
+  void put(std::string path, std::vector<unsigned char> bytes) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      jobs_.push_back(Job{std::move(path), std::move(bytes)});
+    }
+    wake_.notify_one();
+  }
+  // Waits for every file put; the paths that could not be written.
+  std::vector<std::string> finish() {
+    if (worker_.joinable()) {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+      }
+      wake_.notify_one();
+      worker_.join();
+    }
+    return std::move(failed_);
+  }
+
+ private:
+  struct Job {
+    std::string path;
+    std::vector<unsigned char> bytes;
+  };
+  void run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return closing_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // closing, and nothing left
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      hold.unlock();
+      bool ok = write_cache_bytes(job.path, job.bytes);
+      hold.lock();
+      if (!ok) failed_.push_back(std::move(job.path));
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  std::vector<std::string> failed_;
+  bool closing_ = false;
+  std::thread worker_;  // last: starts once the rest is made
+};
+
+// A path always goes to the same writer, so that two conversions of one
+// picture land in the order they were made. More than one writer only
+// wait for each other on the file system's locks.
+constexpr unsigned WRITERS = 1;
+std::vector<std::unique_ptr<CacheWriter>> cache_writers;
+
+void write_cache_file(RLE_SPRITE *spr, const std::string &path, int keycolour) {
+  std::vector<unsigned char> bytes(rle_sprite_file_size(spr));
+  if (bytes.empty()) {
+    cache_not_written(path);
+    return;
+  }
+  rle_sprite_file(spr, keycolour, bytes.data());
+  if (!cache_writers.empty()) {
+    cache_writers[std::hash<std::string>()(path) % cache_writers.size()]->put(path, std::move(bytes));
+  } else if (!write_cache_bytes(path, bytes)) {
+    cache_not_written(path);
+  }
 }
 
 // The cache path is the picture's name inside imgcachedir; a name that
@@ -120,6 +246,19 @@ bool cacheable(const char *resolved) {
 }
 
 }  // namespace
+
+void begin_cache_writes() {
+  if (cache_writers.empty()) {
+    for (unsigned i = 0; i < WRITERS; i++) cache_writers.push_back(std::make_unique<CacheWriter>());
+  }
+}
+
+void end_cache_writes() {
+  std::vector<std::unique_ptr<CacheWriter>> writers;
+  writers.swap(cache_writers);
+  for (auto &w : writers)
+    for (const std::string &path : w->finish()) cache_not_written(path);
+}
 
 RLE_SPRITE *load_cached_image(const char *name, int *keycolour) {
   char resolved[IFILE_PATHMAX];

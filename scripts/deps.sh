@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           liballegro4-dev libjpeg-dev xvfb xdotool x11-apps imagemagick
           libvorbis-dev libmpg123-dev sox libsox-fmt-mp3 libbenchmark-dev
-          libpugixml-dev libpng-dev zlib1g-dev tiled)
+          libpugixml-dev libpng-dev zlib1g-dev tiled
+          lua5.4 valgrind)  # the benchmarks' comparison and instruction counts
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,9 @@
 #
 #   bench/compiler/run.sh [BUILD_DIR]      (default: build)
 #
-# Prints lines per second for both (best of three runs each) and the ratio.
+# Prints lines per second for both (best of three runs each) and the ratio,
+# and, when valgrind is installed, the instruction counts of both under
+# callgrind, which a busy machine does not disturb as it does the clock.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -44,3 +46,20 @@ awk -v n="$lines" -v pe="$pe" -v lu="$lu" 'BEGIN {
   printf "luac -p:  %.3f s  %.0f lines/s\n", lu / 1e9, n / (lu / 1e9)
   printf "ratio (pescript lines/s over luac lines/s): %.2f\n", lu / pe
 }'
+
+# Instructions executed (callgrind) by CMD..., or nothing without valgrind.
+instructions() {
+  command -v valgrind >/dev/null 2>&1 || return 0
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/vg.log" "$@" >/dev/null 2>&1 || true
+  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/vg.log" | tail -n 1
+}
+# shellcheck disable=SC2086
+pe_ir=$(instructions "$build/tools/pescript/pescript" $files)
+lu_ir=$(instructions "$luac" -p same.lua)
+if [ -n "$pe_ir" ] && [ -n "$lu_ir" ]; then
+  awk -v pe="$pe_ir" -v lu="$lu_ir" 'BEGIN {
+    printf "instructions (callgrind): pescript %d, luac -p %d; ratio (luac over pescript): %.2f\n", pe, lu, lu / pe
+  }'
+else
+  echo "instructions: valgrind not installed (apt-get install valgrind)"
+fi

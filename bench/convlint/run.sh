@@ -8,6 +8,8 @@
 # Builds convlint in build/ if needed. Both programs write into a pipe: with
 # its output on /dev/null GNU grep would stop at the first match. Each is run
 # RUNS times, alternately, after one warm-up run each; the best time counts.
+# When valgrind is installed, the instruction counts of both under callgrind
+# follow, which a busy machine does not disturb as it does the clock.
 # Then convlint runs on 80,000 page names made to collide in a hash table
 # (flood.awk) beside as many random names of the same length: the two
 # times should be alike.
@@ -60,6 +62,26 @@ echo "grep -c:  $(grep -c '\[page=' "$file" | cat) lines with [page="
 awk -v c="$best_c" -v g="$best_g" 'BEGIN {
   printf "convlint %.1f ms, grep %.1f ms (best of runs); ratio %.2f\n", c / 1e6, g / 1e6, c / g
 }'
+
+# Instructions executed (callgrind) by CMD..., its output through a pipe as
+# above; nothing without valgrind.
+instructions() {
+  command -v valgrind >/dev/null 2>&1 || return 0
+  local log
+  log=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" "$@" | cat > /dev/null || true
+  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$log" | tail -n 1
+  rm -f "$log"
+}
+c_ir=$(instructions "$convlint" "$file")
+g_ir=$(instructions grep -c '\[page=' "$file")
+if [ -n "$c_ir" ] && [ -n "$g_ir" ]; then
+  awk -v c="$c_ir" -v g="$g_ir" 'BEGIN {
+    printf "instructions (callgrind): convlint %d, grep %d; ratio %.2f\n", c, g, c / g
+  }'
+else
+  echo "instructions: valgrind not installed (apt-get install valgrind)"
+fi
 
 # Page names chosen to collide, against random ones.
 flood_pages=80000

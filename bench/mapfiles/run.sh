@@ -4,7 +4,9 @@
 # quarter of the objects, side by side with Tiled's own round trip of the
 # equivalent TMX map when Tiled is installed (this script installs nothing).
 # Prints the best of RUNS times, maptool's speed-up over Tiled, and how the
-# time grows from a quarter of the objects to all of them.
+# time grows from a quarter of the objects to all of them. For the large map
+# it also times maptool's TMX export and import against Tiled's read and
+# write of the exported file.
 #   usage: bench/mapfiles/run.sh [build directory] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -53,6 +55,23 @@ for objects in 25000 100000; do
     line="$line, tiled round trip ${td[$objects]} s, maptool $(awk "BEGIN { printf \"%.1f\", ${td[$objects]} / ${mt[$objects]} }") times faster"
   fi
   echo "$line"
+  if [ "$objects" = 100000 ]; then
+    # TMX: maptool's export and import of the map against Tiled's read and
+    # write of the very file maptool exported.
+    ex=$(cd "$dir" && best "$maptool" export-tmx . 1 "$work/ours.tmx")
+    im=$(cd "$dir" && best "$maptool" import-tmx . 1 "$work/ours.tmx")
+    if ! cmp -s "$work/before.mz1" "$dir/bench/bench0001.mz1"; then
+      echo "maptool import-tmx of its own export changed the object file" >&2
+      exit 1
+    fi
+    ld=$(cd "$dir" && best "$maptool" info . 1)
+    line="$objects objects TMX: maptool export-tmx $ex s + import-tmx $im s (each loads the map: maptool info takes $ld s)"
+    if [ "$have_tiled" = 1 ]; then
+      tt=$(cd "$work" && QT_QPA_PLATFORM=offscreen best tiled --export-map tmx ours.tmx tiled-out.tmx)
+      line="$line, tiled read + write of that TMX $tt s, maptool $(awk "BEGIN { printf \"%.2f\", $tt / ($ex + $im) }") times as fast"
+    fi
+    echo "$line"
+  fi
   rm -rf "$dir"
 done
 echo "4 times the objects: maptool takes $(awk "BEGIN { printf \"%.1f\", ${mt[100000]} / ${mt[25000]} }") times as long (the tile, roof and light grids are the same size in both)"

@@ -2,7 +2,9 @@
 # Times resource loading on a large generated project, cold (empty image
 # cache: every picture is converted) and warm (every conversion read back
 # from the cache), beside the time it takes merely to read the same picture
-# files.  Usage: bench/resources/run.sh [build directory]
+# files.  When valgrind is installed, the instruction counts of each load
+# and of its cat follow (callgrind), which a busy machine does not disturb
+# as it does the clock.  Usage: bench/resources/run.sh [build directory]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -30,3 +32,22 @@ echo "cold load (empty cache):  $cold"
 echo "warm load (cache filled): $warm"
 printf 'cat of the pictures:      %.3f s\n' "$cat_time"
 printf 'cat of the cache files:   %.3f s\n' "$cache_cat"
+
+# Instructions executed (callgrind) by CMD...; nothing without valgrind.
+instructions() {
+  command -v valgrind >/dev/null 2>&1 || return 0
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/vg.log" "$@" >/dev/null 2>&1 || true
+  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/vg.log" | tail -n 1
+}
+if command -v valgrind >/dev/null 2>&1; then
+  mapfile -d '' pictures < <(find "$work/project" -name '*.cel' -print0)
+  mapfile -d '' cached < <(find "$work/cache" -type f -name '*.cel' -print0)
+  rm -rf "$work/cache2"
+  cold_ir=$(instructions "$build/bench/resources/resbench_load" "$work/project" "$work/cache2")
+  warm_ir=$(instructions "$build/bench/resources/resbench_load" "$work/project" "$work/cache2")
+  cat_ir=$(instructions cat "${pictures[@]}")
+  cache_cat_ir=$(instructions cat "${cached[@]}")
+  echo "instructions (callgrind): cold load $cold_ir, cat of the pictures $cat_ir; warm load $warm_ir, cat of the cache files $cache_cat_ir"
+else
+  echo "instructions: valgrind not installed (apt-get install valgrind)"
+fi

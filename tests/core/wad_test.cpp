@@ -155,4 +155,58 @@ TEST(WadDeathTest, NamesLongerThanEightAreRefused) {
               "FinishWad: entry name longer than 8 characters:[^\n]*\n[^\n]*NINECHARS");
 }
 
+// The in-memory forms: the same bytes as the file writer, and a lookup that
+// tells an absent entry from one reaching outside the file or a directory
+// that cannot be read.
+TEST(WadInMemory, BuildsTheFileWritersBytes) {
+  WorkDir dir;
+  write_sample("s.wad");
+  std::string built(40, 'H');
+  const char *const names[] = {"MAP", "OBJECTS8"};
+  const std::string blocks[] = {"abc", "12345"};
+  wad_append(&built, names, blocks, 2);
+  EXPECT_EQ(built, slurp(dir.path() + "/s.wad"));
+}
+
+TEST(WadInMemory, LookupIsBoundedByTheFile) {
+  std::string good(40, 'H');
+  const char *const names[] = {"MAP", "OBJECTS8"};
+  const std::string blocks[] = {"abc", "12345"};
+  wad_append(&good, names, blocks, 2);
+  auto with = [&](size_t at, const std::string &bytes) {
+    std::string s = good;
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  const struct {
+    const char *what;
+    std::string file;
+    const char *name;
+    WadLookup expect;
+    size_t offset, length;
+  } cases[] = {
+      {"found", good, "OBJECTS8", WAD_FOUND, 55, 5},
+      {"first", good, "MAP", WAD_FOUND, 52, 3},
+      {"absent", good, "PARTYBLK", WAD_ABSENT, 0, 0},
+      {"case matters", good, "map", WAD_ABSENT, 0, 0},
+      {"size past the end", with(80, le32(38)), "OBJECTS8", WAD_OUTSIDE, 0, 0},
+      {"negative size", with(80, le32(0xFFFFFFFF)), "OBJECTS8", WAD_OUTSIDE, 0, 0},
+      {"offset past the end", with(76, le32(0x7FFFFFF0)), "OBJECTS8", WAD_OUTSIDE, 0, 0},
+      {"cut in the directory", good.substr(0, good.size() - 1), "MAP", WAD_DAMAGED, 0, 0},
+      {"no header", good.substr(0, 45), "MAP", WAD_DAMAGED, 0, 0},
+      {"magic", with(40, "QWAD"), "MAP", WAD_DAMAGED, 0, 0},
+      {"huge count", with(44, le32(0x7FFFFFFF)), "MAP", WAD_DAMAGED, 0, 0},
+      {"negative directory", with(48, le32(0xFFFFFFF0)), "MAP", WAD_DAMAGED, 0, 0},
+  };
+  for (const auto &c : cases) {
+    size_t offset = 0, length = 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(c.file.data());
+    EXPECT_EQ(wad_find(bytes, c.file.size(), c.name, &offset, &length), c.expect) << c.what;
+    if (c.expect == WAD_FOUND) {
+      EXPECT_EQ(offset, c.offset) << c.what;
+      EXPECT_EQ(length, c.length) << c.what;
+    }
+  }
+}
+
 }  // namespace

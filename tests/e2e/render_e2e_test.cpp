@@ -55,10 +55,12 @@ TEST(RenderE2E, ThePictureShowsTheMapAsTheEditorsViewDoes) {
   };
   std::vector<unsigned char> first, second;
   int sw = 0, sh = 0;
-  // Key 3 opens the Sprites page; it is shown once its view matches most squares.
+  // The Sprites tab opens the Sprites page (clicked: the editor's pointer then
+  // stands on the tab, away from the view); it is shown once its view
+  // matches most squares.
   int matched = 0;
   ASSERT_TRUE(e2e::wait_until(20, [&] {
-    x.xdotool("key 3");
+    x.xdotool("mousemove 220 14 click 1");
     first = x.screenshot(&sw, &sh);
     if (first.empty()) return false;
     matched = 0;

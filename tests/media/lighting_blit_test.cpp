@@ -10,14 +10,16 @@
 
 namespace {
 
-// Source units with zeros among them; the destination's units are all
-// 0xAA..., and one guard unit on each side must survive.
+// Source units with zeros among them, long enough for the copy's runs of
+// sixteen bytes and their tails; the destination's units are all 0xAA...,
+// and one guard unit on each side must survive.
 template <typename Unit>
 void check_masked_copy(int depth) {
   lighting_use_depth(depth);
   const Unit mark = static_cast<Unit>(0xAAAAAAAAu);
-  const std::vector<Unit> src = {0, 1, 0, static_cast<Unit>(~Unit(0)), 7, 0, 0, 0x40};
-  for (int count : {0, 1, 3, 8}) {
+  std::vector<Unit> src = {0, 1, 0, static_cast<Unit>(~Unit(0)), 7, 0, 0, 0x40};
+  for (int k = 0; k < 45; k++) src.push_back(k % 3 == 0 ? 0 : static_cast<Unit>(Unit(1) << (k % (8 * sizeof(Unit)))));
+  for (int count : {0, 1, 3, 8, 16, 17, 33, 53}) {
     std::vector<Unit> dest(src.size() + 2, mark);
     darken_blit(dest.data() + 1, src.data(), count);
     EXPECT_EQ(dest.front(), mark);

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "fixture.h"
 #include "media/media.h"
@@ -63,6 +66,37 @@ TEST_F(CacheTest, ConversionIsCachedAndReused) {
   const int second_colour = drawn(SPlist[0], 2, 2);
   Load();
   EXPECT_EQ(drawn(SPlist[0], 2, 2), second_colour);
+}
+
+// Cache files are written beside the loading; when the load returns every
+// one is complete under its name and no temporary file is left, also for a
+// picture that two sprites name (converted twice before its cache exists).
+TEST_F(CacheTest, EveryCacheFileIsCompleteWhenTheLoadReturns) {
+  std::string script = "section: sprites\n";
+  for (int i = 0; i < 40; i++) {
+    Write("gfx/p" + std::to_string(i) + ".cel", make_cel(5 + i % 7, 3 + i % 5, 9 + i));
+    script += "s" + std::to_string(i) + " gfx/p" + std::to_string(i) + ".cel\n";
+  }
+  script += "twin gfx/p0.cel\nsection: sequences\nquickname q s0\n";
+  Script(script);
+  Load();
+  for (int i = 0; i < 40; i++) {
+    const std::string cache = cachedir + "gfx/p" + std::to_string(i) + ".cel";
+    int key = 0;
+    RLE_SPRITE *read = load_rle_sprite(cache.c_str(), &key);
+    ASSERT_NE(read, nullptr) << cache;
+    EXPECT_EQ(read->w, 5 + i % 7);
+    EXPECT_EQ(read->h, 3 + i % 5);
+    EXPECT_EQ(read->size, SPlist[i].image->size);
+    EXPECT_EQ(memcmp(read->dat, SPlist[i].image->dat, static_cast<size_t>(read->size)), 0) << cache;
+    EXPECT_EQ(key, SPlist[i].keycol);
+    destroy_rle_sprite(read);
+  }
+  EXPECT_EQ(SPlist[40].w, SPlist[0].w);
+  int others = 0;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(cachedir))
+    if (e.is_regular_file() && e.path().extension() != ".cel" && e.path().parent_path().filename() == "gfx") others++;
+  EXPECT_EQ(others, 0);
 }
 
 TEST_F(CacheTest, DamagedCacheIsRebuilt) {

@@ -225,8 +225,16 @@ int maptool::export_tmx(int number, const std::string &out, const std::string &s
 
   Tileset sets[SETS];
   for (int t = 0; t < TItot; t++) sets[TILES].entries.push_back(from_rle(first_frame(TIlist[t].form)));
-  for (int t = 0; t < RTtot; t++) sets[ROOF].entries.push_back(t ? from_rle(RTlist[t].image) : Entry());
-  for (int t = 0; t < LTtot; t++) sets[LIGHTS].entries.push_back(t ? from_lightmap(LTlist[t].bitmap) : Entry());
+  // A roof or light number past its table (the editor draws nothing for it)
+  // still gets its gid, in an empty entry: the import gives it back.
+  int roofs = RTtot, lights = LTtot;
+  for (size_t k = 0; k < squares; k++) {
+    roofs = std::max(roofs, m->roof[k] + 1);
+    lights = std::max(lights, m->light[k] + 1);
+  }
+  for (int t = 0; t < roofs; t++) sets[ROOF].entries.push_back(t && t < RTtot ? from_rle(RTlist[t].image) : Entry());
+  for (int t = 0; t < lights; t++)
+    sets[LIGHTS].entries.push_back(t && t < LTtot ? from_lightmap(LTlist[t].bitmap) : Entry());
 
   // The objects on the squares, in the object file's order, and the
   // pictures they show.

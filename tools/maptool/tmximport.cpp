@@ -38,6 +38,7 @@ constexpr long long MAX_FILE = 512LL << 20;    // bytes of a TMX read at all
 constexpr size_t MAX_OBJECTS = 1000000;        // objects in the object layer
 constexpr size_t MAX_NEW_OBJECTS = 250000;     // objects it may add (each takes kilobytes)
 constexpr int MAX_REPORTS_PER_LAYER = 10;      // then one line tells how many more
+constexpr int MAX_REPORTS = 100;               // problems printed of one TMX
 
 class Reader {
  public:
@@ -56,9 +57,9 @@ class Reader {
   int line_at(size_t offset) const {
     return static_cast<int>(std::upper_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin()) + 1;
   }
+  // Only the first MAX_REPORTS problems are printed; the summary counts all.
   void error(int line, const std::string &text) {
-    errors_++;
-    maptool::problem_as_named(shown_, line, text);
+    if (++errors_ <= MAX_REPORTS) maptool::problem_as_named(shown_, line, text);
   }
   void error(const pugi::xml_node &n, const std::string &text) { error(line_of(n), text); }
   int errors() const { return errors_; }
@@ -498,8 +499,9 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
                         "ending in -" + set_names[k] + ".tsx)");
 
   // The three layers.
-  const long long counts[OBJECTS] = {TItot, RTtot, LTtot};
-  const long long limits[OBJECTS] = {NO_TILE, 256, 256};  // what a square of the grid can hold
+  // Tile numbers must be the project's tiles; roof and light numbers are
+  // bytes, and one past its table (drawn as nothing) is kept as it is.
+  const long long numbers[OBJECTS] = {std::min<long long>(TItot, NO_TILE), 256, 256};
   const long long nones[OBJECTS] = {NO_TILE, 0, 0};
   std::vector<uint32_t> grid[OBJECTS];
   pugi::xml_node layer_of[OBJECTS];
@@ -517,8 +519,9 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
       rd.error(map, std::string("the map has no tile layer '") + set_names[k] + "'");
       continue;
     }
-    if (!layer_gids(rd, layer_of[k], set_names[k], w, h, &grid[k])) continue;
-    layer_numbers(rd, layer_of[k], set_names[k], ranges[k], std::min(counts[k], limits[k]), nones[k], w, &grid[k]);
+    if (!layer_gids(rd, layer_of[k], set_names[k], w, h, &grid[k]) || !ranges[k].present) continue;
+    layer_numbers(rd, layer_of[k], set_names[k], ranges[k],
+                  std::min(numbers[k], ranges[k].end - ranges[k].first), nones[k], w, &grid[k]);
   }
 
   // The objects of the map: on squares (by save id) and inside containers.
@@ -650,8 +653,9 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
   }
 
   if (rd.errors()) {
-    fprintf(stderr, "maptool: map %d was not changed: %s has %d problem%s (above)\n", number, shown_in.c_str(),
-            rd.errors(), rd.errors() == 1 ? "" : "s");
+    fprintf(stderr, "maptool: map %d was not changed: %s has %d problem%s (%s)\n", number, shown_in.c_str(),
+            rd.errors(), rd.errors() == 1 ? "" : "s",
+            rd.errors() > MAX_REPORTS ? "the first 100 above" : "above");
     return 1;
   }
 

@@ -83,10 +83,22 @@ int distinct_colours(const Shot &s, int x1, int y1, int x2, int y2) {
   return static_cast<int>(seen.size());
 }
 
-bool same_region(const Shot &a, const Shot &b, int x1, int y1, int x2, int y2) {
-  for (int y = y1; y <= y2; y++)
-    for (int x = x1; x <= x2; x++)
-      if (a.colour(x, y) != b.colour(x, y)) return false;
+// Two shots show the same page. The editor draws its own pointer into the
+// picture, and where it stands when a shot is taken is up to how soon the
+// pointer's motion reached the editor: the shots may differ in the two
+// pointer-sized places where the pointer stands in one or the other, and
+// nowhere else.
+bool same_page(const Shot &a, const Shot &b) {
+  std::vector<std::pair<int, int>> pointers;  // the tip of each, found first row by row
+  for (int y = 0; y < a.h && y < b.h; y++)
+    for (int x = 0; x < a.w && x < b.w; x++) {
+      if (a.colour(x, y) == b.colour(x, y)) continue;
+      bool known = false;
+      for (auto [px, py] : pointers) known |= x >= px - 4 && x < px + 16 && y >= py && y < py + 24;
+      if (known) continue;
+      if (pointers.size() == 2) return false;
+      pointers.emplace_back(x, y);
+    }
   return true;
 }
 
@@ -322,9 +334,7 @@ TEST_F(EditorE2E, TabsAndKeysOpenEveryPageAndEachIsShot) {
   Shot again = snap("about_again");
 
   ASSERT_TRUE(about.ok() && world.ok() && background.ok() && connections.ok() && again.ok());
-  // The pointer is drawn into the shots too; the page itself lies left of
-  // where it rests.
-  EXPECT_TRUE(same_region(about, again, 0, 0, 530, 290)) << "the About page is built the same way each time";
+  EXPECT_TRUE(same_page(about, again)) << "the About page is built the same way each time";
   EXPECT_NE(about.rgb, world.rgb);
   // World view's overview holds the map's colours; the painting modes'
   // pages show the map view; the connections page its own box.

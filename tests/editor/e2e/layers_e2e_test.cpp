@@ -101,7 +101,19 @@ TEST_F(LayersE2E, PaintRoofsAndLightsSeeTheDarknessSaveAndFindThemAgain) {
   EXPECT_GT(preview.brightness(tx1 + 8, ty1 + 8, tx2, ty2), 1.5 * preview.brightness(dx1, dy1, dx2, dy2))
       << "and the torch lights its room";
 
-  // Painting lights, in the "1/2" display.
+  // The second house: a wide light and a small one.
+  view_at(24, 9);
+  e2e::Shot second = ed_.snap("lights_preview_second_house");
+  ASSERT_TRUE(second.ok());
+  auto square = [&](int col, int row) {
+    const int x1 = VIEW_X + col * CELL, y1 = VIEW_Y + row * CELL;
+    return second.brightness(x1 + 8, y1 + 8, x1 + 31, y1 + 31);
+  };
+  EXPECT_GT(square(7, 4), 1.5 * square(4, 1)) << "the wide light at (30, 12)";
+  EXPECT_GT(square(2, 6), 1.5 * square(4, 1)) << "the small light at (26, 15)";
+
+  // Painting lights, in the "1/2" display, back in the first house.
+  view_at(6, 6);
   ed_.click(526 + 10, 104 + 10);
   ed_.click(slot_x(1), SLOT_Y);            // L: light map 1
   ed_.click(cell_x(5), cell_y(5));         // (11, 11)

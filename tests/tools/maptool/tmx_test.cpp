@@ -220,6 +220,20 @@ TEST_F(TmxTest, ImportingTheExportUnchangedGivesByteIdenticalMapFiles) {
   for (const char *ext : kFiles) EXPECT_EQ(read(ext), before_[k++]) << ext << " after the editor's rewrite";
 }
 
+// Roof and light numbers past their tables are drawn as nothing by the
+// editor, but they are the map's: they come back too.
+TEST_F(TmxTest, RoofAndLightNumbersPastTheirTablesComeBack) {
+  std::string mz2 = read(".mz2"), mz3 = read(".mz3");
+  mz2[40] = static_cast<char>(200);
+  mz3[41] = static_cast<char>(255);
+  write(".mz2", mz2);
+  write(".mz3", mz3);
+  ASSERT_EQ(maptool("export-tmx game 1 out/past.tmx").status, 0);
+  ASSERT_EQ(maptool("import-tmx game 1 out/past.tmx").status, 0);
+  EXPECT_EQ(read(".mz2"), mz2);
+  EXPECT_EQ(read(".mz3"), mz3);
+}
+
 TEST_F(TmxTest, TheTmxEditorReadsTheLayersAndObjectsOfTheExport) {
   ASSERT_EQ(tiled("json", "out/m.tmx", "out/m.json"), 0);
   const std::string json = testutil::read_file(tmp_.file("out/m.json"));
@@ -249,6 +263,25 @@ TEST_F(TmxTest, TheTmxEditorReadsTheLayersAndObjectsOfTheExport) {
   // Every object of the editor's JSON has a "rotation"; the layers have none.
   EXPECT_EQ(count(json, "\"rotation\":"), count(tmx_, "<object "));
   EXPECT_NE(json.find("\"name\":\"saveid\""), std::string::npos);
+
+  // The TMX editor's own picture of the export (its rasterizer, without the
+  // lights layer's glow) is the editor's view of the map: tiles, objects
+  // with their sprites at their squares, roofs over them. Only translucent
+  // and shadow objects, which it draws solid, may differ.
+  int status = -1;
+  testutil::run_command("cd '" + tmp_.path() + "' && QT_QPA_PLATFORM=offscreen HOME='" + tmp_.file("home") +
+                            "' XDG_RUNTIME_DIR='" + tmp_.file("home") +
+                            "' tmxrasterizer --hide-layer lights out/m.tmx out/tiled.png 2>&1",
+                        &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(maptool("render game 1 out/ours.png --roofs").status, 0);
+  Picture theirs = picture(tmp_.file("out/tiled.png")), ours = picture(tmp_.file("out/ours.png"));
+  ASSERT_EQ(theirs.w, ours.w);
+  ASSERT_EQ(theirs.h, ours.h);
+  long differ = 0;
+  for (int y = 0; y < ours.h; y++)
+    for (int x = 0; x < ours.w; x++) differ += memcmp(theirs.at(x, y), ours.at(x, y), 3) != 0;
+  EXPECT_LT(differ, static_cast<long>(ours.w) * ours.h / 1000) << "pixels that differ";
 }
 
 TEST_F(TmxTest, AMapEditedAndSavedByTheTmxEditorIsImported) {
@@ -394,6 +427,16 @@ TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
     EXPECT_EQ(r.out, "");
     expect_map_files_unchanged(c.name);
   }
+  // A TMX with very many problems: the first hundred are listed.
+  std::string dragons;
+  for (int k = 0; k < 150; k++) dragons += "  <object type=\"dragon\" x=\"0\" y=\"0\"/>\n";
+  testutil::write_file(tmp_.file("out/bad.tmx"), std::string(tmx_).insert(tmx_.find("</objectgroup>"), dragons));
+  Outcome many = maptool("import-tmx game 1 out/bad.tmx");
+  EXPECT_EQ(many.status, 1);
+  EXPECT_EQ(count(many.err, ": error: unknown template 'dragon'"), 100) << many.err;
+  EXPECT_NE(many.err.find("out/bad.tmx has 150 problems (the first 100 above)"), std::string::npos) << many.err;
+  expect_map_files_unchanged("many problems");
+
   Outcome missing = maptool("import-tmx game 1 out/none.tmx");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("maptool: cannot read 'out/none.tmx': No such file or directory"), std::string::npos)
@@ -405,20 +448,41 @@ TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
 // a crash: bytes of the export overwritten, cut, and doubled at random.
 TEST_F(TmxTest, DamagedTmxFilesNeverBringTheImportDown) {
   std::mt19937 random(23);
-  for (int round = 0; round < 24; round++) {
-    std::string t = tmx_;
-    const int kind = round % 3;
+  // Elements nested 200,000 deep, and entities that would grow to ten
+  // gigabytes if they were expanded.
+  const size_t group = tmx_.find("<objectgroup");
+  std::string open, close;
+  for (int k = 0; k < 200000; k++) open += "<a>", close += "</a>";
+  std::string deep = tmx_;
+  deep.insert(deep.find('>', group) + 1, open + close);
+  std::string dtd = "<!DOCTYPE map [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char e = 'b'; e <= 'j'; e++) {
+    std::string ten;
+    for (int k = 0; k < 10; k++) ten += std::string("&") + static_cast<char>(e - 1) + ";";
+    dtd += std::string("<!ENTITY ") + e + " \"" + ten + "\">";
+  }
+  std::string laughs = tmx_;
+  laughs.insert(laughs.find("<map "), dtd + "]>\n");
+  laughs.insert(laughs.find("name=\"extra\" value=\"") + 21, "&j;");
+  const std::string fixed[] = {deep, laughs};
+  for (int round = 0; round < 26; round++) {
+    std::string t = round < 2 ? fixed[round] : tmx_;
+    const int kind = round < 2 ? -1 : round % 3;
     if (kind == 0) {
       for (int k = 0; k < 8; k++) t[random() % t.size()] = static_cast<char>(random() % 256);
     } else if (kind == 1) {
       t.resize(random() % t.size());
-    } else {
+    } else if (kind == 2) {
       size_t at = random() % t.size(), n = random() % 200;
       t.insert(at, t.substr(at, n));
     }
     testutil::write_file(tmp_.file("out/damaged.tmx"), t);
     Outcome r = maptool("import-tmx game 1 out/damaged.tmx");
     EXPECT_TRUE(r.status == 0 || r.status == 1) << "round " << round << ": status " << r.status << "\n" << r.err;
+    if (round == 0) EXPECT_EQ(r.status, 0) << "elements of its own are left alone\n" << r.err;
+    if (round == 1)
+      EXPECT_NE(r.err.find("map property 'extra' must be 200 hexadecimal digits"), std::string::npos)
+          << "the entity is not expanded\n" << r.err;
     if (r.status == 1) {
       EXPECT_NE(r.err.find("out/damaged.tmx"), std::string::npos) << r.err;
       int k = 0;
