@@ -565,6 +565,21 @@ __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness
     uint8_t *p = dest->line[y];
     const uint8_t *dk = darkness->line[y];
     int x = 0;
+    // Sixty-four pixels under full darkness, the common case, first.
+    for (; x + 64 <= w; x += 64) {
+      const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
+      const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x + 32));
+      const __m256i lit = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d0, below32), d0),
+                                          _mm256_cmpeq_epi8(_mm256_min_epu8(d1, below32), d1));
+      if (!_mm256_testz_si256(lit, lit))
+        break;
+      const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
+      const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x + 32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x),
+                          _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px0, zero)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x + 32),
+                          _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px1, zero)));
+    }
     for (; x + 32 <= w; x += 32) {
       const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
       const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -36,6 +37,30 @@ void start_allegro() {
   if (allegro_init() == 0) return;
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
     quil_safepanic("Could not start Allegro", allegro_error);
+}
+
+// Ctrl-C, kill and a closed terminal. Allegro's own handlers shut the
+// library down inside the signal, which can hang in the middle of a drawing
+// and would end the run without the exit save. The first signal leaves the
+// main loop as Quit does (a dialog that is open is answered first), so the
+// map is offered for saving; a second one ends the run at once.
+volatile sig_atomic_t interrupted = 0;
+
+void on_signal(int) {
+  if (interrupted) {
+    static const char msg[] = "mapwright: interrupted again, quitting without saving\n";
+    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    (void)ignored;
+    _exit(1);
+  }
+  interrupted = 1;
+}
+
+void catch_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 char newbootlog[STARTUP_PATH_MAX + 1];
@@ -194,9 +219,14 @@ int main(int argc, char **argv) {
   EdUpdateFunc = nullptr;
 
   // 38: dispatch, the mode's update, and a rest while nothing happens.
+  catch_signals();
   do {
     EditorPass();
-  } while (running);
+  } while (running && !interrupted);
+  if (interrupted) {
+    fprintf(stderr, "mapwright: interrupted; the map is offered for saving before quitting\n");
+    ilog_printf("Interrupted\n");
+  }
 
   // 39: the map is saved whatever the user did (unless the designer cancels
   // the question, or gives up after a failed save).
@@ -213,6 +243,6 @@ int main(int argc, char **argv) {
 
   // 41
   printf("Thankyou for using the ZAR World Editor.\n");
-  return 0;
+  return interrupted ? 1 : 0;
 }
 END_OF_MAIN()

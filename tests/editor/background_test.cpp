@@ -20,32 +20,10 @@
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
+#include "scriptedinput.h"
 #include "support/testutil.h"
 
 namespace {
-
-// ---------------------------------------------------------------- scripted input
-
-int fed_key = 0;
-int key_waiting() { return fed_key != 0; }
-int key_read() {
-  int k = fed_key;
-  fed_key = 0;
-  return k;
-}
-
-int mouse_px = 0, mouse_py = 0;
-int held = 0;        // buttons held for every read (a drag)
-int pressed = 0;     // buttons seen by the next read only (a click)
-int read_mx() { return mouse_px; }
-int read_my() { return mouse_py; }
-int read_mb() {
-  if (held) return held;
-  int b = pressed;
-  pressed = 0;
-  return b;
-}
-void no_pause(int) {}
 
 // ---------------------------------------------------------------- scripted dialogs
 
@@ -91,9 +69,7 @@ class Background : public EditorTest {
     UseTiles(TILES);
 
     ZG_Init(128);
-    media_install_key_hooks(key_waiting, key_read);
-    zg_input = {read_mx, read_my, read_mb, no_pause};
-    held = pressed = 0;
+    scripted::Start();
     key_shifts = 0;
     BG_dialogs = {fake_confirm, fake_notify, fake_value, fake_value_p};
     asked.clear();
@@ -122,10 +98,8 @@ class Background : public EditorTest {
     }
     save_atomic_fault = nullptr;
     key_shifts = 0;
-    held = pressed = 0;
     BG_DefaultDialogs();
-    media_install_key_hooks(nullptr, nullptr);
-    ZG_DefaultInput();
+    scripted::Stop();
     TIlist = saved_list_;
     TItot = saved_tot_;
     L_bgtile = 0;
@@ -142,27 +116,9 @@ class Background : public EditorTest {
     BG_GoFocal();
     ASSERT_EQ(focus, FOCUS_BACKGROUND);
   }
-  void Press(int scancode) {
-    fed_key = scancode << 8;
-    ZG_Dispatch();
-  }
-  // A click with the toolkit's pointer at (tx, ty): the real pointer is 4
-  // pixels further right and down.
-  void Click(int tx, int ty, int button = 1) {
-    mouse_px = tx + 4;
-    mouse_py = ty + 4;
-    held = 0;
-    pressed = button;
-    ZG_Dispatch();
-  }
-  // One dispatch with the button held at (tx, ty): one step of a drag.
-  void Drag(int tx, int ty, int button = 1) {
-    mouse_px = tx + 4;
-    mouse_py = ty + 4;
-    held = button;
-    ZG_Dispatch();
-    held = 0;
-  }
+  static void Press(int scancode) { scripted::Press(scancode); }
+  static void Click(int tx, int ty, int button = 1) { scripted::Click(tx, ty, button); }
+  static void Drag(int tx, int ty, int button = 1) { scripted::Drag(tx, ty, button); }
   // The middle of view cell (col, row) in toolkit coordinates.
   static int CellX(int col) { return VIEW_X + 32 * col + 10; }
   static int CellY(int row) { return VIEW_Y + 32 * row + 10; }

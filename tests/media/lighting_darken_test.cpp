@@ -155,8 +155,15 @@ TEST_P(LightingVersions, EveryWayGivesThePlainPicture) {
       if (x % 5 == 0) v = 0;
       if (x % 7 == 0) v &= 0x00030303;
       set_pixel(parent.get(), x, y, v);
-      // Full darkness with holes: every third row is noise.
-      darkness->line[y][x] = y % 3 == 0 ? rng() & 0xFF : (rng() % 9 == 0 ? rng() % 32 : 40 + rng() % 200);
+      // Noise; full darkness (32 and above) with one lit pixel somewhere;
+      // full darkness all along.
+      const int full = 32 + int(rng() % 224);
+      if (y % 3 == 0)
+        darkness->line[y][x] = rng() & 0xFF;
+      else if (y % 3 == 1)
+        darkness->line[y][x] = x == (y * 13) % W ? rng() % 32 : full;
+      else
+        darkness->line[y][x] = full;
     }
   auto run = [&](const DarkenWay &way, bool single) {
     UseDarkenWay use(way, depth);

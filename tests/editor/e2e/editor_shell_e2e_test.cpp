@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -397,6 +398,26 @@ TEST_F(EditorE2E, PaintedBlocksSurviveSaveQuitAndRestart) {
   quit(-1);
   expect_clean_exit();
   EXPECT_TRUE(Same(file(1, ".map"), want));
+}
+
+// Ctrl-C (or kill) leaves the editor as Quit does: the exit save is offered,
+// so the painted block is not lost, and the run ends with status 1.
+TEST_F(EditorE2E, AnInterruptOffersTheExitSaveInsteadOfHanging) {
+  start();
+  key("1");
+  click(500, 256);
+  click_cell(width_ - 2, 40);
+  park();
+  settle();
+  ed_->signal(SIGINT);
+  key("Return");  // the exit save's question, under the open map's number
+  ASSERT_EQ(ed_->wait(20), 1) << out();
+  EXPECT_NE(out().find("mapwright: interrupted"), std::string::npos) << out();
+  std::string want = original_[".map"];
+  for (int cy = 40; cy < 48; cy++)
+    for (int cx = width_ - 8; cx < width_; cx++) set_tile(want, width_, cx, cy, 0);
+  EXPECT_TRUE(Same(file(1, ".map"), want));
+  EXPECT_TRUE(Same(file(1, ".mz1"), original_[".mz1"]));
 }
 
 TEST_F(EditorE2E, RightClickNearTheEdgeThenAPaintingModeShowsOnlyTheMap) {
