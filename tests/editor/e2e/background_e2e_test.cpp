@@ -460,8 +460,15 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
   do_until(button_at(400, 300), cell_shows(col, row, le16(pf, 2 * (8 * col + row))), "the prefab of the last run");
   quit_saving();
   std::string again = saved();
+  ASSERT_EQ(again.size(), got.size());
   for (int k = 0; k < 64; k++)
     EXPECT_EQ(tile(again, k / 8, 8 + k % 8), le16(pf, 2 * k)) << "prefab entry " << k << " pasted";
+  // Everything else is as the first run left it: the map was read back whole.
+  for (int cy = 0; cy < height_; cy++)
+    for (int cx = 0; cx < width_; cx++) {
+      if (cx < 8 && cy >= 8 && cy < 16) continue;
+      EXPECT_EQ(tile(again, cx, cy), tile(got, cx, cy)) << "after the restart, " << cx << "," << cy;
+    }
 }
 
 }  // namespace
