@@ -58,7 +58,7 @@ pe_ir=$(instructions "$build/tools/pescript/pescript" $files)
 lu_ir=$(instructions "$luac" -p same.lua)
 if [ -n "$pe_ir" ] && [ -n "$lu_ir" ]; then
   awk -v pe="$pe_ir" -v lu="$lu_ir" 'BEGIN {
-    printf "instructions (callgrind): pescript %d, luac -p %d; ratio (luac over pescript): %.2f\n", pe, lu, lu / pe
+    printf "instructions (callgrind): pescript %.0f, luac -p %.0f; ratio (luac over pescript): %.2f\n", pe, lu, lu / pe
   }'
 else
   echo "instructions: valgrind not installed (apt-get install valgrind)"

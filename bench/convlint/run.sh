@@ -77,7 +77,7 @@ c_ir=$(instructions "$convlint" "$file")
 g_ir=$(instructions grep -c '\[page=' "$file")
 if [ -n "$c_ir" ] && [ -n "$g_ir" ]; then
   awk -v c="$c_ir" -v g="$g_ir" 'BEGIN {
-    printf "instructions (callgrind): convlint %d, grep %d; ratio %.2f\n", c, g, c / g
+    printf "instructions (callgrind): convlint %.0f, grep %.0f; ratio %.2f\n", c, g, c / g
   }'
 else
   echo "instructions: valgrind not installed (apt-get install valgrind)"

@@ -32,6 +32,12 @@ echo "cold load (empty cache):  $cold"
 echo "warm load (cache filled): $warm"
 printf 'cat of the pictures:      %.3f s\n' "$cat_time"
 printf 'cat of the cache files:   %.3f s\n' "$cache_cat"
+# The loader prints its time last, as "...: 0.123 s".
+cold_s=$(echo "$cold" | awk '{ print $(NF - 1) }')
+warm_s=$(echo "$warm" | awk '{ print $(NF - 1) }')
+awk -v c="$cold_s" -v w="$warm_s" -v p="$cat_time" -v k="$cache_cat" 'BEGIN {
+  printf "ratio cold load / cat of the pictures: %.2f;  warm load / cat of the cache files: %.2f\n", c / p, w / k
+}'
 
 # Instructions executed (callgrind) by CMD...; nothing without valgrind.
 instructions() {
