@@ -96,11 +96,11 @@ TEST_F(SavetoolTest, ASaveOfTheDemoDescribesItsStart) {
        })
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "in\n" << r.out;
   // The same map saved again over it replaces it whole.
-  r = savetool("save game 1 slot \"Second\" --player Mara");
+  r = savetool("save game 1 slot \"Second\" --player Mira");
   ASSERT_EQ(r.status, 0) << r.err;
   r = savetool("info slot");
   EXPECT_NE(r.out.find("title: Second\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("player: Mara (villager), object "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("player: Mira (villager), object "), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(tmp_.file("slot.new")));
 }
 
