@@ -404,6 +404,9 @@ void ZG_Text(int px, int py, const char *text, int colour) {
 void ZG_WaitForRelease() {
   int b = 0;
   for (int i = 0; i < RELEASE_POLLS; i++) {
+    // Waiting for the buttons to be up: a press a modal dialog of the
+    // handler has already answered does not hold them down.
+    pressed_since_dispatch = 0;
     b = zg_input.mouse_b();
     if (!b) return;
     zg_input.pause(50);

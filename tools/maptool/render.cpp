@@ -56,6 +56,7 @@ int maptool::render(int number, const std::string &out, const std::string &shown
   gamewin = need(create_bitmap_ex(32, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
   lightsmap = need(create_bitmap_ex(32, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
   darkmap = need(create_bitmap_ex(8, VIEW_CELLS * CELL, VIEW_CELLS * CELL));
+  darken_detect_cpu();  // as the editor's media start-up does, for the packed darkening
   darken_init(32);
   set_trans_blender(0, 0, 0, 128);
   eyesore = marker("eyesore.cel");

@@ -270,3 +270,35 @@ TEST_F(Placing, TheFieldsShowTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Placing, RetypingAFilledContainerEmptiesItAndTheNextRetypeFillsIt) {
+  OBJECT *chest = At("chest", 3, 3);
+  CreateContents(chest);
+  int live = Live();
+  objsel = chest;
+  ask.picks = {"CHEST", "CHEST"};
+  OB_Edit();
+  EXPECT_EQ(chest->pocket, nullptr) << "contents it held are freed, none are made";
+  EXPECT_EQ(Live(), live - 2);
+  OB_Edit();
+  EXPECT_EQ(ChainNames(chest->pocket), "key bag");
+  EXPECT_EQ(Live(), live);
+}
+
+TEST_F(Placing, CopiesOfADecorativeObjectShareTheirTemplateAgain) {
+  snprintf(OB_lasttype, sizeof OB_lasttype, "bush");
+  Point(CellX(1), CellY(1), 0);
+  OB_QuickInsert();
+  ASSERT_TRUE(OB_IsSharedDecor(objsel));
+  OB_CopyView(nullptr);
+  mapx = 10;
+  OB_PasteView(nullptr);
+  OBJECT *copy = GetRawObjectBase(11, 1);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(OB_IsSharedDecor(copy)) << "written as a decorative line, as the original";
+  EXPECT_EQ(copy->stats, CHlist[getnum4char("bush")].stats);
+}
+
+}  // namespace

@@ -249,3 +249,40 @@ TEST_F(Screen, RandomAsksFirstAndChoosesATypeOnceWhenThereIsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Screen, OwnerDistanceAndPositionFields) {
+  OBJECT *owner = Person("Lord", 30, 2);
+  OBJECT *key = At("key", 3, 7);
+  objsel = key;
+  Press(KEY_F8);
+  EXPECT_TRUE(ask.notices.empty()) << "no owner: nothing to say";
+  key->stats->owner = owner;
+  Press(KEY_F8);
+  EXPECT_EQ(ask.notices.back(), "X/Y distances to owner are 27,5 / ");
+  // The object's X field takes any column of the map, the view's only a corner.
+  ask.numbers = {31, 40, 20};
+  Dispatch(324 + 6, 296 + 6, 1);
+  EXPECT_EQ(key->x, 31);
+  EXPECT_EQ(GetRawObjectBase(31, 7), key);
+  Dispatch(24 + 6, 40 + 6, 1);
+  EXPECT_EQ(mapx, 0) << "40 is past the last corner (24): the default stays";
+  Dispatch(24 + 6, 40 + 6, 1);
+  EXPECT_EQ(mapx, 20);
+  EXPECT_STREQ(ZGlist[MapXpos_Id].text, "X:    20");
+}
+
+TEST_F(Screen, TheExcludeToggleShowsOnlyTheSelectedType) {
+  OBJECT *key = At("key", 1, 1);
+  At("coin", 2, 2);
+  objsel = key;
+  Dispatch(486 + 6, 72 + 6, 1);  // "Exclude OFF" -> "Exclude ON "
+  EXPECT_EQ(sx_proj, 0);
+  Dispatch(486 + 6, 72 + 6, 1);
+  EXPECT_EQ(sx_proj, 1);
+  Dispatch(486 + 6, 128 + 6, 1);
+  EXPECT_EQ(ow_proj, 1);
+}
+
+}  // namespace

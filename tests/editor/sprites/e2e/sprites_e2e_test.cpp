@@ -1,0 +1,455 @@
+// Sprites mode as a designer uses it: the real mapwright on a copy of the
+// demo game under a private X server, driven with real key presses and
+// clicks (xdotool). Objects of every kind are made and configured (name,
+// owner, tag, statistics, behaviour, a schedule entry with a target, a
+// chest's contents), one is dragged, one turned, one deleted, a screen is
+// cut and pasted elsewhere and a decorative object edited; then the map is
+// saved and the object file is read back block by block.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/xsession.h"
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pointer the toolkit sees is 4 pixels up and left of the real one; a
+// point a few pixels into a control's corner hits it.
+constexpr int INTO = 4 + 6;
+
+// One block of an object file: its "object N" number and its property lines
+// (key, rest), or a decorative line's type and square.
+struct Block {
+  int id = 0;
+  bool decorative = false;
+  std::string type;
+  int x = -1, y = -1;
+  int inside = 0;
+  std::multimap<std::string, std::string> props;
+  std::string get(const std::string &key) const {
+    auto it = props.find(key);
+    return it == props.end() ? "" : it->second;
+  }
+  bool at(int cx, int cy) const { return x == cx && y == cy && !inside; }
+};
+
+std::vector<Block> parse_objects(const std::string &text) {
+  std::vector<Block> blocks;
+  std::istringstream in(text);
+  std::string line;
+  Block *cur = nullptr;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key)) {
+      cur = nullptr;
+      continue;
+    }
+    if (key == "decorative") {
+      Block b;
+      std::string at;
+      b.decorative = true;
+      words >> b.type >> at >> b.x >> b.y;
+      blocks.push_back(b);
+      cur = nullptr;
+    } else if (key == "object") {
+      blocks.push_back(Block());
+      cur = &blocks.back();
+      words >> cur->id;
+    } else if (cur) {
+      std::string rest;
+      std::getline(words >> std::ws, rest);
+      if (key == "type") cur->type = rest;
+      if (key == "at") sscanf(rest.c_str(), "%d %d", &cur->x, &cur->y);
+      if (key == "inside") cur->inside = atoi(rest.c_str());
+      cur->props.emplace(key, rest);
+    }
+  }
+  return blocks;
+}
+
+class SpritesE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
+      GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
+    ASSERT_TRUE(x_.ok()) << "the X server did not start";
+    game_ = tmp_.file("game");
+    home_ = tmp_.file("home");
+    fs::create_directories(home_);
+    fs::copy(std::string(MW_SOURCE_DIR) + "/demo", game_, fs::copy_options::recursive);
+    if (!fs::exists(project("demo0001.mz1"))) GTEST_SKIP() << "the demo game has no map 1";
+    original_ = testutil::read_file(project("demo0001.mz1"));
+  }
+
+  std::string project(const std::string &name) const { return game_ + "/demo/" + name; }
+
+  void start() {
+    std::vector<std::string> args;
+    if (geteuid() == 0) {
+      int status = 0;
+      testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status);
+      args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    args.push_back(MAPWRIGHT_PATH);
+    // A fresh X server that is busy (many run at once under a parallel
+    // test run) may refuse the editor its keyboard; that start is the
+    // machine's, not the editor's, and is tried again.
+    for (int attempt = 0; attempt < 3; attempt++) {
+      ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
+                                           game_, tmp_.file("stdout.txt"));
+      ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
+          << "no About page; stdout:\n" << out();
+      if (ed_->running() || out().find("Keyboard: FAILED") == std::string::npos) break;
+      sleep(1);
+    }
+    ASSERT_TRUE(ed_->running()) << out();
+    park();
+    settle();
+  }
+  // The About page's title in the toolkit's red at (64, 64).
+  bool about_shown() {
+    int w, h;
+    std::vector<unsigned char> rgb = x_.screenshot(&w, &h);
+    if (rgb.empty()) return false;
+    int red = 0;
+    for (int y = 64; y < 72; y++)
+      for (int x = 64; x < 64 + 8 * 14; x++) {
+        const unsigned char *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        red += p[0] == 200 && p[1] == 0 && p[2] == 0;
+      }
+    return red > 40;
+  }
+  std::vector<unsigned char> screen() {
+    int w, h;
+    return x_.screenshot(&w, &h);
+  }
+  // Waits until the screen stops changing (a dialog is drawn, a page built).
+  void settle() {
+    std::vector<unsigned char> last = screen();
+    for (int i = 0; i < 40; i++) {
+      usleep(100000);
+      std::vector<unsigned char> now = screen();
+      if (now == last) return;
+      last = now;
+    }
+  }
+  // The pointer rests on the panel below the buttons, away from every control.
+  void park() { x_.xdotool("mousemove 630 472"); }
+  void key(const std::string &name) {
+    ASSERT_TRUE(x_.xdotool("key " + name)) << name;
+    settle();
+  }
+  void type(const std::string &text) {
+    for (char c : text) {
+      std::string k = c == ':' ? "colon" : std::string(1, c);
+      ASSERT_TRUE(x_.xdotool("key " + k)) << k;
+      usleep(30000);
+    }
+    settle();
+  }
+  // A press held long enough for a pass of the main loop to see it.
+  void press_at(int rx, int ry, int button) {
+    x_.xdotool("mousemove " + std::to_string(rx) + " " + std::to_string(ry));
+    usleep(150000);
+    x_.xdotool("mousedown " + std::to_string(button));
+    usleep(200000);
+    x_.xdotool("mouseup " + std::to_string(button));
+    usleep(100000);
+    settle();
+  }
+  // A click on the control whose corner is at toolkit pixel (sx, sy).
+  void click(int sx, int sy, int button = 1) {
+    press_at(sx + INTO, sy + INTO, button);
+    park();
+    settle();
+  }
+  // A click in the middle of view cell (col, row).
+  void cell(int col, int row, int button = 1) {
+    press_at(4 + 32 + 32 * col + 16, 4 + 72 + 32 * row + 16, button);
+    park();
+    settle();
+  }
+  // Holds the left button on one cell, moves over to another, lets go.
+  void drag(int c0, int r0, int c1, int r1) {
+    auto px = [](int c) { return std::to_string(4 + 32 + 32 * c + 16); };
+    auto py = [](int r) { return std::to_string(4 + 72 + 32 * r + 16); };
+    x_.xdotool("mousemove " + px(c0) + " " + py(r0));
+    usleep(150000);
+    x_.xdotool("mousedown 1");
+    usleep(200000);
+    for (int step = 1; step <= 4; step++) {
+      int c = c0 + (c1 - c0) * step / 4, r = r0 + (r1 - r0) * step / 4;
+      x_.xdotool("mousemove " + px(c) + " " + py(r));
+      usleep(150000);
+    }
+    x_.xdotool("mouseup 1");
+    usleep(150000);
+    park();
+    settle();
+  }
+  // Takes entry k of the kit's list dialog (centred, 304 x 166, list at
+  // 16, 28): a click on the first entry gives the list the keyboard, the
+  // arrows go down to the entry, Enter takes it.
+  void list_entry(int k) {
+    press_at((640 - 304) / 2 + 16 + 20, (480 - 166) / 2 + 28 + 6, 1);
+    key("Home");
+    for (int i = 0; i < k; i++) key("Down");
+    key("Return");
+    park();
+    settle();
+  }
+  // The type chooser: the name typed (upper-cased as it is typed), Enter.
+  void choose_type(const std::string &name) {
+    type(name);
+    key("Return");
+  }
+  void number(int n) {
+    type(std::to_string(n));
+    key("Return");
+  }
+
+  std::string out() const { return testutil::read_file(tmp_.file("stdout.txt")); }
+  std::string bootlog() const { return testutil::read_file(home_ + "/.zar/bootlog.txt"); }
+
+  e2e::Xvfb x_;
+  testutil::TempDir tmp_;
+  std::string game_, home_, original_;
+  std::unique_ptr<e2e::Process> ed_;
+};
+
+// Mode screen positions (toolkit pixels).
+constexpr int NAME_FIELD[] = {32, 360}, OWNER_FIELD[] = {32, 400}, TAG_FIELD[] = {420, 432};
+constexpr int NEW_ITEM[] = {300, 400}, EDIT_ITEM[] = {380, 400};
+constexpr int STATISTICS[] = {372, 368}, BEHAVIOUR[] = {468, 368}, SCHEDULE[] = {564, 336}, POCKETS[] = {300, 368};
+constexpr int CUT[] = {300, 336}, PASTE[] = {388, 336};
+constexpr int VIEW_X_FIELD[] = {24, 40}, VIEW_Y_FIELD[] = {112, 40};
+
+const Block *find(const std::vector<Block> &bs, const std::string &type, int x, int y) {
+  for (const Block &b : bs)
+    if (b.type == type && b.at(x, y)) return &b;
+  return nullptr;
+}
+
+const Block *first_of(const std::vector<Block> &bs, const std::string &type, bool named = false) {
+  for (const Block &b : bs)
+    if (b.type == type && !b.inside && b.x >= 0 && (!named || !b.get("name").empty())) return &b;
+  return nullptr;
+}
+
+// The corner of an 8 x 8 screen of the map, with a margin of three cells,
+// on which no object stands; none found: x = -1. `not_x`, `not_y`: the
+// corner of a screen it must not overlap.
+std::pair<int, int> empty_screen(const std::vector<Block> &bs, int w, int h, int not_x = -100, int not_y = -100) {
+  for (int vy = 4; vy + 12 <= h; vy += 4)
+    for (int vx = 4; vx + 12 <= w; vx += 4) {
+      if (vx < not_x + 12 && not_x < vx + 12 && vy < not_y + 12 && not_y < vy + 12) continue;
+      bool clear = true;
+      for (const Block &b : bs)
+        if (!b.inside && b.x >= vx - 3 && b.x < vx + 11 && b.y >= vy - 3 && b.y < vy + 11) clear = false;
+      if (clear) return {vx, vy};
+    }
+  return {-1, -1};
+}
+
+unsigned rd32(const std::string &b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+         static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
+  std::vector<Block> shipped = parse_objects(original_);
+  std::string tiles = testutil::read_file(project("demo0001.map"));
+  ASSERT_GT(tiles.size(), 52u);
+  const int map_w = static_cast<int>(rd32(tiles, 44)), map_h = static_cast<int>(rd32(tiles, 48));
+  const Block *owner = first_of(shipped, "villager", true);
+  const Block *torch = first_of(shipped, "torch");
+  ASSERT_TRUE(owner && torch) << "the demo map has a named villager and a torch";
+  auto [ex, ey] = empty_screen(shipped, map_w, map_h);
+  ASSERT_GE(ex, 0) << "an empty screen to furnish";
+  auto [px, py] = empty_screen(shipped, map_w, map_h, ex, ey);
+  ASSERT_GE(px, 0) << "and another to paste it on";
+  // The owner list: "-" and the persons' names in upper case, sorted.
+  std::vector<std::string> people = {"-", "TOMAS"};
+  for (const Block &b : shipped) {
+    std::string n = b.get("name");
+    if ((b.type == "villager" || b.type == "guard" || b.type == "hero") && n.size() >= 2) {
+      for (char &c : n) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      people.push_back(n);
+    }
+  }
+  std::sort(people.begin(), people.end());
+  std::string owner_upper = owner->get("name");
+  for (char &c : owner_upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  int owner_entry = static_cast<int>(std::find(people.begin(), people.end(), owner_upper) - people.begin());
+
+  start();
+  key("3");
+  auto view = [&](int vx, int vy) {
+    click(VIEW_X_FIELD[0], VIEW_X_FIELD[1]);
+    number(vx);
+    click(VIEW_Y_FIELD[0], VIEW_Y_FIELD[1]);
+    number(vy);
+  };
+  view(ex, ey);
+
+  // One object of each kind, made at the view's centre (4, 4) and moved
+  // from there with the right button: a door, a chest, a key, a large
+  // cart, a decorative bush; the villager stays at the centre.
+  const struct {
+    const char *type;
+    int col, row;
+  } kinds[] = {{"door", 1, 6}, {"chest", 6, 1}, {"key", 2, 6}, {"cart", 1, 1}, {"bush", 6, 6}};
+  for (auto &k : kinds) {
+    click(NEW_ITEM[0], NEW_ITEM[1]);
+    choose_type(k.type);
+    cell(k.col, k.row, 3);
+  }
+  click(NEW_ITEM[0], NEW_ITEM[1]);
+  choose_type("villager");
+
+  // The villager: a name, an owner from the list, a tag, more health, an
+  // activity and a schedule entry aimed at the door.
+  click(NAME_FIELD[0], NAME_FIELD[1]);
+  type("Tomas");
+  key("Return");
+  click(OWNER_FIELD[0], OWNER_FIELD[1], 3);
+  list_entry(owner_entry);
+  click(TAG_FIELD[0], TAG_FIELD[1]);
+  number(42);
+  click(STATISTICS[0], STATISTICS[1]);
+  click(128, 152);  // Health
+  number(55);
+  click(512, 352);  // Finish
+  click(BEHAVIOUR[0], BEHAVIOUR[1]);
+  click(224, 152);  // Initial behaviour: -, FOLLOWER, GUARD_DUTY, PLAYER_ACTION
+  list_entry(2);
+  click(512, 152);  // Finish
+  click(SCHEDULE[0], SCHEDULE[1]);
+  click(150, 84);   // entry 0
+  click(376, 208);  // Time
+  type("09:30");
+  key("Return");
+  click(376, 248);  // VRM called
+  list_entry(2);
+  click(376, 288);  // Target: the target page
+  cell(1, 6);       // the door
+  click(384, 112);  // Finish
+  click(616, 289);  // turned to face right
+
+  // The chest gets a coin more.
+  cell(6, 1);
+  click(POCKETS[0], POCKETS[1]);
+  click(384, 80);  // Create object
+  choose_type("coin");
+  click(384, 384);  // Finish
+
+  // The bush refuses a name of its own, and becomes a rock.
+  cell(6, 6);
+  click(NAME_FIELD[0], NAME_FIELD[1]);
+  key("Return");  // the notice
+  click(EDIT_ITEM[0], EDIT_ITEM[1]);
+  choose_type("rock");
+
+  drag(2, 6, 3, 7);  // the key
+
+  // The whole screen, cut and pasted on the other empty screen.
+  click(CUT[0], CUT[1]);
+  view(px, py);
+  click(PASTE[0], PASTE[1]);
+
+  // A torch of the village, deleted.
+  int tvx = std::min(std::max(0, torch->x - 4), map_w - 8), tvy = std::min(std::max(0, torch->y - 4), map_h - 8);
+  view(tvx, tvy);
+  cell(torch->x - tvx, torch->y - tvy);
+  key("Delete");
+
+  key("F2");
+  key("Return");  // map number 1
+  key("Escape");
+  key("y");
+  key("Escape");  // no second save at the exit
+  ASSERT_EQ(ed_->wait(20), 0) << out();
+  EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
+
+  std::string saved = testutil::read_file(project("demo0001.mz1"));
+  ASSERT_NE(saved, original_) << "the object file was written";
+  std::vector<Block> bs = parse_objects(saved);
+  std::map<int, const Block *> by_id;
+  for (const Block &b : bs)
+    if (b.id) by_id[b.id] = &b;
+  auto id_of = [&](const Block *b) { return b ? std::to_string(b->id) : std::string("?"); };
+  auto at = [&](const char *type, int col, int row) { return find(bs, type, px + col, py + row); };
+
+  const Block *mara = find(bs, "villager", owner->x, owner->y);
+  ASSERT_NE(mara, nullptr);
+  EXPECT_EQ(mara->get("name"), owner->get("name"));
+  const Block *door = at("door", 1, 6);
+  ASSERT_NE(door, nullptr) << saved;
+
+  const Block *tomas = at("villager", 4, 4);
+  ASSERT_NE(tomas, nullptr) << saved;
+  EXPECT_EQ(tomas->get("name"), "Tomas");
+  EXPECT_EQ(tomas->get("tag"), "42");
+  EXPECT_EQ(tomas->get("stats->hp"), "55");
+  EXPECT_EQ(tomas->get("stats->owner"), id_of(mara));
+  EXPECT_EQ(tomas->get("activity"), "guard_duty");
+  EXPECT_EQ(tomas->get("schedule"), "9 30 guard_duty " + id_of(door)) << "its target came along";
+  EXPECT_EQ(tomas->get("curdir"), "3");
+  int carried = 0;
+  for (const Block &b : bs) carried += b.inside == tomas->id;
+  EXPECT_EQ(carried, 1) << "a new villager carries its template's coin";
+
+  const Block *chest = at("chest", 6, 1);
+  ASSERT_NE(chest, nullptr);
+  int contents = 0, new_coins = 0;
+  for (const Block &b : bs)
+    if (b.inside == chest->id) {
+      contents++;
+      new_coins += b.type == "coin" && b.get("stats->quantity") == "1";
+    }
+  EXPECT_EQ(contents, 4) << "its template's bag, key and coin, and the new coin";
+  EXPECT_EQ(new_coins, 1);
+
+  EXPECT_NE(at("cart", 1, 1), nullptr);
+  EXPECT_NE(at("key", 3, 7), nullptr) << "dragged";
+  EXPECT_NE(at("rock", 6, 6), nullptr) << "the bush became a rock";
+  for (const Block &b : bs) {
+    EXPECT_FALSE(b.x >= ex && b.x < ex + 8 && b.y >= ey && b.y < ey + 8 && !b.inside)
+        << b.type << " left on the cut screen";
+    EXPECT_FALSE(b.decorative && b.x == px + 6 && b.y == py + 6) << "no bush left";
+  }
+  EXPECT_EQ(find(bs, "torch", torch->x, torch->y), nullptr) << "deleted";
+  for (const Block &b : bs)
+    if (b.inside) {
+      EXPECT_TRUE(by_id.count(b.inside)) << b.type << " inside " << b.inside;
+    }
+  // Every object that was shipped and not touched is still there.
+  int kept = 0, shipped_count = 0;
+  for (const Block &o : shipped) {
+    if (o.inside || &o == torch) continue;
+    shipped_count++;
+    for (const Block &b : bs)
+      if (b.type == o.type && b.x == o.x && b.y == o.y && b.decorative == o.decorative) {
+        kept++;
+        break;
+      }
+  }
+  EXPECT_EQ(kept, shipped_count);
+}
+
+}  // namespace
