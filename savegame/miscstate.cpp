@@ -679,10 +679,10 @@ constexpr long MS_MAXFILE = 256L * 1024 * 1024;
 
 MwStatus load_ms(const char *path) {
   if (!path) return MwStatus::failure("load_ms: no file name");
-  FILE *f = std::fopen(path, "rb");
+  FILE *f = savefile_open(path);
   if (!f)
     return MwStatus::failure(std::string("The saved game could not be loaded: cannot open '") + path + "': " +
-                             std::strerror(errno));
+                             (errno == EINVAL ? "it is not a file" : std::strerror(errno)));
   std::string bytes;
   char buf[65536];
   size_t n;

@@ -309,6 +309,14 @@ TEST_F(SaveGameTest, ADamagedFileChangesNothing) {
   MwStatus st = load_ms((dir + "/nothing.msd").c_str());
   EXPECT_FALSE(st);
   EXPECT_NE(st.message.find("cannot open"), std::string::npos) << st.message;
+  // Neither a directory nor a fifo is read (a fifo would wait for a writer).
+  ASSERT_EQ(mkfifo((dir + "/fifo.msd").c_str(), 0600), 0);
+  for (const char *name : {"/fifo.msd", ""}) {
+    st = load_ms((dir + name).c_str());
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.message.find("it is not a file"), std::string::npos) << st.message;
+  }
+
 }
 
 TEST_F(SaveGameTest, FatalStopsForAMissingBlockOrPlayer) {
@@ -398,6 +406,9 @@ TEST_F(SaveGameTest, NumberedSlotsAndTheirHeaders) {
   EXPECT_EQ(number, 9);
   WriteFile(home_ + "/.zarsaves/proj/slot04/proj0000.sav", "On 4/4/98 a Cessna citation was killed");
   EXPECT_EQ(read_sgheader(4, &number), nullptr) << "a short header is no save";
+  std::filesystem::create_directories(home_ + "/.zarsaves/proj/slot05");
+  ASSERT_EQ(mkfifo((home_ + "/.zarsaves/proj/slot05/proj0000.sav").c_str(), 0600), 0);
+  EXPECT_EQ(read_sgheader(5, &number), nullptr) << "a fifo is no save (and is not waited on)";
   EXPECT_FALSE(save_game(0, 1, "x"));
   EXPECT_FALSE(save_game(1000, 1, "x"));
 }
