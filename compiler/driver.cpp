@@ -406,6 +406,12 @@ void compiler_build(OBJCODE *records) {
 }
 
 void compiler_closefile() {
+  // A pass that stopped part-way still points at the file's words.
+  if (pe_words) {
+    pe_words = nullptr;
+    pe_nwords = 0;
+    pe_memo_reset();
+  }
   if (file_open) TF_term(&src);
   file_open = false;
   compilename = "sweet f-a";
