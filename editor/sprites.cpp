@@ -152,6 +152,8 @@ void OB_CheckSelection() {
 
 int OB_IsSharedDecor(const OBJECT *o) { return o && o->user && o->user->decorstate == 2 ? 1 : 0; }
 
+int OB_IsDecorative(const OBJECT *o) { return o && o->user && o->user->decorstate != 0 ? 1 : 0; }
+
 // ================================================================ placing
 
 void OB_FillContents(OBJECT *o) {
@@ -512,7 +514,7 @@ void OB_NoSelection() {
 }
 
 bool OB_RefuseDecor(const OBJECT *o) {
-  if (!OB_IsSharedDecor(o)) return false;
+  if (!OB_IsDecorative(o)) return false;
   ob_ask.notify("This is a decorative object: its settings", "are its template's and cannot be changed.");
   return true;
 }
@@ -824,7 +826,7 @@ void OB_SetTag() {
     ob_ask.notify("You need to select an object to do this", "");
     return;
   }
-  if (OB_IsSharedDecor(objsel)) {
+  if (OB_IsDecorative(objsel)) {
     ob_ask.notify("Decorative objects cannot be tagged.", "Their settings are their template's.");
     return;
   }

@@ -23,7 +23,6 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 #include "media/media.h"
-#include "startup/placeholders.h"
 
 const char *const startup_sysconfdir = "/etc/zar/";
 
