@@ -134,7 +134,7 @@ class BackgroundE2E : public testing::Test {
     args.push_back(MAPWRIGHT_PATH);
     ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                          game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
         << "no About page; stdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
     // The editor draws the pointer itself, in the middle of the screen

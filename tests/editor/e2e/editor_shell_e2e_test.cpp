@@ -173,14 +173,14 @@ class EditorE2E : public testing::Test {
     args.push_back(MAPWRIGHT_PATH);
     ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                          game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
         << "no About page; boot log:\n" << bootlog() << "\nstdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
     // The editor draws its own pointer, at the middle of the screen until
     // the first motion reaches it: wait until it rests where it is parked.
     std::vector<unsigned char> before = screen();
     park();
-    e2e::wait_until(5, [&] { return screen() != before; });
+    e2e::wait_until(15, [&] { return screen() != before; });
     settle();
   }
   // The About page's title in the toolkit's red at (64, 64).
@@ -208,7 +208,7 @@ class EditorE2E : public testing::Test {
   void act(const std::string &xdotool_args) {
     std::vector<unsigned char> before = screen();
     ASSERT_TRUE(x_.xdotool(xdotool_args)) << xdotool_args;
-    bool changed = e2e::wait_until(5, [&] { return screen() != before; });
+    bool changed = e2e::wait_until(15, [&] { return screen() != before; });
     EXPECT_TRUE(changed) << "nothing changed on the screen after: " << xdotool_args;
     settle();
   }

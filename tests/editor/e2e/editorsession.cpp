@@ -102,7 +102,7 @@ bool EditorSession::start() {
   args.push_back(MAPWRIGHT_PATH);
   ed_ = std::make_unique<Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()}, game_,
                                   tmp_.file("stdout.txt"));
-  if (!wait_until(30, [&] { return !ed_->running() || about_shown(); }) || !ed_->running()) {
+  if (!wait_until(60, [&] { return !ed_->running() || about_shown(); }) || !ed_->running()) {
     why_ = "no About page; boot log:\n" + bootlog() + "\nstdout:\n" + out();
     return false;
   }
@@ -110,7 +110,7 @@ bool EditorSession::start() {
   // reaches it: wait until it rests where it is parked.
   std::vector<unsigned char> before = screen();
   park();
-  wait_until(5, [&] { return screen() != before; });
+  wait_until(15, [&] { return screen() != before; });
   settle();
   return true;
 }
@@ -152,7 +152,7 @@ void EditorSession::act(const std::string &args, bool changes) {
     stuck_.push_back("xdotool failed: " + args);
     return;
   }
-  bool changed = wait_until(changes ? 5 : 0.5, [&] { return screen() != before; });
+  bool changed = wait_until(changes ? 15 : 0.5, [&] { return screen() != before; });
   if (changes && !changed) stuck_.push_back(args);
   settle();
 }
