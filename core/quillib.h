@@ -72,6 +72,11 @@ enum class QuilReport {
 // being reported prints "Panic Panic" and its message, and ends at once.
 [[noreturn]] void quil_fatal(QuilReport report, bool userexit, const char *message, const char *detail);
 
+// Told of every fatal stop before anything is reported, so that a checking
+// tool can keep the message; it must not return to the failed code (the
+// stop goes on as usual when it returns). Null: nothing is told.
+extern void (*quil_fatalhook)(QuilReport report, const char *message, const char *detail);
+
 // Fatal error with the full framed report; exit status 1. detail may be null.
 [[noreturn]] void quil_panic(const char *message, const char *detail);
 

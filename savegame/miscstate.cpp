@@ -587,7 +587,11 @@ void ms_apply(const MsState &s) {
     }
     if (!own_user(o)) continue;
     NPC_ReadWipe(o, 1);
+    // Whether an object shares its template's records is the world's
+    // bookkeeping: a stored word must not make a full object decorative.
+    const int32_t decorstate = o->user->decorstate;
     usedata_from_words(o->user, u.words);
+    o->user->decorstate = decorstate;
   }
 
   for (const MsSubtask &t : s.subtasks) {
@@ -609,7 +613,7 @@ void ms_apply(const MsState &s) {
 
   for (const MsSpeaker &sp : s.talks) {
     OBJECT *o = ids.find(sp.id);
-    if (!o || !o->user) {
+    if (!o || !own_user(o)) {
       Bug("Load_miscellaneous_state (NPCtalk): Can't find object %d\n", sp.id);
       continue;
     }
@@ -625,7 +629,7 @@ void ms_apply(const MsState &s) {
 
   for (const MsSpeaker &sp : s.lflags) {
     OBJECT *o = ids.find(sp.id);
-    if (!o || !o->user) {
+    if (!o || !own_user(o)) {
       ilog_quiet("can't find object %d (0x%x)\n", sp.id, static_cast<unsigned>(sp.id));
       Bug("Load_miscellaneous_state (lFlags): Can't find object %d\n", sp.id);
       continue;

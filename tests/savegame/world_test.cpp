@@ -264,6 +264,21 @@ TEST_F(SaveGameTest, UnknownSaveIdsAreReportedAndSkipped) {
   EXPECT_EQ(WieldSlot(Find("Rob")->wield, 0), nullptr);
 }
 
+TEST_F(SaveGameTest, AStoredRecordCannotMakeAnObjectDecorative) {
+  Village();
+  const std::string dir = GameDir() + "/slots/slot07";
+  ASSERT_TRUE(save_game_dir(dir, 1, "x"));
+  const std::string path = savefile_name(dir, 0, ".msd");
+  MsState s;
+  MsFault fault;
+  ASSERT_TRUE(ms_parse(ReadFile(path), &s, &fault));
+  ASSERT_FALSE(s.users.empty());
+  s.users[0].words[35] = 2;  // decorstate: "sharing the template's records"
+  WriteFile(path, ms_bytes(s));
+  ASSERT_TRUE(Reload(dir, 1));
+  for (OBJECT *o : AllObjects()) EXPECT_EQ(o->user->decorstate, 0) << o->name;
+}
+
 TEST_F(SaveGameTest, ADamagedFileChangesNothing) {
   Village();
   const std::string dir = GameDir() + "/slots/slot04";

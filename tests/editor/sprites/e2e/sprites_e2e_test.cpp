@@ -4,7 +4,8 @@
 // owner, tag, statistics, behaviour, a schedule entry with a target, a
 // chest's contents), one is dragged, one turned, one deleted, a screen is
 // cut and pasted elsewhere and a decorative object edited; then the map is
-// saved and the object file is read back block by block.
+// saved and the object file is read back block by block, and a restarted
+// editor saves the same file again.
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,31 @@ std::vector<Block> parse_objects(const std::string &text) {
     }
   }
   return blocks;
+}
+
+// An object file with every save id replaced by the block's place in the
+// file, so that two saves of the same objects compare equal.
+std::string normalised(const std::string &text) {
+  std::vector<Block> bs = parse_objects(text);
+  std::map<std::string, std::string> place;
+  for (size_t k = 0; k < bs.size(); k++)
+    if (bs[k].id) place[std::to_string(bs[k].id)] = "#" + std::to_string(k);
+  auto ref = [&](const std::string &id) { return place.count(id) ? place[id] : id == "0" ? id : "?" + id; };
+  std::string out;
+  for (const Block &b : bs) {
+    out += b.decorative ? "decorative " + b.type + " " + std::to_string(b.x) + " " + std::to_string(b.y) + "\n"
+                        : "object\n";
+    for (const auto &[key, value] : b.props) {
+      std::string v = value;
+      if (key == "inside" || key == "stats->owner" || key == "target" || key == "enemy") v = ref(value);
+      if (key == "schedule") {
+        size_t sp = v.rfind(' ');
+        v = v.substr(0, sp + 1) + ref(v.substr(sp + 1));
+      }
+      out += "  " + key + " " + v + "\n";
+    }
+  }
+  return out;
 }
 
 class SpritesE2E : public testing::Test {
@@ -443,6 +469,20 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
       }
   }
   EXPECT_EQ(kept, shipped_count);
+
+  // Restarted, the editor finds everything as it was left: saved again
+  // untouched, the object file is the same but for the save ids, which
+  // follow the order the objects were made in.
+  start();
+  key("3");
+  key("F2");
+  key("Return");
+  key("Escape");
+  key("y");
+  key("Escape");
+  ASSERT_EQ(ed_->wait(20), 0) << out();
+  std::string again = testutil::read_file(project("demo0001.mz1"));
+  EXPECT_TRUE(normalised(again) == normalised(saved)) << "the second save differs from the first";
 }
 
 }  // namespace
