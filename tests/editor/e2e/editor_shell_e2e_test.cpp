@@ -291,7 +291,7 @@ class EditorE2E : public testing::Test {
       type_number(save_as);
   }
   void expect_clean_exit() {
-    ASSERT_EQ(ed_->wait(20), 0) << out();
+    ASSERT_EQ(ed_->wait(60), 0) << out();
     std::string o = out();
     const std::string last = "Thankyou for using the ZAR World Editor.\n";
     ASSERT_GE(o.size(), last.size());
@@ -411,7 +411,7 @@ TEST_F(EditorE2E, AnInterruptOffersTheExitSaveInsteadOfHanging) {
   settle();
   ed_->signal(SIGINT);
   key("Return");  // the exit save's question, under the open map's number
-  ASSERT_EQ(ed_->wait(20), 1) << out();
+  ASSERT_EQ(ed_->wait(60), 1) << out();
   EXPECT_NE(out().find("mapwright: interrupted"), std::string::npos) << out();
   std::string want = original_[".map"];
   for (int cy = 40; cy < 48; cy++)

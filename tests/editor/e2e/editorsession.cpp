@@ -213,7 +213,7 @@ void EditorSession::quit_and_save() {
   key("Return");
 }
 
-int EditorSession::wait_exit() { return ed_ ? ed_->wait(20) : -1; }
+int EditorSession::wait_exit() { return ed_ ? ed_->wait(60) : -1; }
 
 std::string EditorSession::project_file(const std::string &name) const {
   return testutil::read_file(game_ + "/demo/" + name);

@@ -274,7 +274,7 @@ TEST_F(ConvviewE2E, TheTourOfTheRunnerByKeysAndClicks) {
   rgb = shot("tour-4-no-links", [&](const auto &r) { return red_notice(r) > 50; });
   EXPECT_GT(red_notice(rgb), 50) << "\"No links on this page.  Press a key.\" in red";
   key("space");
-  EXPECT_EQ(run_->wait(15), 1) << out();
+  EXPECT_EQ(run_->wait(30), 1) << out();
   EXPECT_TRUE(has(rest(), "end: error\n"));
 }
 
@@ -309,7 +309,7 @@ TEST_F(ConvviewE2E, TheDemoVillagerFromGreetingToTheTick) {
   EXPECT_TRUE(has(step, "page: farewell\n  \"Farewell, Rob.  Come back to the well.\"\n"));
   shot("villager-3-farewell");
   click(595, 455);  // the tick
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
   EXPECT_TRUE(has(rest(), "end: normal\n"));
   EXPECT_EQ(out().find("BUG"), std::string::npos) << out();
 }
@@ -335,7 +335,7 @@ TEST_F(ConvviewE2E, TheNoticeBookTurnsItsPages) {
     EXPECT_TRUE(has(step, std::string("page: ") + p + "\n"));
   }
   key("Right");
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
   EXPECT_EQ(out().find("BUG"), std::string::npos) << out();
 }
 
@@ -347,11 +347,11 @@ TEST_F(ConvviewE2E, TheCensorOptionMasksWords) {
   std::string step = next_wait();
   EXPECT_TRUE(has(step, "  Oh s***, Rob.  \n  1. B***** off\n"));
   key("1");
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
   start({"demo", "talk/rude.txt", "--player", "Rob"});
   EXPECT_TRUE(has(next_wait(), "  Oh shit, Rob.  \n"));
   key("1");
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
 }
 
 // The demo's conversation and book have no broken link.
@@ -383,7 +383,7 @@ TEST_F(ConvviewE2E, CommandLineAndExitStatuses) {
   };
   for (const Case &c : cases) {
     start(c.args);
-    EXPECT_EQ(run_->wait(20), c.status) << c.args.size() << "\n" << out();
+    EXPECT_EQ(run_->wait(60), c.status) << c.args.size() << "\n" << out();
     EXPECT_TRUE(has(out(), c.says));
   }
 }

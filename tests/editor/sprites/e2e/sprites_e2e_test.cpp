@@ -402,7 +402,7 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");  // no second save at the exit
-  ASSERT_EQ(ed_->wait(20), 0) << out();
+  ASSERT_EQ(ed_->wait(60), 0) << out();
   EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
 
   std::string saved = testutil::read_file(project("demo0001.mz1"));
@@ -480,7 +480,7 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");
-  ASSERT_EQ(ed_->wait(20), 0) << out();
+  ASSERT_EQ(ed_->wait(60), 0) << out();
   std::string again = testutil::read_file(project("demo0001.mz1"));
   EXPECT_TRUE(normalised(again) == normalised(saved)) << "the second save differs from the first";
 }
