@@ -283,6 +283,18 @@ void progress(const std::string &text) {
   fflush(stderr);
 }
 
+std::vector<std::string> split_tabs(const std::string &line) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (;;) {
+    size_t tab = line.find('\t', at);
+    parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  return parts;
+}
+
 // ---------------------------------------------------------------- maps
 
 const char *const layer_words[MAPFILE_COUNT] = {"tile", "object", "roof", "light"};
@@ -301,7 +313,7 @@ void fault_finding(const MapFault &f) {
 void name_conversations(OBJECT *first, int fd) {
   for (OBJECT *o = first; o; o = o->next) {
     if (o->funcs && o->funcs->tcache == 1 && o->funcs->talk[0]) {
-      std::string r = std::string("T\t") + one_line(o->funcs->talk) + "\n";
+      std::string r = std::string("T\t") + one_line(o->funcs->talk) + "\t" + bug_file + "\n";
       if (write(fd, r.data(), r.size()) < 0) _exit(3);
     }
     if (o->pocket) name_conversations(o->pocket, fd);
@@ -355,7 +367,7 @@ std::vector<int> project_maps() {
 // Each map is loaded in a process of its own, so that one map's objects
 // never meet another's and a map that brings the loader down ends only its
 // own check. The conversations its objects name come back through a pipe.
-void check_maps(std::set<std::string> *talks) {
+void check_maps(std::map<std::string, std::string> *talks) {
   current_check = CHECK_MAPS;
   std::vector<int> maps = project_maps();
   for (size_t i = 0; i < maps.size(); i++) {
@@ -392,7 +404,10 @@ void check_maps(std::set<std::string> *talks) {
     while (at < got.size()) {
       size_t end = got.find('\n', at);
       if (end == std::string::npos) end = got.size();
-      if (got.compare(at, 2, "T\t") == 0) talks->insert(got.substr(at + 2, end - at - 2));
+      if (got.compare(at, 2, "T\t") == 0) {
+        std::vector<std::string> p = split_tabs(got.substr(at, end - at));
+        if (p.size() >= 3) talks->emplace(p[1], p[2]);
+      }
       at = end + 1;
     }
   }
@@ -401,7 +416,7 @@ void check_maps(std::set<std::string> *talks) {
 
 // ---------------------------------------------------------------- conversations
 
-void check_conversations(const std::set<std::string> &from_maps) {
+void check_conversations(const std::map<std::string, std::string> &from_maps) {
   current_check = CHECK_CONVERSATIONS;
   // Each file once, whoever names it; templates first, as the resource
   // script is where most of them are named.
@@ -415,15 +430,21 @@ void check_conversations(const std::set<std::string> &from_maps) {
     const FUNCS *f = CHlist[k].funcs;
     if (f && f->tcache == 1 && f->talk[0]) add(f->talk, shown_project_file(resource_file.c_str()));
   }
-  for (const std::string &name : from_maps) add(name, "");
+  for (const auto &[name, by] : from_maps) add(name, by);
   for (size_t i = 0; i < files.size(); i++) {
     const auto &[name, by] = files[i];
     progress("conversation " + name);
     std::string shown = shown_project_file(name.c_str());
     bug_file = shown;
     NPC_Check(name.c_str(), [&](long line, const std::string &message) {
-      send_finding('F', CHECK_CONVERSATIONS, line < 0 && !by.empty() && message.find("not found") != std::string::npos ? by : shown,
-                   line + 1, message);
+      // A file that is not there is the fault of the line naming it.
+      char located[IFILE_PATHMAX];
+      if (line < 0 && !by.empty() && (name.size() >= IFILE_PATHMAX || !loadfile(name.c_str(), located))) {
+        long named = by == shown_project_file(resource_file.c_str()) ? line_naming(name) : -1;
+        send_finding('F', CHECK_CONVERSATIONS, by, named + 1, message);
+      } else {
+        send_finding('F', CHECK_CONVERSATIONS, shown, line + 1, message);
+      }
     });
   }
   send("D\t" + std::to_string(CHECK_CONVERSATIONS));
@@ -534,7 +555,7 @@ void load_and_check() {
   send("D\t" + std::to_string(CHECK_RESOURCES));
 
   mapfiles_problem = on_map_problem;
-  std::set<std::string> talks;
+  std::map<std::string, std::string> talks;  // conversation, an object file naming it
   check_maps(&talks);
   mapfiles_problem = nullptr;
   check_conversations(talks);
@@ -590,18 +611,6 @@ struct Attempt {
   bool new_blank = false;
   int status = 0;
 };
-
-std::vector<std::string> split_tabs(const std::string &line) {
-  std::vector<std::string> parts;
-  size_t at = 0;
-  for (;;) {
-    size_t tab = line.find('\t', at);
-    parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-    if (tab == std::string::npos) break;
-    at = tab + 1;
-  }
-  return parts;
-}
 
 void take_record(const std::string &line, Attempt *a) {
   std::vector<std::string> p = split_tabs(line);
@@ -742,7 +751,7 @@ int main(int argc, char **argv) {
   std::vector<Finding> all = stops;
   all.insert(all.end(), last.findings.begin(), last.findings.end());
   bool finished = last.done[CHECK_SOUNDS];
-  if (!finished && all.empty()) {
+  if (!finished && (all.empty() || WIFSIGNALED(last.status))) {
     Finding f;
     f.check = CHECK_RESOURCES;
     f.severity = "error";
@@ -767,7 +776,7 @@ int main(int argc, char **argv) {
     for (int c = CHECK_SCRIPTS; c < CHECK_COUNT; c++)
       if (!last.done[c]) missed += std::string(missed.empty() ? "" : ", ") + check_names[c];
     Finding note;
-    note.check = CHECK_COUNT - 1;
+    note.check = CHECK_RESOURCES;
     note.severity = "note";
     note.file = shown_project_file(resource_file.c_str());
     note.message = "not checked because the load stopped at the error above: " + missed;

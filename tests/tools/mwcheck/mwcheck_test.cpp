@@ -111,6 +111,11 @@ std::vector<Fault> faults() {
          return "game/demo/talk/villager.txt:" + std::to_string(t->line_of("talk/villager.txt", "nowhere")) +
                 ": error: Conversation: broken link.  Could not find page 'nowhere' in file 'talk/villager.txt'";
        }},
+      {"a sign naming a conversation that is not there",
+       [](MwcheckTest *t) { t->edit("demo0001.mz1", "type sign\n", "type sign\n\t\tfuncs->talk books/gone.txt\n"); },
+       [](MwcheckTest *) {
+         return std::string("game/demo/demo0001.mz1: error: Conversation file 'books/gone.txt' not found");
+       }},
       {"a missing song",
        [](MwcheckTest *t) { fs::remove(t->path("music/theme.ogg")); },
        [](MwcheckTest *t) {
@@ -160,7 +165,7 @@ TEST_F(MwcheckTest, OneRunFindsEveryFaultOfTheProject) {
   for (const Fault &f : faults()) lines.push_back(f.line(this));
   lines.insert(lines.begin() + 2, "game/demo/scripts/third.pe:2: error: Unknown command: blorp");
   // The sounds come in the resource script's order: effects, then songs.
-  std::swap(lines[6], lines[7]);
+  std::swap(lines[7], lines[8]);
   for (const std::string &l : lines) expected += l + "\n";
   Outcome r = mwcheck("game");
   EXPECT_EQ(r.status, 1);
@@ -185,6 +190,7 @@ TEST_F(MwcheckTest, OneRunFindsEveryFaultOfTheProject) {
                 ",\n" +
                 row("conversations", "talk/villager.txt", std::to_string(link),
                     "Conversation: broken link.  Could not find page 'nowhere' in file 'talk/villager.txt'") +
+                ",\n" + row("conversations", "demo0001.mz1", "null", "Conversation file 'books/gone.txt' not found") +
                 ",\n" + row("sounds", "sound/chime.wav", "null", "LoadWavs: Invalid WAV file: sound/chime.wav") + ",\n" +
                 row("sounds", "resource.txt", std::to_string(song), "Could not load music file 'music/theme.ogg'") +
                 "\n]\n");
