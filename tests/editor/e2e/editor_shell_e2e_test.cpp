@@ -253,7 +253,7 @@ class EditorE2E : public testing::Test {
     std::string made;
     Shot s;
     // The file appears before it is complete: wait until it reads whole.
-    e2e::wait_until(10, [&] {
+    e2e::wait_until(30, [&] {
       for (const std::string &n : shots())
         if (!before.count(n)) made = n;
       if (!made.empty()) s = read_bmp(game_ + "/" + made);

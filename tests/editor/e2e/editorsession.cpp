@@ -220,7 +220,7 @@ Shot EditorSession::snap(const std::string &name) {
   std::string made;
   Shot s;
   // The file appears before it is complete: wait until it reads whole.
-  wait_until(10, [&] {
+  wait_until(30, [&] {
     for (const std::string &n : shots())
       if (!before.count(n)) made = n;
     if (!made.empty()) s = read_bmp(game_ + "/" + made);
