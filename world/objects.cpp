@@ -207,7 +207,7 @@ void LL_Kill(OBJECT *object) {
 
 void ML_Add(OBJLIST **list, OBJECT *object) {
   if (!object) quil_panic("ML_Add: Tried to add NULL to list\n", nullptr);
-  OBJLIST *node = (OBJLIST *)M_get(1, sizeof(OBJLIST));
+  OBJLIST *node = (OBJLIST *)M_get_record(sizeof(OBJLIST));
   node->ptr = object;
   node->next = nullptr;
   count_node(list, object, 1);
