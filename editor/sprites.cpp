@@ -417,13 +417,12 @@ int OB_ScatterRandom(int density) {
   int n = 0;
   for (int cy = 0; cy < map_h(); cy++)
     for (int cx = 0; cx < map_w(); cx++) {
-      uint16_t &tile = curmap->tiles[static_cast<size_t>(cy) * map_w() + cx];
-      if (tile != NO_TILE || isSolid(cx, cy)) continue;
+      if (ReadMap(cx, cy) != NO_TILE || isSolid(cx, cy)) continue;
       if (density < rand() % 100) continue;
       OBJECT *o = OB_PlaceLast(cx, cy, objsel);
       if (!o) continue;
       objsel = o;
-      tile = 0;
+      WriteMap(cx, cy, 0);
       n++;
     }
   return n;

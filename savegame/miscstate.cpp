@@ -444,6 +444,9 @@ bool ms_parse(const std::string &bytes, MsState *s, MsFault *f) {
   Block flags = block(B_FLAGS);
   int32_t n;
   if (!count_of(flags, &n, f)) return false;
+  if (n > NPC_MAXFLAGS)
+    return damaged(f, "FLAGSBLK", "it counts " + std::to_string(n) + " t-flags, more than the " +
+                                      std::to_string(NPC_MAXFLAGS) + " there are");
   for (int32_t k = 0; k < n; k++) {
     std::string name;
     if (!flags.name(&name)) return runs_out(f, flags, "flag", k, n);
@@ -602,6 +605,10 @@ void ms_apply(const MsState &s) {
     }
     for (int k = 0; k < 8; k++) {
       if (t.action[k] <= 0) continue;
+      if (t.action[k] >= PEtot) {
+        Bug("SubTasks: object number %d has sub-task %d, which is no script function\n", t.id, t.action[k]);
+        continue;
+      }
       OBJECT *target = nullptr;
       if (t.target[k] >= 0) {
         target = ids.find(t.target[k]);

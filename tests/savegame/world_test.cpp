@@ -237,6 +237,7 @@ TEST_F(SaveGameTest, UnknownSaveIdsAreReportedAndSkipped) {
   s.goals.push_back({998, "wander", 997});
   s.subtasks.push_back({996, {3, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1}});
   s.subtasks[0].target[1] = 995;
+  s.subtasks[0].action[2] = 99999;
   s.users.push_back({994, {}});
   s.talks.push_back({993, {{s.player, "x"}}});
   s.talks[0].records.push_back({992, "y"});
@@ -250,7 +251,7 @@ TEST_F(SaveGameTest, UnknownSaveIdsAreReportedAndSkipped) {
   for (const char *text :
        {"PartyBlk: Cannot find party member number 999", "Goal: Cannot find object number 998",
         "Goal: Cannot find target object number 997", "SubTasks: Cannot find object number 996",
-        "Subtask: Cannot find target object number 995", "Load_miscellaneous_state (NPCtalk): Can't find object 993",
+        "Subtask: Cannot find target object number 995", "has sub-task 99999, which is no script function", "Load_miscellaneous_state (NPCtalk): Can't find object 993",
         "Load_miscellaneous_state (NPCtalk): Can't find 'player' 992",
         "Load_miscellaneous_state (lFlags): Can't find object 991",
         "Load_miscellaneous_state (lFlags): Can't find 'player' 990",

@@ -283,25 +283,25 @@ void progress(const std::string &text) {
   fflush(stderr);
 }
 
-// ---------------------------------------------------------------- maps
-
-const char *const layer_words[MAPFILE_COUNT] = {"tile", "object", "roof", "light"};
-
-void fault_finding(const MapFault &f) {
-  std::string text = f.message;
-  // The readers' second line is the file's name, which the line already shows.
-  const bool names_file = f.file.size() >= f.detail.size() &&
-                          f.file.compare(f.file.size() - f.detail.size(), std::string::npos, f.detail) == 0;
-  if (!f.detail.empty() && !names_file && text.find(f.detail) == std::string::npos)
-    text = one_line(text) + ": " + f.detail;
-  send_finding('F', CHECK_MAPS, shown_path(f.file), f.line, text);
+std::vector<std::string> split_tabs(const std::string &line) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (;;) {
+    size_t tab = line.find('\t', at);
+    parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  return parts;
 }
+
+// ---------------------------------------------------------------- maps
 
 // Conversation files the objects of the world name, as "T name" records.
 void name_conversations(OBJECT *first, int fd) {
   for (OBJECT *o = first; o; o = o->next) {
     if (o->funcs && o->funcs->tcache == 1 && o->funcs->talk[0]) {
-      std::string r = std::string("T\t") + one_line(o->funcs->talk) + "\n";
+      std::string r = std::string("T\t") + one_line(o->funcs->talk) + "\t" + bug_file + "\n";
       if (write(fd, r.data(), r.size()) < 0) _exit(3);
     }
     if (o->pocket) name_conversations(o->pocket, fd);
@@ -313,31 +313,11 @@ void check_map(int number, int talk_fd) {
   const char *mz1 = mapfile_name(number, 0, ".mz1");
   bug_file = mz1 ? shown_path(mapfile_savepath(mz1)) : "";
   MapRead r;
-  if (!read_mapfiles(number, &r)) {
-    if (r.missing[MAPFILE_MAP])
-      send_finding('F', CHECK_MAPS, shown_path(r.file[MAPFILE_MAP]), 0,
-                   "map " + std::to_string(number) + " does not exist");
-    else
-      fault_finding(r.fault);
-    return;
-  }
-  bug_file = shown_path(r.file[MAPFILE_MZ1]);
-  for (int k = MAPFILE_MZ1; k < MAPFILE_COUNT; k++)
-    if (r.missing[k])
-      send_finding('F', CHECK_MAPS, shown_path(r.file[k]), 0,
-                   std::string("missing: the map has no ") + layer_words[k] +
-                       " file (the editor asks whether to start without one)");
-  long bad = count_invalid_tiles(curmap);
-  if (bad > 0) {
-    long long n = static_cast<long long>(curmap->width) * curmap->height, first = 0;
-    while (first < n && (curmap->tiles[first] == NO_TILE || curmap->tiles[first] < TItot)) first++;
-    char text[200];
-    snprintf(text, sizeof text,
-             "%ld square%s hold%s a tile number the project has no tile for (first at %lld,%lld: tile %d of %d)",
-             bad, bad == 1 ? "" : "s", bad == 1 ? "s" : "", first % curmap->width, first / curmap->width,
-             curmap->tiles[first], TItot);
-    send_finding('F', CHECK_MAPS, shown_path(r.file[MAPFILE_MAP]), 0, text);
-  }
+  bool ok = read_mapfiles(number, &r);
+  if (ok) bug_file = shown_path(r.file[MAPFILE_MZ1]);
+  for (const MapProblem &p : mapread_problems(number, r, ok, true))
+    send_finding('F', CHECK_MAPS, shown_path(p.file), p.line, p.text);
+  if (!ok) return;
   const long long squares = static_cast<long long>(curmap->width) * curmap->height;
   for (long long k = 0; k < squares; k++) name_conversations(curmap->matrix[k], talk_fd);
   if (curmap->anchor) name_conversations(curmap->anchor->next, talk_fd);
@@ -355,7 +335,7 @@ std::vector<int> project_maps() {
 // Each map is loaded in a process of its own, so that one map's objects
 // never meet another's and a map that brings the loader down ends only its
 // own check. The conversations its objects name come back through a pipe.
-void check_maps(std::set<std::string> *talks) {
+void check_maps(std::map<std::string, std::string> *talks) {
   current_check = CHECK_MAPS;
   std::vector<int> maps = project_maps();
   for (size_t i = 0; i < maps.size(); i++) {
@@ -392,7 +372,10 @@ void check_maps(std::set<std::string> *talks) {
     while (at < got.size()) {
       size_t end = got.find('\n', at);
       if (end == std::string::npos) end = got.size();
-      if (got.compare(at, 2, "T\t") == 0) talks->insert(got.substr(at + 2, end - at - 2));
+      if (got.compare(at, 2, "T\t") == 0) {
+        std::vector<std::string> p = split_tabs(got.substr(at, end - at));
+        if (p.size() >= 3) talks->emplace(p[1], p[2]);
+      }
       at = end + 1;
     }
   }
@@ -401,7 +384,7 @@ void check_maps(std::set<std::string> *talks) {
 
 // ---------------------------------------------------------------- conversations
 
-void check_conversations(const std::set<std::string> &from_maps) {
+void check_conversations(const std::map<std::string, std::string> &from_maps) {
   current_check = CHECK_CONVERSATIONS;
   // Each file once, whoever names it; templates first, as the resource
   // script is where most of them are named.
@@ -415,15 +398,21 @@ void check_conversations(const std::set<std::string> &from_maps) {
     const FUNCS *f = CHlist[k].funcs;
     if (f && f->tcache == 1 && f->talk[0]) add(f->talk, shown_project_file(resource_file.c_str()));
   }
-  for (const std::string &name : from_maps) add(name, "");
+  for (const auto &[name, by] : from_maps) add(name, by);
   for (size_t i = 0; i < files.size(); i++) {
     const auto &[name, by] = files[i];
     progress("conversation " + name);
     std::string shown = shown_project_file(name.c_str());
     bug_file = shown;
     NPC_Check(name.c_str(), [&](long line, const std::string &message) {
-      send_finding('F', CHECK_CONVERSATIONS, line < 0 && !by.empty() && message.find("not found") != std::string::npos ? by : shown,
-                   line + 1, message);
+      // A file that is not there is the fault of the line naming it.
+      char located[IFILE_PATHMAX];
+      if (line < 0 && !by.empty() && (name.size() >= IFILE_PATHMAX || !loadfile(name.c_str(), located))) {
+        long named = by == shown_project_file(resource_file.c_str()) ? line_naming(name) : -1;
+        send_finding('F', CHECK_CONVERSATIONS, by, named + 1, message);
+      } else {
+        send_finding('F', CHECK_CONVERSATIONS, shown, line + 1, message);
+      }
     });
   }
   send("D\t" + std::to_string(CHECK_CONVERSATIONS));
@@ -534,7 +523,7 @@ void load_and_check() {
   send("D\t" + std::to_string(CHECK_RESOURCES));
 
   mapfiles_problem = on_map_problem;
-  std::set<std::string> talks;
+  std::map<std::string, std::string> talks;  // conversation, an object file naming it
   check_maps(&talks);
   mapfiles_problem = nullptr;
   check_conversations(talks);
@@ -590,18 +579,6 @@ struct Attempt {
   bool new_blank = false;
   int status = 0;
 };
-
-std::vector<std::string> split_tabs(const std::string &line) {
-  std::vector<std::string> parts;
-  size_t at = 0;
-  for (;;) {
-    size_t tab = line.find('\t', at);
-    parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-    if (tab == std::string::npos) break;
-    at = tab + 1;
-  }
-  return parts;
-}
 
 void take_record(const std::string &line, Attempt *a) {
   std::vector<std::string> p = split_tabs(line);
@@ -742,7 +719,7 @@ int main(int argc, char **argv) {
   std::vector<Finding> all = stops;
   all.insert(all.end(), last.findings.begin(), last.findings.end());
   bool finished = last.done[CHECK_SOUNDS];
-  if (!finished && all.empty()) {
+  if (!finished && (all.empty() || WIFSIGNALED(last.status))) {
     Finding f;
     f.check = CHECK_RESOURCES;
     f.severity = "error";
@@ -767,7 +744,7 @@ int main(int argc, char **argv) {
     for (int c = CHECK_SCRIPTS; c < CHECK_COUNT; c++)
       if (!last.done[c]) missed += std::string(missed.empty() ? "" : ", ") + check_names[c];
     Finding note;
-    note.check = CHECK_COUNT - 1;
+    note.check = CHECK_RESOURCES;
     note.severity = "note";
     note.file = shown_project_file(resource_file.c_str());
     note.message = "not checked because the load stopped at the error above: " + missed;
