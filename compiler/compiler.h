@@ -144,6 +144,10 @@ extern void (*pe_stopsound)();
 // Waits for a key; when set, PeDump prints "Press a key to exit" and waits.
 extern void (*pe_waitkey)();
 
+// Told of every compile error before PeDump reports it (file as named,
+// 0-based line index, message, detail or null). Null: nothing is told.
+extern void (*pe_errorhook)(const char *file, long line, const char *message, const char *detail);
+
 // Applied by wipe_refs to each global object slot.
 extern void (*pe_checkrefsptr)(int32_t *slot);
 

@@ -153,8 +153,18 @@ PESYM *kept_label(long line, const char *suffix) {
 
 void declare_label(long line, const char *suffix, const char *failure) {
   char name[64];
-  PESYM *label = add_keyword(label_name(name, line, suffix), 'l', pe_curfunc);
-  if (!label) pe_fatal(failure);
+  label_name(name, line, suffix);
+  PESYM *label;
+  // A function's labels are all declared and kept with its own file, so
+  // the index tells whether one of that name and owner exists.
+  if (pe_curfunc && label_word(suffix) >= 0 && line >= 0 && line <= INT32_MAX &&
+      label_records.size() < INT32_MAX && pe_unnamed_labels_ok()) {
+    if (kept_label(line, suffix)) pe_fatal(failure);
+    label = pe_add_unnamed_label(name, pe_curfunc);
+  } else {
+    label = add_keyword(name, 'l', pe_curfunc);
+    if (!label) pe_fatal(failure);
+  }
   keep_label(line, suffix, label);
 }
 

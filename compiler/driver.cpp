@@ -53,6 +53,7 @@ void (*pe_setcolour)(int r, int g, int b) = nullptr;
 void (*pe_stopsound)() = nullptr;
 void (*pe_waitkey)() = nullptr;
 void (*pe_checkrefsptr)(int32_t *slot) = nullptr;
+void (*pe_errorhook)(const char *file, long line, const char *message, const char *detail) = nullptr;
 
 namespace {
 
@@ -405,6 +406,12 @@ void compiler_build(OBJCODE *records) {
 }
 
 void compiler_closefile() {
+  // A pass that stopped part-way still points at the file's words.
+  if (pe_words) {
+    pe_words = nullptr;
+    pe_nwords = 0;
+    pe_memo_reset();
+  }
   if (file_open) TF_term(&src);
   file_open = false;
   compilename = "sweet f-a";
@@ -499,6 +506,7 @@ void wipe_refs() {
 // ---------------------------------------------------------------- the error report
 
 void PeDump(long line, const char *message, const char *detail) {
+  if (pe_errorhook) pe_errorhook(compilename, line, message, detail);
   ilog_printer print = pe_reportprintf ? pe_reportprintf : ilog_printf;
   print("\n\n");
   if (pe_setcolour) pe_setcolour(0, 200, 0);

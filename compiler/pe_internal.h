@@ -17,6 +17,7 @@ struct PESYM {
   int32_t uses;          // references in code (locals)
   char kind;             // one of f l n i s o t a b c p e E = 0
   bool predefined;
+  bool unnamed;          // a generated label not yet in the name table
   int32_t order;         // insertion number
   PESYM *owner;          // declaring function, null for globals
   const char *privfile;  // file name when private to it, else null
@@ -147,6 +148,13 @@ bool icode_empty();
 void output_icode();
 // How many symbols have a name that starts with "@@", the generated labels'.
 long pe_labelnamed_count();
+// Whether every symbol of such a name so far is a label that waits outside
+// the name table, so that a new label may too: pe_add_unnamed_label() adds
+// one (the caller has made sure that none of that name and owner exists).
+// The waiting labels join the table as soon as a name of their form is
+// looked up or declared any other way.
+bool pe_unnamed_labels_ok();
+PESYM *pe_add_unnamed_label(const char *name, PESYM *owner);
 // Forgets the labels kept by line (with the symbols they point to).
 void pe_labels_reset();
 void ifstack_reset();

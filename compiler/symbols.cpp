@@ -108,7 +108,12 @@ bool same_lower(const char *key, const char *name) {
 
 // Probes the compact tag array first, so a lookup touches a slot only when
 // its hash matches.
+void name_the_labels();
+bool unnamed_labels = false;  // some generated label is not in the name table yet
+
 NameSlot *find_slot(const char *name, uint32_t h, const PESYM *owner) {
+  // Any name of the labels' form asked for: the labels join the table first.
+  if (unnamed_labels && name[0] == '@' && name[1] == '@') name_the_labels();
   if (slots.empty()) return nullptr;
   uint32_t sh = tag_of(h, owner);
   size_t mask = slots.size() - 1;
@@ -313,30 +318,68 @@ bool pe_anyconstant(const char *name) {
   return s && slot_anyconst(s);
 }
 
-PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
-  pe_memo_reset();
-  uint32_t h = name_hash(name);
-  for (PESYM *s = list_of(name, h, owner); s; s = s->samename)
-    if (pe_kindfits(kind, s->kind)) return nullptr;
+namespace {
+
+// A new symbol in insertion order and its owner's list, not yet in the
+// name table.
+PESYM *new_symbol(const char *name, char kind, PESYM *owner) {
   PESYM *s = new (arena.take(sizeof(PESYM))) PESYM{};
   s->name = arena.copy(name, strlen(name));
-  NameSlot *slot = make_slot(name, h, owner, s->name);
   s->kind = kind;
   s->owner = owner;
   s->privfile = pe_localfile;
   s->order = static_cast<int32_t>(symbols.size());
   symbols.push_back(s);
-  if (slot->last) slot->last->samename = s; else slot->first = s;
-  slot->last = s;
-  if (kind == 'n') {
-    NameSlot *g = make_slot(name, h, nullptr, s->name);
-    tags[static_cast<size_t>(g - slots.data())] |= TAG_ANYCONST;
-  }
   chain_used[lower(static_cast<unsigned char>(name[0]))] = true;
   if (name[0] == '@' && name[1] == '@') labelnamed++;
   if (owner) {
     if (owner->ownlast) owner->ownlast->ownnext = s; else owner->ownfirst = s;
     owner->ownlast = s;
+  }
+  return s;
+}
+
+void enter_name(PESYM *s, uint32_t h) {
+  NameSlot *slot = make_slot(s->name, h, s->owner, s->name);
+  if (slot->last) slot->last->samename = s; else slot->first = s;
+  slot->last = s;
+}
+
+// The generated labels wait outside the name table until some name of
+// their form is asked for. Until then no other symbol has such a name, so
+// each label is alone under its name and owner, and entering them in
+// insertion order gives the table it would have had.
+void name_the_labels() {
+  unnamed_labels = false;
+  for (PESYM *s : symbols)
+    if (s->unnamed) {
+      s->unnamed = false;
+      enter_name(s, name_hash(s->name));
+    }
+}
+
+}  // namespace
+
+bool pe_unnamed_labels_ok() { return unnamed_labels || labelnamed == 0; }
+
+PESYM *pe_add_unnamed_label(const char *name, PESYM *owner) {
+  pe_memo_reset();
+  PESYM *s = new_symbol(name, 'l', owner);
+  s->unnamed = true;
+  unnamed_labels = true;
+  return s;
+}
+
+PESYM *add_keyword(const char *name, char kind, PESYM *owner) {
+  pe_memo_reset();
+  uint32_t h = name_hash(name);
+  for (PESYM *s = list_of(name, h, owner); s; s = s->samename)
+    if (pe_kindfits(kind, s->kind)) return nullptr;
+  PESYM *s = new_symbol(name, kind, owner);
+  enter_name(s, h);
+  if (kind == 'n') {
+    NameSlot *g = make_slot(name, h, nullptr, s->name);
+    tags[static_cast<size_t>(g - slots.data())] |= TAG_ANYCONST;
   }
   return s;
 }
@@ -397,6 +440,7 @@ void pe_symbols_init() {
   symbols.clear();
   memset(chain_used, 0, sizeof chain_used);
   labelnamed = 0;
+  unnamed_labels = false;
 }
 
 void pe_symbols_term() {

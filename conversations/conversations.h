@@ -34,6 +34,9 @@
 // script registers, log "Calling %s", go through CallVM and restore them.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <cstddef>
 
 #include "world/world.h"
@@ -132,6 +135,15 @@ constexpr int NPC_MAXAPPEND = 64;
 // page, broken link, a page without links, a goto to "exit", endless page
 // switching).
 int NPC_Converse(const char *file, const char *page);
+
+// Reads a conversation file (a project file name) without running it and
+// tells report, for each fault the runner would meet on some path, the
+// 0-based line index (-1 for the file as a whole) and the runner's own
+// message without its place: malformed tags, colours and times, tags used
+// before a link, links, switches, gotos, appends and random pages to no
+// page, a missing start page, a missing picture. Returns 0 when the file
+// cannot be found (reported as "Conversation file '...' not found"), else 1.
+int NPC_Check(const char *file, const std::function<void(long line, const std::string &message)> &report);
 
 // Scrolls a picture larger than the screen by (dx, dy) every `steps` clock
 // ticks until it reaches an edge or Escape is pressed; wait1 and wait2 are

@@ -400,7 +400,13 @@ void ifile_hash() {
 int ifile_count() { return static_cast<int>(g_index.size()); }
 
 void ifile_clear_index() {
-  g_index.clear();
-  g_byname.clear();
+  // Swapped with empty ones, so the memory of a large index goes back too.
+  std::vector<IndexEntry>().swap(g_index);
+  std::unordered_map<std::string, size_t>().swap(g_byname);
   g_sorted = true;
+}
+
+const char *ifile_entryname(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= g_index.size()) return nullptr;
+  return g_index[static_cast<size_t>(i)].name.c_str();
 }

@@ -178,7 +178,7 @@ int ifile_attach(const char *name, const char *container, int length, int offset
 // Sorts the index by name, case-insensitively.
 void ifile_hash();
 
-// Empties the archive index; the datafile list stays.
+// Empties the archive index and gives its memory back; the datafile list stays.
 void ifile_clear_index();
 
 // Forgets every registered archive and every index entry.
@@ -186,6 +186,10 @@ void ifile_reset();
 
 // Number of index entries.
 int ifile_count();
+
+// Name of index entry i (0 <= i < ifile_count()) in index order; null for
+// any other i. Valid until the index changes.
+const char *ifile_entryname(int i);
 
 // ---------------------------------------------------------------- WAD container
 

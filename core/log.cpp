@@ -11,6 +11,7 @@ ilog_printer ilog_printf = ilog_text;
 int buggy = 0;
 void (*quil_userexitfunction)() = nullptr;
 void (*quil_bugconsole)(const char *message) = nullptr;
+void (*quil_fatalhook)(QuilReport report, const char *message, const char *detail) = nullptr;
 
 namespace {
 
@@ -93,6 +94,7 @@ void ilog_stop() {
 }
 
 void quil_fatal(QuilReport report, bool userexit, const char *message, const char *detail) {
+  if (quil_fatalhook) quil_fatalhook(report, message, detail);
   if (report == QuilReport::panic) {
     // A panic raised while the last one is being reported (by the exit hook,
     // or by the log it is copied to) must not start the report over.

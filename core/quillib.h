@@ -72,6 +72,11 @@ enum class QuilReport {
 // being reported prints "Panic Panic" and its message, and ends at once.
 [[noreturn]] void quil_fatal(QuilReport report, bool userexit, const char *message, const char *detail);
 
+// Told of every fatal stop before anything is reported, so that a checking
+// tool can keep the message; it must not return to the failed code (the
+// stop goes on as usual when it returns). Null: nothing is told.
+extern void (*quil_fatalhook)(QuilReport report, const char *message, const char *detail);
+
 // Fatal error with the full framed report; exit status 1. detail may be null.
 [[noreturn]] void quil_panic(const char *message, const char *detail);
 
@@ -99,7 +104,13 @@ void M_term();
 // count*size zeroed bytes plus one zeroed spare element; never null.
 void *M_get(long count, long size);
 
-// Frees memory from M_get; a null pointer is fatal.
+// One zeroed record of `size` bytes without the spare element; never null.
+// For fixed-size records that hold no open-ended text and are made in large
+// numbers (every object's own records): the spare would double their memory.
+// Freed with M_free like memory from M_get.
+void *M_get_record(long size);
+
+// Frees memory from M_get or M_get_record; a null pointer is fatal.
 void M_free(void *ptr);
 
 // As M_get / M_free, also logging the call quietly.

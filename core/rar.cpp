@@ -195,6 +195,10 @@ int scan_rar_file(const char *path) {
   if (w == Walk::NotRar) return 0;
   if (w != Walk::Done) return 2;  // a damaged archive adds nothing
   for (RarMember &m : found) {
+    // A packed member cannot be read in place, and its unpacked size says
+    // nothing about the bytes that are there: only stored members are
+    // indexed (the check has already warned about the others).
+    if (m.method != METHOD_STORE) continue;
     strslash(strlwr(m.name.data()));
     ifile_attach(m.name.c_str(), path, static_cast<int>(m.unpacked), static_cast<int>(m.datastart));
   }
@@ -214,6 +218,6 @@ void mountdatafiles() {
 }
 
 void ifile_reset() {
-  g_datafiles.clear();
+  std::vector<std::string>().swap(g_datafiles);
   ifile_clear_index();
 }

@@ -77,7 +77,8 @@ signed char VideoMode = VIDEOMODE_UNSET;
   X(day_month, 30) \
   X(month_year, 12) \
   X(EggLockout, 25) \
-  X(EggDistance, 11)
+  X(EggDistance, 11) \
+  X(undo_mb, 64)
 
 #define MW_SETTING_DEFINE(variable, initial) int variable = initial;
 MW_INT_SETTINGS(MW_SETTING_DEFINE)

@@ -113,6 +113,7 @@ extern int day_month;
 extern int month_year;
 
 extern int EggLockout;           // kept for the engine
+extern int undo_mb;              // the editor's undo history in MiB; 0: none
 extern int EggDistance;          // radius given by a template's `proximity`
 
 // ---------------------------------------------------------------- the table

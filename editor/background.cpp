@@ -17,6 +17,7 @@
 #include "core/quillib.h"
 #include "core/saveatomic.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
@@ -56,8 +57,15 @@ constexpr int PICK_MODIFIERS = KB_SHIFT_FLAG | KB_CTRL_FLAG | KB_ALT_FLAG | KB_M
 int map_w() { return curmap && curmap->tiles ? curmap->width : 0; }
 int map_h() { return curmap && curmap->tiles ? curmap->height : 0; }
 bool on_map(int cx, int cy) { return cx >= 0 && cy >= 0 && cx < map_w() && cy < map_h(); }
-uint16_t &cell(int cx, int cy) {
-  return curmap->tiles[static_cast<size_t>(cy) * static_cast<size_t>(curmap->width) + static_cast<size_t>(cx)];
+size_t cell_index(int cx, int cy) {
+  return static_cast<size_t>(cy) * static_cast<size_t>(curmap->width) + static_cast<size_t>(cx);
+}
+uint16_t cell(int cx, int cy) { return curmap->tiles[cell_index(cx, cy)]; }
+// Every write of the mode goes through here, so that it can be taken back.
+void set_cell(int cx, int cy, int tile) {
+  uint16_t &c = curmap->tiles[cell_index(cx, cy)];
+  UndoNoteCell(UNDO_TILES, cell_index(cx, cy), c, static_cast<uint16_t>(tile));
+  c = static_cast<uint16_t>(tile);
 }
 
 bool is_loaded(int tile) { return tile >= 0 && tile < TItot; }
@@ -413,7 +421,7 @@ int BG_PickTile(int cx, int cy) {
 int BG_PaintCell(int col, int row, int button) {
   int cx = mapx + col, cy = mapy + row;
   if (!BG_cycling) {
-    if (on_map(cx, cy)) cell(cx, cy) = static_cast<uint16_t>(button == 1 ? BG_ltile : BG_rtile);
+    if (on_map(cx, cy)) set_cell(cx, cy, button == 1 ? BG_ltile : BG_rtile);
   } else {
     if (cx == BG_lastx && cy == BG_lasty) return 0;
     if (BG_ltile == BG_RANDOM || BG_rtile == BG_RANDOM || BG_rtile < BG_ltile) return 0;
@@ -421,7 +429,7 @@ int BG_PaintCell(int col, int row, int button) {
     // below L's old cycle) would paint a tile outside the range.
     if (BG_cyclepos < BG_ltile || BG_cyclepos > BG_rtile) BG_cyclepos = BG_ltile;
     if (!on_map(cx, cy)) return 1;
-    cell(cx, cy) = static_cast<uint16_t>(BG_cyclepos);
+    set_cell(cx, cy, BG_cyclepos);
     BG_cyclepos = BG_cyclepos >= BG_rtile ? BG_ltile : BG_cyclepos + 1;
   }
   BG_lastx = cx;
@@ -435,7 +443,7 @@ int BG_FillView(int tile) {
     for (int col = 0; col < VIEW_CELLS; col++) {
       int cx = mapx + col, cy = mapy + row;
       if (!on_map(cx, cy)) continue;
-      cell(cx, cy) = static_cast<uint16_t>(tile);
+      set_cell(cx, cy, tile);
       written++;
     }
   return written;
@@ -451,9 +459,9 @@ long BG_MakeRandom(int l, int r) {
   long replaced = 0;
   for (int cy = 0; cy < map_h(); cy++)
     for (int cx = 0; cx < map_w(); cx++) {
-      uint16_t &c = cell(cx, cy);
+      uint16_t c = cell(cx, cy);
       if (c >= l && c <= r) {
-        c = BG_RANDOM;
+        set_cell(cx, cy, BG_RANDOM);
         replaced++;
       }
     }
@@ -477,7 +485,7 @@ long BG_Randomise(int l, int r, int density) {
         if (t == cell(cx + 1, cy)) t = l;
         if (t == cell(cx, cy + 1)) t = l;
       }
-      cell(cx, cy) = static_cast<uint16_t>(t);
+      set_cell(cx, cy, t);
       replaced++;
     }
   return replaced;
@@ -496,7 +504,7 @@ int BG_PutPrefab(const uint16_t buf[PREFAB_CELLS]) {
     int cx = mapx + k / PREFAB_SIDE, cy = mapy + k % PREFAB_SIDE;
     if (!on_map(cx, cy)) continue;
     int t = buf[k];
-    cell(cx, cy) = static_cast<uint16_t>(t == BG_RANDOM || is_loaded(t) ? t : 0);
+    set_cell(cx, cy, t == BG_RANDOM || is_loaded(t) ? t : 0);
     written++;
   }
   return written;

@@ -251,9 +251,14 @@ void BM_NeighbourLabel(char *buf, size_t size, int number);
 
 // ---------------------------------------------------------------- main loop
 
-// One pass of the editor's main loop: ZG_Dispatch, then EdUpdateFunc if set,
-// then a rest until something can happen (EditorRest).
+// One pass of the editor's main loop: ZG_Dispatch, EditorAfterDispatch,
+// then EdUpdateFunc if set, then a rest until something can happen
+// (EditorRest).
 void EditorPass();
+
+// What follows every dispatch: when no button is held any more, the edit
+// the input made is closed (a painted trail ends with its button).
+void EditorAfterDispatch();
 
 // What the idle wait looks at between two passes.
 struct EDITOR_INPUT {

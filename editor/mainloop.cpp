@@ -11,6 +11,7 @@
 #include <allegro.h>
 
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 
@@ -53,8 +54,15 @@ void EditorRest() {
   seen = now;
 }
 
+void EditorAfterDispatch() {
+  // No button held after the dispatch: the input that made the open edit
+  // (a trail, a button's handler, a key) is over.
+  if (z == 0) UndoCommit();
+}
+
 void EditorPass() {
   ZG_Dispatch();
+  EditorAfterDispatch();
   if (EdUpdateFunc) EdUpdateFunc();
   EditorRest();
 }

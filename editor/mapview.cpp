@@ -11,6 +11,7 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
@@ -77,7 +78,9 @@ void WriteMap(int cx, int cy, int tile) {
     Bug("WriteMap: %d,%d is not on the map\n", cx, cy);
     return;
   }
-  curmap->tiles[cell_index(cx, cy)] = static_cast<uint16_t>(tile);
+  size_t i = cell_index(cx, cy);
+  UndoNoteCell(UNDO_TILES, i, curmap->tiles[i], static_cast<uint16_t>(tile));
+  curmap->tiles[i] = static_cast<uint16_t>(tile);
 }
 
 int ReadMap(int cx, int cy) {
@@ -93,7 +96,9 @@ void WriteRoof(int cx, int cy, int roof) {
     Bug("WriteRoof: %d,%d is not on the map\n", cx, cy);
     return;
   }
-  curmap->roof[cell_index(cx, cy)] = static_cast<uint8_t>(roof);
+  size_t i = cell_index(cx, cy);
+  UndoNoteCell(UNDO_ROOF, i, curmap->roof[i], static_cast<uint8_t>(roof));
+  curmap->roof[i] = static_cast<uint8_t>(roof);
 }
 
 int ReadRoof(int cx, int cy) {
@@ -109,7 +114,9 @@ void WriteLight(int cx, int cy, int light) {
     Bug("WriteLight: %d,%d is not on the map\n", cx, cy);
     return;
   }
-  curmap->light[cell_index(cx, cy)] = static_cast<uint8_t>(light);
+  size_t i = cell_index(cx, cy);
+  UndoNoteCell(UNDO_LIGHT, i, curmap->light[i], static_cast<uint8_t>(light));
+  curmap->light[i] = static_cast<uint8_t>(light);
 }
 
 int ReadLight(int cx, int cy) {
@@ -139,6 +146,7 @@ void EditorInit() {
   VSW = VIEW_CELLS;
   VSH = VIEW_CELLS;
   EditorClampView();
+  UndoSetLimitMiB(undo_mb);
 }
 
 // ---------------------------------------------------------------- tile animation

@@ -113,7 +113,7 @@ std::vector<std::string> OB_OwnerNames() {
   std::vector<std::string> names = {"-"};
   for (OBJLIST *p = MasterList; p; p = p->next) {
     OBJECT *o = p->ptr;
-    if (!o || !(o->flags & IS_PERSON) || !o->personalname || OB_IsSharedDecor(o)) continue;
+    if (!o || !(o->flags & IS_PERSON) || !o->personalname || OB_IsDecorative(o)) continue;
     if (strlen(o->personalname) < 2) continue;
     std::string n = o->personalname;
     for (char &c : n) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -128,7 +128,7 @@ OBJECT *OB_FindPerson(const char *name) {
   for (int cx = 0; cx < map_w(); cx++)
     for (int cy = 0; cy < map_h(); cy++)
       for (OBJECT *o = curmap->matrix[static_cast<size_t>(cy) * map_w() + cx]; o; o = o->next)
-        if ((o->flags & IS_PERSON) && o->personalname && !OB_IsSharedDecor(o) && !istricmp(o->personalname, name))
+        if ((o->flags & IS_PERSON) && o->personalname && !OB_IsDecorative(o) && !istricmp(o->personalname, name))
           return o;
   return nullptr;
 }
@@ -186,7 +186,7 @@ void owner_whole_screen() {
     for (int col = 0; col < VIEW_CELLS; col++) {
       OBJECT *o = GetRawObjectBase(mapx + col, mapy + row);
       for (; o; o = o->next)
-        if (o->stats && !OB_IsSharedDecor(o)) o->stats->owner = owner;
+        if (o->stats && !OB_IsDecorative(o)) o->stats->owner = owner;
     }
   OB_Redraw();
   OB_Update();
@@ -237,7 +237,7 @@ void owner_pick() {
   if (!OB_ViewCell(x, y, &cx, &cy)) return;
   OBJECT *o = picked_object();
   if (o && objsel && objsel->stats) {
-    if (OB_IsSharedDecor(o)) {
+    if (OB_IsDecorative(o)) {
       ob_ask.notify("A decorative object cannot own anything.", "");
     } else if ((o->personalname && o->personalname[0]) ||
                ob_ask.confirm("The chosen object doesn't have an individual name!", "Are you sure you want to do this?")) {
@@ -676,7 +676,7 @@ void target_pick() {
   OBJECT *o = picked_object();
   SCHEDULE *e = entry();
   if (e) {
-    if (o && OB_IsSharedDecor(o))
+    if (o && OB_IsDecorative(o))
       ob_ask.notify("A decorative object cannot be a target.", "");
     else
       e->target = o;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "world/world.h"
@@ -88,6 +89,7 @@ void Toolbar() {
   for (int row = 1; row < EditorModeCount; row++) ZG_AddKey(EditorModes[row].key, row_openers[row]);
   ZG_AddKey(EditorModes[0].key, row_openers[0]);
   ZG_AddKey(KEY_F2, SaveThings);
+  UndoBindKeys();
 }
 
 void AB_GoFocal() {

@@ -152,6 +152,8 @@ void OB_CheckSelection() {
 
 int OB_IsSharedDecor(const OBJECT *o) { return o && o->user && o->user->decorstate == 2 ? 1 : 0; }
 
+int OB_IsDecorative(const OBJECT *o) { return o && o->user && o->user->decorstate != 0 ? 1 : 0; }
+
 // ================================================================ placing
 
 void OB_FillContents(OBJECT *o) {
@@ -415,13 +417,12 @@ int OB_ScatterRandom(int density) {
   int n = 0;
   for (int cy = 0; cy < map_h(); cy++)
     for (int cx = 0; cx < map_w(); cx++) {
-      uint16_t &tile = curmap->tiles[static_cast<size_t>(cy) * map_w() + cx];
-      if (tile != NO_TILE || isSolid(cx, cy)) continue;
+      if (ReadMap(cx, cy) != NO_TILE || isSolid(cx, cy)) continue;
       if (density < rand() % 100) continue;
       OBJECT *o = OB_PlaceLast(cx, cy, objsel);
       if (!o) continue;
       objsel = o;
-      tile = 0;
+      WriteMap(cx, cy, 0);
       n++;
     }
   return n;
@@ -513,7 +514,7 @@ void OB_NoSelection() {
 }
 
 bool OB_RefuseDecor(const OBJECT *o) {
-  if (!OB_IsSharedDecor(o)) return false;
+  if (!OB_IsDecorative(o)) return false;
   ob_ask.notify("This is a decorative object: its settings", "are its template's and cannot be changed.");
   return true;
 }
@@ -825,7 +826,7 @@ void OB_SetTag() {
     ob_ask.notify("You need to select an object to do this", "");
     return;
   }
-  if (OB_IsSharedDecor(objsel)) {
+  if (OB_IsDecorative(objsel)) {
     ob_ask.notify("Decorative objects cannot be tagged.", "Their settings are their template's.");
     return;
   }

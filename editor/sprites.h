@@ -15,8 +15,8 @@
 //
 // DECORATIVE OBJECTS
 // A placed decorative object shares its template's records (decorstate 2)
-// and is written to the object file as a single line with its type and
-// square. Its individual settings (name, owner, location, statistics,
+// and, like every object of a decorative type, is written to the object
+// file as a single line with its type and square. Its individual settings (name, owner, location, statistics,
 // behaviours, schedule, tag, contents) are therefore refused with a notice
 // instead of being written into the template's records or lost on saving;
 // it can be moved, turned, retyped and deleted.
@@ -99,8 +99,13 @@ bool OB_ViewCell(int px, int py, int *cx, int *cy);
 void OB_CheckSelection();
 
 // 1 when the object shares its template's records (a shrunk decorative
-// object): its individual settings cannot be kept.
+// object): nothing may be written into them.
 int OB_IsSharedDecor(const OBJECT *o);
+
+// 1 when the object file keeps the object as a decorative line, type and
+// square only (decorstate not 0, shrunk or not): its individual settings
+// cannot be kept, and nothing can refer to it.
+int OB_IsDecorative(const OBJECT *o);
 
 // ================================================================ placing
 

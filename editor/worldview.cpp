@@ -11,6 +11,7 @@
 
 #include "core/quillib.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
@@ -176,6 +177,7 @@ void ask_neighbour(int32_t *number) {
   if (answer == mapnumber &&
       !Confirm(-1, -1, "That's this map.", "Are you sure you want to link this map to itself?"))
     return;
+  UndoNoteField(number, answer);
   *number = answer;
   refresh_labels();
 }
@@ -210,6 +212,8 @@ void connections() {
   ZG_AddKey(KEY_ESC, finish_connections);
   // The table was cleared, but a screenshot is wanted of every page.
   ZG_AddKey(KEY_F10, Snap);
+  UndoBindKeys();
+  UndoRedraw = refresh_labels;
   EdUpdateFunc = nullptr;
 }
 

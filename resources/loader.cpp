@@ -11,6 +11,8 @@
 
 TEXTFILE resource_txt;
 int (*ResourceKeyWait)() = WaitForKey;
+void (*resource_error_hook)(const char *file, long line, const char *message, const char *hint) = nullptr;
+void (*resource_lines_hook)(TEXTFILE *script) = nullptr;
 
 namespace {
 
@@ -132,6 +134,7 @@ void load_script(const char *name, const char *const *wanted, int count) {
   ilog_printf("  Purifying.. ");
   for (long k = 0; k < resource_txt.lines; k++) purify(resource_txt.line[k]);
   ilog_printf("done.\n");
+  if (resource_lines_hook) resource_lines_hook(&resource_txt);
 
   ilog_printf("  Searching sections.. ");
   find_sections();
@@ -168,6 +171,7 @@ void LoadResourceSections(const char *name, const char *const *sections_wanted, 
 }
 
 void ResourceError(long line, const char *message, const char *hint) {
+  if (resource_error_hook) resource_error_hook(resource_filename.c_str(), line, message, hint);
   ilog_printf("\n\n");
   zarcon_colour(0, 200, 0);
   ilog_printf("Error in %s at line %ld: %s\r\n", resource_filename.c_str(), line, message);

@@ -96,7 +96,7 @@ void Init_TileLookup() { build(tiles, 0, TItot, tile_name); }
 void Resources_Clear() {
   for (LOOKUP *l : {&sprites, &sequences, &tables, &tiles, &tilelinks, &sounds, &songs, &rooftiles,
                     &lightmaps}) {
-    l->sorted.clear();
+    std::vector<NAMEINDEX>().swap(l->sorted);  // a fresh load starts from nothing
     l->built = false;
   }
   SPlist = nullptr;

@@ -46,6 +46,15 @@ void LoadResourceSections(const char *name, const char *const *sections, int cou
 // The key wait of ResourceError; WaitForKey unless a test replaces it.
 extern int (*ResourceKeyWait)();
 
+// Told of every ResourceError before it is shown (file as read, 0-based line
+// index, message, hint or null), so that a checking tool can keep it. Null:
+// nothing is told.
+extern void (*resource_error_hook)(const char *file, long line, const char *message, const char *hint);
+
+// Called with the cleaned script before its sections are found, so that a
+// checking tool can empty lines it already reported. Null: nothing is done.
+extern void (*resource_lines_hook)(TEXTFILE *script);
+
 // Finds the section called `name` (any case; of two with the same name the
 // later one). Returns 1 and its "SECTION:" line and last line, else 0.
 int ResourceSection(const char *name, long *first, long *last);

@@ -1,4 +1,8 @@
 // The slot header: its bytes, its reader, and the files of a slot.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +15,25 @@
 static_assert(sizeof("On 4/4/98 a Cessna citation was killed\x1a") == 40, "the cookie is 40 bytes");
 const char SGHEADER_COOKIE[40] = "On 4/4/98 a Cessna citation was killed\x1a";
 
+FILE *savefile_open(const char *path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE *f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
 namespace {
 
 // The first bytes of a file; false when it cannot be opened.
 bool read_head(const char *path, size_t max, std::string *bytes) {
-  FILE *f = std::fopen(path, "rb");
+  FILE *f = savefile_open(path);
   if (!f) return false;
   bytes->assign(max, '\0');
   size_t n = std::fread(bytes->data(), 1, max, f);

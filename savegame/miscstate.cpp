@@ -444,6 +444,9 @@ bool ms_parse(const std::string &bytes, MsState *s, MsFault *f) {
   Block flags = block(B_FLAGS);
   int32_t n;
   if (!count_of(flags, &n, f)) return false;
+  if (n > NPC_MAXFLAGS)
+    return damaged(f, "FLAGSBLK", "it counts " + std::to_string(n) + " t-flags, more than the " +
+                                      std::to_string(NPC_MAXFLAGS) + " there are");
   for (int32_t k = 0; k < n; k++) {
     std::string name;
     if (!flags.name(&name)) return runs_out(f, flags, "flag", k, n);
@@ -587,7 +590,11 @@ void ms_apply(const MsState &s) {
     }
     if (!own_user(o)) continue;
     NPC_ReadWipe(o, 1);
+    // Whether an object shares its template's records is the world's
+    // bookkeeping: a stored word must not make a full object decorative.
+    const int32_t decorstate = o->user->decorstate;
     usedata_from_words(o->user, u.words);
+    o->user->decorstate = decorstate;
   }
 
   for (const MsSubtask &t : s.subtasks) {
@@ -598,6 +605,10 @@ void ms_apply(const MsState &s) {
     }
     for (int k = 0; k < 8; k++) {
       if (t.action[k] <= 0) continue;
+      if (t.action[k] >= PEtot) {
+        Bug("SubTasks: object number %d has sub-task %d, which is no script function\n", t.id, t.action[k]);
+        continue;
+      }
       OBJECT *target = nullptr;
       if (t.target[k] >= 0) {
         target = ids.find(t.target[k]);
@@ -609,7 +620,7 @@ void ms_apply(const MsState &s) {
 
   for (const MsSpeaker &sp : s.talks) {
     OBJECT *o = ids.find(sp.id);
-    if (!o || !o->user) {
+    if (!o || !own_user(o)) {
       Bug("Load_miscellaneous_state (NPCtalk): Can't find object %d\n", sp.id);
       continue;
     }
@@ -625,7 +636,7 @@ void ms_apply(const MsState &s) {
 
   for (const MsSpeaker &sp : s.lflags) {
     OBJECT *o = ids.find(sp.id);
-    if (!o || !o->user) {
+    if (!o || !own_user(o)) {
       ilog_quiet("can't find object %d (0x%x)\n", sp.id, static_cast<unsigned>(sp.id));
       Bug("Load_miscellaneous_state (lFlags): Can't find object %d\n", sp.id);
       continue;
@@ -675,10 +686,10 @@ constexpr long MS_MAXFILE = 256L * 1024 * 1024;
 
 MwStatus load_ms(const char *path) {
   if (!path) return MwStatus::failure("load_ms: no file name");
-  FILE *f = std::fopen(path, "rb");
+  FILE *f = savefile_open(path);
   if (!f)
     return MwStatus::failure(std::string("The saved game could not be loaded: cannot open '") + path + "': " +
-                             std::strerror(errno));
+                             (errno == EINVAL ? "it is not a file" : std::strerror(errno)));
   std::string bytes;
   char buf[65536];
   size_t n;

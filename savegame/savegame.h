@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ extern int change_map_tag;
 extern int change_map_x, change_map_y;
 
 // ---------------------------------------------------------------- header
+
+// Opens path for reading only when it is a regular file (a slot may hold
+// anything: a fifo would block the chooser, a directory is no save); null
+// otherwise, errno telling why.
+FILE *savefile_open(const char *path);
 
 // The 84 bytes of a header; the title is cut to 39 characters so that the
 // field always ends in a zero.

@@ -17,12 +17,12 @@
 
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "editor/area.h"
 #include "editor/editor.h"
 #include "gui/zgui/zgui.h"
 #include "mapfiles/mapfiles.h"
 #include "media/media.h"
 #include "resources/resources.h"
-#include "startup/placeholders.h"
 #include "startup/startup.h"
 #include "world/world.h"
 
@@ -173,7 +173,7 @@ int main(int argc, char **argv) {
   LoadResources("resource.txt");
 
   // 26: the area editor never comes back.
-  if (editarea[0] != 0) placeholder_EditArea(editarea);
+  if (editarea[0] != 0) EditArea(editarea);
 
   // 27
   startup_check_tiles(TItot);

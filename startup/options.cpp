@@ -23,7 +23,6 @@
 #include "core/quillib.h"
 #include "core/settings.h"
 #include "media/media.h"
-#include "startup/placeholders.h"
 
 const char *const startup_sysconfdir = "/etc/zar/";
 
@@ -44,6 +43,7 @@ const char *const startup_help_lines[] = {
     "-reset_stats        Reset all objects in the editor to their default statistics",
     "-reset_funcs        Reset all objects in the editor to their default functions",
     "-area <object>      Calculate size or area of a large object",
+    "-undo_mb [number]   Room for the editor's undo history in MiB (64), 0 = no undo",
     "-L                  Display license",
     "-?                  This screen",
     "\nTo cause a stack trace on a Panic, set SUPERPANIC=1 in your environment space",
@@ -326,10 +326,11 @@ constexpr OptionRow kOptions[] = {
     {{"months_per_year"}, apply_number, &month_year, 0},
     {{"egglockout"}, apply_number, &EggLockout, 0},
     {{"eggdistance"}, apply_number, &EggDistance, 0},
+    {{"undo_mb"}, apply_number, &undo_mb, 0},
     {{"file"}, apply_file, nullptr, 0},
     {{"list"}, apply_list, nullptr, 0},
 };
-static_assert(sizeof(kOptions) / sizeof(kOptions[0]) == 73, "one row per option");
+static_assert(sizeof(kOptions) / sizeof(kOptions[0]) == 74, "one row per option");
 
 }  // namespace
 

@@ -32,6 +32,9 @@ namespace {
 // after each handler, whose modal dialogs answer their own clicks.
 volatile int pressed_since_dispatch = 0;
 
+// The modifiers of the key the dispatcher is handling (ZG_KeyShifts).
+int key_mods = 0;
+
 void note_press(int flags) {
   int b = 0;
   if (flags & MOUSE_FLAG_LEFT_DOWN) b |= 1;
@@ -133,15 +136,30 @@ bool hit(const ZG_CONTROL &c, int px, int py) {
 bool dispatch_key(bool *handled) {
   *handled = false;
   if (!media_have_keyboard() || !keypressed()) return false;
-  int scan = (readkey() >> 8) & 0xff;
+  int read = readkey();
+  int scan = (read >> 8) & 0xff;
   if (scan == 0) return true;
-  for (const ZG_KEY &k : ZGkeys) {
-    if (k.scancode == scan && k.func) {
-      k.func();
-      pressed_since_dispatch = 0;  // clicks the handler's own dialogs took
-      *handled = true;
+  key_mods = key_shifts;
+  // A letter read with a control character was typed with Ctrl, even when
+  // Ctrl was let go before this pass looked at key_shifts.
+  int ascii = read & 0xff;
+  if (ascii >= 1 && ascii <= 26 && scan >= KEY_A && scan <= KEY_Z) key_mods |= KB_CTRL_FLAG;
+  const ZG_KEY *taker = nullptr;
+  for (const ZG_KEY &k : ZGkeys)
+    if (k.scancode == scan && k.func && k.mask && (key_mods & k.mask) == k.shifts) {
+      taker = &k;
       break;
     }
+  if (!taker)
+    for (const ZG_KEY &k : ZGkeys)
+      if (k.scancode == scan && k.func && !k.mask) {
+        taker = &k;
+        break;
+      }
+  if (taker) {
+    taker->func();
+    pressed_since_dispatch = 0;  // clicks the handler's own dialogs took
+    *handled = true;
   }
   return true;
 }
@@ -303,15 +321,21 @@ void ZG_KillAll() {
   didkill = 1;
 }
 
-void ZG_AddKey(int scancode, ZG_FUNC func) {
+void ZG_AddKey(int scancode, ZG_FUNC func) { ZG_AddKeyMod(scancode, 0, 0, func); }
+
+void ZG_AddKeyMod(int scancode, int mask, int shifts, ZG_FUNC func) {
   for (ZG_KEY &k : ZGkeys) {
     if (k.scancode == 0) {
       k.scancode = static_cast<unsigned char>(scancode);
       k.func = func;
+      k.mask = mask;
+      k.shifts = shifts & mask;
       return;
     }
   }
 }
+
+int ZG_KeyShifts() { return key_mods; }
 
 void draw_button(int index) {
   ZG_CONTROL *c = control(index);

@@ -91,10 +91,15 @@ struct ZG_CONTROL {
   unsigned char textlimit;    // length of the creation label; later labels are cut to it
 };
 
-// One keyboard shortcut; scancode 0 is a free entry.
+// One keyboard shortcut; scancode 0 is a free entry. A binding with a zero
+// mask takes its scancode whatever modifiers are held (how every binding of
+// ZG_AddKey matches); one with a mask takes it only when the modifiers of
+// the mask that are held are exactly `shifts`.
 struct ZG_KEY {
   unsigned char scancode;  // Allegro KEY_* code
   ZG_FUNC func;
+  int mask;                // Allegro KB_*_FLAG bits looked at; 0: none
+  int shifts;              // which of them must be held
 };
 
 // The control table (null before ZG_Init and after ZG_Term) and its size.
@@ -159,6 +164,16 @@ void ZG_KillAll();
 // Binds an Allegro scancode to a handler in the first free key entry; does
 // nothing when all 128 are used.
 void ZG_AddKey(int scancode, ZG_FUNC func);
+
+// Binds a scancode with modifiers: taken only when, of the KB_*_FLAG bits in
+// mask, exactly those in shifts are held. Bindings with modifiers are tried
+// before the plain ones, so Ctrl+Z can have its own handler while a plain Z
+// binding keeps taking Z (and whatever it took before with other modifiers).
+void ZG_AddKeyMod(int scancode, int mask, int shifts, ZG_FUNC func);
+
+// The modifiers held with the key being dispatched (key_shifts when it was
+// read; Ctrl also when Allegro gave the key a control character).
+int ZG_KeyShifts();
 
 // One pass of input handling: at most one key and one click.
 void ZG_Dispatch();

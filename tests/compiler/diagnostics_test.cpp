@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "compiler/compiler.h"
 #include "pe_harness.h"
@@ -198,6 +199,36 @@ TEST(CompilerDiagnostics, OpenfileWithoutNameIsFatal) {
         compiler_openfile(nullptr);
       },
       testing::ExitedWithCode(1), "compiler_openfile passed NULL filename");
+}
+
+// A compile that stops inside a statement can still be cleaned up: the
+// clean-up forgets the statement's words with the file they lie in.
+// (Found by fuzz/harness/compiler.cpp: the address checker saw the words
+// read after the file was freed.)
+void term_at_stop() {
+  compiler_term();
+  fputs("cleaned up\n", stderr);
+}
+
+TEST(CompilerDiagnostics, CleanUpAfterAStopInsideAStatement) {
+  char tmpl[] = "/tmp/pe_stopXXXXXX";
+  std::string path = std::string(mkdtemp(tmpl)) + "/t.pe";
+  FILE *f = fopen(path.c_str(), "w");
+  fputs("function f\n frobnicate 1 2 3\nend\n", f);
+  fclose(f);
+  EXPECT_EXIT(
+      {
+        ilog_printf = quiet;
+        pe_reportprintf = quiet;
+        pe_quietprintf = quiet;
+        pe_stopsound = term_at_stop;
+        compiler_loadtext = pe_load_plainfile;
+        const char *files[] = {path.c_str()};
+        compiler_compile(files, 1, PESINK{});
+      },
+      testing::ExitedWithCode(1), "cleaned up");
+  unlink(path.c_str());
+  rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
 }  // namespace

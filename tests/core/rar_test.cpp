@@ -159,6 +159,27 @@ TEST(RarScan, ProjectPrefixedMembersResolveLikeProjectFiles) {
   iclose(h);
 }
 
+// A packed member claims its unpacked size, which reaches past its block
+// (here past the end of the file: the harness of fuzz/harness/rar.cpp read
+// fewer bytes than the member's length). Only stored members are indexed.
+TEST(RarScan, PackedMembersAreNotIndexed) {
+  using namespace rartest;
+  WorkDir dir;
+  std::string found_by_fuzzing(
+      "Rar!\x1a\x07\x00\x00\x00\x73\x00\x00\x0d\x00\x00\x00\x00\x00\x00\x00\x00\x00\x74\x00\x80\x2a"
+      "\x00\x04\x00\x00\x00\x00\x00\x00\x00\x74\x00\x80\x2a\x00\x04\x00\x00\x00\x04\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x31\x5a\x2b\x2e\x14\x64\x2e\x62\x69\x6e\x01\x02\x03\x04",
+      66);
+  dir.write("found.rar", found_by_fuzzing);
+  dir.write("mixed.rar", archive({{"a.txt", "plain"}, {"b.txt", "squeezed data", true}}));
+  EXPECT_EQ(scan_rar_file("found.rar"), 0);
+  EXPECT_EQ(scan_rar_file("mixed.rar"), 0);
+  ifile_hash();
+  EXPECT_EQ(ifile_count(), 1);
+  EXPECT_EQ(read_named("a.txt"), "plain");
+  EXPECT_EQ(iexist("b.txt"), 0);
+}
+
 TEST(RarScan, NotAnArchiveAddsNothing) {
   WorkDir dir;
   dir.write("plain.rar", "just some text");

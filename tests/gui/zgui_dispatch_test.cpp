@@ -254,3 +254,48 @@ TEST_F(Dispatch, AnIdleCallRestsAndABusyOneDoesNot) {
 }
 
 }  // namespace
+
+// Bindings with a modifier mask beside plain ones on the same scancodes: a
+// plain binding takes its key with any modifiers unless a masked binding of
+// the same key wants exactly those; Ctrl also counts when the key came with
+// a control character (Allegro's Ctrl+letter) after Ctrl was let go.
+TEST_F(Dispatch, ModifierBindingsTakeOnlyTheirCombinationAndLeavePlainKeysAlone) {
+  static const auto undo = [] { calls.push_back("undo"); };
+  static const auto redo = [] { calls.push_back("redo"); };
+  static const auto plain_z = [] { calls.push_back("plain z"); };
+  static const auto plain_y = [] { calls.push_back("plain y"); };
+  struct Case {
+    int key;
+    int shifts;
+    const char *expected;  // null: nothing is called
+  };
+  const Case cases[] = {
+      {keyval(KEY_Z, 'z'), 0, "plain z"},
+      {keyval(KEY_Z, 'Z'), KB_SHIFT_FLAG, "plain z"},
+      {keyval(KEY_Z, 26), KB_CTRL_FLAG, "undo"},
+      {keyval(KEY_Z, 26), 0, "undo"},  // Ctrl already up, the character tells
+      {keyval(KEY_Z, 26), KB_CTRL_FLAG | KB_SHIFT_FLAG, "redo"},
+      {keyval(KEY_Z, 26), KB_CTRL_FLAG | KB_ALT_FLAG, "plain z"},
+      {keyval(KEY_Y, 'y'), 0, "plain y"},
+      {keyval(KEY_Y, 25), KB_CTRL_FLAG, "redo"},
+      {keyval(KEY_Y, 25), KB_CTRL_FLAG | KB_SHIFT_FLAG, "plain y"},
+      {keyval(KEY_X, 24), KB_CTRL_FLAG, nullptr},
+  };
+  for (const Case &c : cases) {
+    ZG_KillAll();
+    ZG_AddKey(KEY_Z, plain_z);
+    ZG_AddKey(KEY_Y, plain_y);
+    const int all = KB_CTRL_FLAG | KB_SHIFT_FLAG | KB_ALT_FLAG;
+    ZG_AddKeyMod(KEY_Z, all, KB_CTRL_FLAG, undo);
+    ZG_AddKeyMod(KEY_Z, all, KB_CTRL_FLAG | KB_SHIFT_FLAG, redo);
+    ZG_AddKeyMod(KEY_Y, all, KB_CTRL_FLAG, redo);
+    calls.clear();
+    key_shifts = c.shifts;
+    feed_keys({c.key});
+    ZG_Dispatch();
+    key_shifts = 0;
+    std::vector<std::string> want;
+    if (c.expected) want.push_back(c.expected);
+    EXPECT_EQ(calls, want) << "key " << std::hex << c.key << " shifts " << c.shifts;
+  }
+}

@@ -205,6 +205,7 @@ struct Damage {
 TEST(StateFile, CountsAndNamesAreCheckedAgainstTheirBlock) {
   const Damage cases[] = {
       {"flag count past the block", 1, le32(3) + name("a"), MsFault::DAMAGED, "FLAGSBLK block is damaged: it ends inside flag 2 of 3"},
+      {"more t-flags than there are", 1, le32(8193), MsFault::DAMAGED, "FLAGSBLK block is damaged: it counts 8193 t-flags"},
       {"negative count", 3, le32(-1), MsFault::DAMAGED, "GOALDATA block is damaged: its count is negative"},
       {"huge count", 5, le32(0x7FFFFFFF), MsFault::DAMAGED, "SUBTASKS block is damaged: it ends inside entry 1"},
       {"name without its zero", 1, le32(1) + "\x03" "abc", MsFault::DAMAGED, "FLAGSBLK block is damaged"},

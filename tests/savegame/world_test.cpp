@@ -237,6 +237,7 @@ TEST_F(SaveGameTest, UnknownSaveIdsAreReportedAndSkipped) {
   s.goals.push_back({998, "wander", 997});
   s.subtasks.push_back({996, {3, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1}});
   s.subtasks[0].target[1] = 995;
+  s.subtasks[0].action[2] = 99999;
   s.users.push_back({994, {}});
   s.talks.push_back({993, {{s.player, "x"}}});
   s.talks[0].records.push_back({992, "y"});
@@ -250,7 +251,7 @@ TEST_F(SaveGameTest, UnknownSaveIdsAreReportedAndSkipped) {
   for (const char *text :
        {"PartyBlk: Cannot find party member number 999", "Goal: Cannot find object number 998",
         "Goal: Cannot find target object number 997", "SubTasks: Cannot find object number 996",
-        "Subtask: Cannot find target object number 995", "Load_miscellaneous_state (NPCtalk): Can't find object 993",
+        "Subtask: Cannot find target object number 995", "has sub-task 99999, which is no script function", "Load_miscellaneous_state (NPCtalk): Can't find object 993",
         "Load_miscellaneous_state (NPCtalk): Can't find 'player' 992",
         "Load_miscellaneous_state (lFlags): Can't find object 991",
         "Load_miscellaneous_state (lFlags): Can't find 'player' 990",
@@ -262,6 +263,21 @@ TEST_F(SaveGameTest, UnknownSaveIdsAreReportedAndSkipped) {
   EXPECT_EQ(party[5], nullptr);
   EXPECT_EQ(party[1], Find("Mira")) << "the rest is read";
   EXPECT_EQ(WieldSlot(Find("Rob")->wield, 0), nullptr);
+}
+
+TEST_F(SaveGameTest, AStoredRecordCannotMakeAnObjectDecorative) {
+  Village();
+  const std::string dir = GameDir() + "/slots/slot07";
+  ASSERT_TRUE(save_game_dir(dir, 1, "x"));
+  const std::string path = savefile_name(dir, 0, ".msd");
+  MsState s;
+  MsFault fault;
+  ASSERT_TRUE(ms_parse(ReadFile(path), &s, &fault));
+  ASSERT_FALSE(s.users.empty());
+  s.users[0].words[35] = 2;  // decorstate: "sharing the template's records"
+  WriteFile(path, ms_bytes(s));
+  ASSERT_TRUE(Reload(dir, 1));
+  for (OBJECT *o : AllObjects()) EXPECT_EQ(o->user->decorstate, 0) << o->name;
 }
 
 TEST_F(SaveGameTest, ADamagedFileChangesNothing) {
@@ -294,6 +310,14 @@ TEST_F(SaveGameTest, ADamagedFileChangesNothing) {
   MwStatus st = load_ms((dir + "/nothing.msd").c_str());
   EXPECT_FALSE(st);
   EXPECT_NE(st.message.find("cannot open"), std::string::npos) << st.message;
+  // Neither a directory nor a fifo is read (a fifo would wait for a writer).
+  ASSERT_EQ(mkfifo((dir + "/fifo.msd").c_str(), 0600), 0);
+  for (const char *name : {"/fifo.msd", ""}) {
+    st = load_ms((dir + name).c_str());
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.message.find("it is not a file"), std::string::npos) << st.message;
+  }
+
 }
 
 TEST_F(SaveGameTest, FatalStopsForAMissingBlockOrPlayer) {
@@ -383,6 +407,9 @@ TEST_F(SaveGameTest, NumberedSlotsAndTheirHeaders) {
   EXPECT_EQ(number, 9);
   WriteFile(home_ + "/.zarsaves/proj/slot04/proj0000.sav", "On 4/4/98 a Cessna citation was killed");
   EXPECT_EQ(read_sgheader(4, &number), nullptr) << "a short header is no save";
+  std::filesystem::create_directories(home_ + "/.zarsaves/proj/slot05");
+  ASSERT_EQ(mkfifo((home_ + "/.zarsaves/proj/slot05/proj0000.sav").c_str(), 0600), 0);
+  EXPECT_EQ(read_sgheader(5, &number), nullptr) << "a fifo is no save (and is not waited on)";
   EXPECT_FALSE(save_game(0, 1, "x"));
   EXPECT_FALSE(save_game(1000, 1, "x"));
 }

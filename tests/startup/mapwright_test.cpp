@@ -148,6 +148,7 @@ const char kHelp[] =
     "-reset_stats        Reset all objects in the editor to their default statistics\n"
     "-reset_funcs        Reset all objects in the editor to their default functions\n"
     "-area <object>      Calculate size or area of a large object\n"
+    "-undo_mb [number]   Room for the editor's undo history in MiB (64), 0 = no undo\n"
     "-L                  Display license\n"
     "-?                  This screen\n"
     "\nTo cause a stack trace on a Panic, set SUPERPANIC=1 in your environment space\n"

@@ -129,6 +129,8 @@ const std::vector<OptionCase> &option_cases() {
       {{"-months_per_year", "10"}, &month_year, 10},
       {{"-egglockout", "3"}, &EggLockout, 3},
       {{"-eggdistance", "4"}, &EggDistance, 4},
+      {{"-undo_mb", "0"}, &undo_mb, 0},
+      {{"-undo_mb", "200"}, &undo_mb, 200},
       {{"-dev"}, &quil_devmode, 1},
       {{"-dev"}, &devpaths, 1},
   };

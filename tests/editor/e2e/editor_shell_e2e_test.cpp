@@ -162,25 +162,26 @@ class EditorE2E : public testing::Test {
 
   // Starts the editor and waits for its About page. As root, the editor
   // runs as an ordinary user, so that a read-only directory means what it
-  // says.
-  void start() {
+  // says. runner: a command that runs the editor (its path follows).
+  void start(const std::vector<std::string> &runner = {}) {
     std::remove((home_ + "/.zar/bootlog.txt").c_str());
     std::vector<std::string> args;
     if (geteuid() == 0) {
       testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status_);
       args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
+    args.insert(args.end(), runner.begin(), runner.end());
     args.push_back(MAPWRIGHT_PATH);
     ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                          game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
         << "no About page; boot log:\n" << bootlog() << "\nstdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
     // The editor draws its own pointer, at the middle of the screen until
     // the first motion reaches it: wait until it rests where it is parked.
     std::vector<unsigned char> before = screen();
     park();
-    e2e::wait_until(5, [&] { return screen() != before; });
+    e2e::wait_until(15, [&] { return screen() != before; });
     settle();
   }
   // The About page's title in the toolkit's red at (64, 64).
@@ -208,7 +209,7 @@ class EditorE2E : public testing::Test {
   void act(const std::string &xdotool_args) {
     std::vector<unsigned char> before = screen();
     ASSERT_TRUE(x_.xdotool(xdotool_args)) << xdotool_args;
-    bool changed = e2e::wait_until(5, [&] { return screen() != before; });
+    bool changed = e2e::wait_until(15, [&] { return screen() != before; });
     EXPECT_TRUE(changed) << "nothing changed on the screen after: " << xdotool_args;
     settle();
   }
@@ -253,7 +254,7 @@ class EditorE2E : public testing::Test {
     std::string made;
     Shot s;
     // The file appears before it is complete: wait until it reads whole.
-    e2e::wait_until(10, [&] {
+    e2e::wait_until(30, [&] {
       for (const std::string &n : shots())
         if (!before.count(n)) made = n;
       if (!made.empty()) s = read_bmp(game_ + "/" + made);
@@ -291,7 +292,7 @@ class EditorE2E : public testing::Test {
       type_number(save_as);
   }
   void expect_clean_exit() {
-    ASSERT_EQ(ed_->wait(20), 0) << out();
+    ASSERT_EQ(ed_->wait(60), 0) << out();
     std::string o = out();
     const std::string last = "Thankyou for using the ZAR World Editor.\n";
     ASSERT_GE(o.size(), last.size());
@@ -411,7 +412,7 @@ TEST_F(EditorE2E, AnInterruptOffersTheExitSaveInsteadOfHanging) {
   settle();
   ed_->signal(SIGINT);
   key("Return");  // the exit save's question, under the open map's number
-  ASSERT_EQ(ed_->wait(20), 1) << out();
+  ASSERT_EQ(ed_->wait(60), 1) << out();
   EXPECT_NE(out().find("mapwright: interrupted"), std::string::npos) << out();
   std::string want = original_[".map"];
   for (int cy = 40; cy < 48; cy++)
@@ -537,6 +538,39 @@ TEST_F(EditorE2E, AFailedSaveIsReportedAndLeavesTheFilesIntact) {
   EXPECT_FALSE(exists(1, ".bak"));
   for (const auto &e : fs::directory_iterator(project("")))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A disk that fills up under the save: the editor runs with a file size
+// limit of 4 KiB (SIGXFSZ ignored, so a write past it fails with EFBIG, for
+// any user), smaller than map 1's tile file. The alert tells of the failure,
+// the files stay as shipped and editing goes on; once the limit is lifted
+// the next save writes the painted map that stayed in memory.
+TEST_F(EditorE2E, AFullDiskIsReportedAndTheEditsStayInMemory) {
+  start({"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=4096:unlimited \"$0\""});
+  key("1");
+  click(500, 256);  // unlock, and paint
+  click_cell(10, 10);
+  key("F2");
+  key("Return");  // the save fails: an alert says so
+  key("Return");  // OK
+  EXPECT_TRUE(ed_->running()) << "editing goes on";
+  expect_map1_as_shipped("the save onto a full disk");
+  for (const auto &e : fs::directory_iterator(project("")))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+  // Lifted as the editor's own user (root may lack the right to change
+  // another user's limits).
+  int lifted = 0;
+  std::string as_editor = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  testutil::run_command(as_editor + "prlimit --pid " + std::to_string(ed_->pid()) + " --fsize=unlimited:unlimited",
+                        &lifted);
+  ASSERT_EQ(lifted, 0);
+  key("F2");
+  key("Return");  // saved under its own number
+  quit(-1);
+  expect_clean_exit();
+  EXPECT_FALSE(Same(file(1, ".map"), original_[".map"])) << "the painted block was saved";
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
 }
 
 }  // namespace

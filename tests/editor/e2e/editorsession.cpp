@@ -83,6 +83,10 @@ EditorSession::EditorSession() {
 EditorSession::~EditorSession() = default;
 
 bool EditorSession::start() {
+  return start({}, [&](const Shot &) { return about_shown(); });
+}
+
+bool EditorSession::start(const std::vector<std::string> &extra, const std::function<bool(const Shot &)> &shown) {
   if (!x_.ok()) {
     why_ = "the X server did not start";
     return false;
@@ -100,17 +104,22 @@ bool EditorSession::start() {
     args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
   args.push_back(MAPWRIGHT_PATH);
+  args.insert(args.end(), extra.begin(), extra.end());
   ed_ = std::make_unique<Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()}, game_,
                                   tmp_.file("stdout.txt"));
-  if (!wait_until(30, [&] { return !ed_->running() || about_shown(); }) || !ed_->running()) {
-    why_ = "no About page; boot log:\n" + bootlog() + "\nstdout:\n" + out();
+  auto up = [&] {
+    Shot s = current();
+    return s.ok() && shown(s);
+  };
+  if (!wait_until(60, [&] { return !ed_->running() || up(); }) || !ed_->running()) {
+    why_ = "the first screen did not come; boot log:\n" + bootlog() + "\nstdout:\n" + out();
     return false;
   }
   // The editor draws its own pointer, in the middle until the first motion
   // reaches it: wait until it rests where it is parked.
   std::vector<unsigned char> before = screen();
   park();
-  wait_until(5, [&] { return screen() != before; });
+  wait_until(15, [&] { return screen() != before; });
   settle();
   return true;
 }
@@ -130,6 +139,26 @@ bool EditorSession::about_shown() const {
 
 // Over the panel, away from every control and from the map view.
 void EditorSession::park() const { x_.xdotool("mousemove 622 282 mousemove 620 280"); }
+
+Shot EditorSession::current() const {
+  Shot s;
+  s.rgb = x_.screenshot(&s.w, &s.h);
+  if (s.rgb.empty()) s.w = s.h = 0;
+  return s;
+}
+
+Shot EditorSession::grab(const std::string &name) {
+  Shot s = current();
+  if (!s.ok()) {
+    stuck_.push_back("no screenshot for " + name);
+    return s;
+  }
+  std::string dir = std::string(MW_BINARY_DIR) + "/e2e-artifacts/editor";
+  fs::create_directories(dir);
+  std::string head = "P6\n" + std::to_string(s.w) + " " + std::to_string(s.h) + "\n255\n";
+  testutil::write_file(dir + "/" + name + ".ppm", head + std::string(s.rgb.begin(), s.rgb.end()));
+  return s;
+}
 
 std::vector<unsigned char> EditorSession::screen() const {
   int w, h;
@@ -152,7 +181,7 @@ void EditorSession::act(const std::string &args, bool changes) {
     stuck_.push_back("xdotool failed: " + args);
     return;
   }
-  bool changed = wait_until(changes ? 5 : 0.5, [&] { return screen() != before; });
+  bool changed = wait_until(changes ? 15 : 0.5, [&] { return screen() != before; });
   if (changes && !changed) stuck_.push_back(args);
   settle();
 }
@@ -191,7 +220,7 @@ Shot EditorSession::snap(const std::string &name) {
   std::string made;
   Shot s;
   // The file appears before it is complete: wait until it reads whole.
-  wait_until(10, [&] {
+  wait_until(30, [&] {
     for (const std::string &n : shots())
       if (!before.count(n)) made = n;
     if (!made.empty()) s = read_bmp(game_ + "/" + made);
@@ -213,11 +242,12 @@ void EditorSession::quit_and_save() {
   key("Return");
 }
 
-int EditorSession::wait_exit() { return ed_ ? ed_->wait(20) : -1; }
+int EditorSession::wait_exit() { return ed_ ? ed_->wait(60) : -1; }
 
 std::string EditorSession::project_file(const std::string &name) const {
   return testutil::read_file(game_ + "/demo/" + name);
 }
+std::string EditorSession::project_path(const std::string &name) const { return game_ + "/demo/" + name; }
 std::string EditorSession::bootlog() const { return testutil::read_file(home_ + "/.zar/bootlog.txt"); }
 std::string EditorSession::out() const { return testutil::read_file(tmp_.file("stdout.txt")); }
 

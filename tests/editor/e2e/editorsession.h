@@ -4,6 +4,7 @@
 // is 4 pixels up and left of the real one).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,6 +40,9 @@ class EditorSession {
   // Starts the editor and waits for its About page with the pointer parked.
   // False (with the reason in why()) when it did not come up.
   bool start();
+  // The same with these arguments, waiting until the screen passes `shown`
+  // (what the run opens on instead of the About page).
+  bool start(const std::vector<std::string> &args, const std::function<bool(const Shot &)> &shown);
   std::string why() const { return why_; }
 
   // A key by xdotool name, a click or a drag at toolkit positions; each
@@ -52,14 +56,18 @@ class EditorSession {
   // F10; the shot is also kept in the build folder's e2e-artifacts/editor/
   // as NAME.bmp for a person to look at.
   Shot snap(const std::string &name);
+  // The X server's screen as it is, kept the same way (NAME.ppm), for a
+  // screen that has no F10.
+  Shot grab(const std::string &name);
 
   // Esc, yes, and the exit save under the open map's number (Enter).
   void quit_and_save();
   // Waits for the end; the exit status (-1 if it did not end).
   int wait_exit();
 
-  // A file of the demo project, by name (demo0001.mz2 ...).
+  // A file of the demo project, by name (demo0001.mz2 ...), and its path.
   std::string project_file(const std::string &name) const;
+  std::string project_path(const std::string &name) const;
   std::string bootlog() const;
   std::string out() const;
   // Every step that did not change the screen although it had to.
@@ -71,6 +79,7 @@ class EditorSession {
   void act(const std::string &xdotool_args, bool changes);
   void park() const;
   bool about_shown() const;
+  Shot current() const;
   std::set<std::string> shots() const;
 
   Xvfb x_;

@@ -371,3 +371,27 @@ TEST_F(Pockets, BringInsideTakesTheObjectBeneath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Properties, AnUnsharedObjectOfADecorativeTypeRefusesSettingsTooAndOwnsNothing) {
+  // Written as a decorative line like a shared one: a name or tag would be lost.
+  OBJECT *bush = At("bush", 2, 2);
+  ASSERT_EQ(bush->user->decorstate, 1);
+  objsel = bush;
+  ask.texts.push_back("Bushy");
+  OB_PersonalName();
+  OB_SetTag();
+  EXPECT_STREQ(bush->personalname, "");
+  EXPECT_EQ(bush->tag, 0);
+  EXPECT_EQ(ask.notices.size(), 2u);
+  // Nor can it be an owner: nothing in the file could refer to it.
+  OBJECT *door = At("door", 1, 1);
+  objsel = door;
+  OB_OwnerPage();
+  Dispatch(CellX(2), CellY(2), 1);
+  EXPECT_EQ(door->stats->owner, nullptr);
+  EXPECT_TRUE(ask.noticed("A decorative object cannot own anything."));
+}
+
+}  // namespace

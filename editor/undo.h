@@ -1,0 +1,93 @@
+// Undo and redo of the designer's edits.
+//
+// EDITS
+// An edit is one action as the designer sees it. Every change an edit makes
+// is recorded where it is written (the grid writers note the cell's old
+// value, the map's other fields their old number) into the edit being made.
+// The edit is open from its first change until the input that made it ends:
+// the main loop closes it (UndoCommit) after a pass with no mouse button
+// held, so a painted trail is one edit from button down to button up, and a
+// button's or key's handler (a fill, a paste, a dialog's answer) is one edit
+// however many cells it writes. Undo and Redo close the open edit first.
+//
+// CHANGES
+// A change is kept as the location and the value it does not hold now: undo
+// walks an edit's changes backwards swapping each stored value with the
+// current one, redo walks them forwards doing the same. Only writes that
+// change a value are kept, so the cost is that of what the edit changed,
+// never of the map. Changes of other kinds (object records) are UndoAction
+// objects with the same swap.
+//
+// BOUND
+// Done and undone edits together hold at most the limit (UndoSetLimit,
+// from -undo_mb): the oldest are dropped first. An edit larger than the
+// whole bound cannot be taken back: it clears the history. A limit of 0
+// records nothing.
+//
+// A new edit clears the redo history. Saving keeps the history (the save-as
+// number is not part of the map's content).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// A recorded change that is not a cell or a map field: Swap exchanges what
+// it holds with what the world holds (undo calls it on the edit's changes
+// from last to first, redo from first to last).
+struct UndoAction {
+  virtual ~UndoAction() = default;
+  virtual void Swap() = 0;
+  virtual size_t Bytes() const = 0;
+};
+
+enum UndoLayer : uint8_t { UNDO_TILES, UNDO_ROOF, UNDO_LIGHT };
+
+// Called by the writers before a cell of curmap's layer changes from `old`
+// to `now` (index = y * width + x). Nothing is kept when they are equal.
+void UndoNoteCell(UndoLayer layer, size_t index, unsigned old, unsigned now);
+
+// Called before a number of curmap's record (a neighbour) changes.
+void UndoNoteField(int32_t *field, int32_t now);
+
+// Adds a change of another kind to the open edit.
+void UndoNoteAction(std::unique_ptr<UndoAction> action);
+
+// Closes the open edit (nothing when it changed nothing).
+void UndoCommit();
+
+// Takes back the last edit / makes the last undone one again; false when
+// there is none. The screen is not redrawn (see UndoKeys).
+bool Undo();
+bool Redo();
+
+// Forgets every edit.
+void UndoClear();
+
+// Edits that Undo / Redo can take, and the bytes the history holds.
+int UndoCount();
+int RedoCount();
+size_t UndoBytes();
+
+// The bound in bytes; 0 turns recording off. Edits beyond it are dropped.
+void UndoSetLimit(size_t bytes);
+size_t UndoLimit();
+
+// The bound from the -undo_mb option's mebibytes (negative: 0, off).
+void UndoSetLimitMiB(int mib);
+
+// What one recorded cell and one edit cost (for the bound's arithmetic).
+constexpr size_t UNDO_CELL_BYTES = 8;
+constexpr size_t UNDO_EDIT_BYTES = 96;
+
+// The handlers of Ctrl+Z and Ctrl+Y / Ctrl+Shift+Z: undo or redo, then the
+// current screen is rebuilt to show it. UndoBindKeys binds them in the key
+// table (after Toolbar or on a page that clears the table) and put back the
+// shell's UndoRedraw.
+void UndoKey();
+void RedoKey();
+void UndoBindKeys();
+
+// What rebuilds the screen after UndoKey / RedoKey; the shell's default
+// reopens the current mode. A page may set its own after binding the keys.
+extern void (*UndoRedraw)();
