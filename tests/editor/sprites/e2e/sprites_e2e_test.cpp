@@ -132,17 +132,10 @@ class SpritesE2E : public testing::Test {
       args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     args.push_back(MAPWRIGHT_PATH);
-    // A fresh X server that is busy (many run at once under a parallel
-    // test run) may refuse the editor its keyboard; that start is the
-    // machine's, not the editor's, and is tried again.
-    for (int attempt = 0; attempt < 3; attempt++) {
-      ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
-                                           game_, tmp_.file("stdout.txt"));
-      ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
-          << "no About page; stdout:\n" << out();
-      if (ed_->running() || out().find("Keyboard: FAILED") == std::string::npos) break;
-      sleep(1);
-    }
+    ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
+                                         game_, tmp_.file("stdout.txt"));
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
+        << "no About page; stdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
     park();
     settle();
@@ -176,8 +169,17 @@ class SpritesE2E : public testing::Test {
   }
   // The pointer rests on the panel below the buttons, away from every control.
   void park() { x_.xdotool("mousemove 630 472"); }
-  void key(const std::string &name) {
+  // Waits (at most 5 s) until the screen differs from `before`: a busy
+  // machine may take a while to answer, and a screen that has not changed
+  // yet would look settled.
+  void changed_from(const std::vector<unsigned char> &before) {
+    e2e::wait_until(5, [&] { return screen() != before; });
+  }
+  // A key press; `shows` is false for one that may leave the screen as it is.
+  void key(const std::string &name, bool shows = true) {
+    std::vector<unsigned char> before = screen();
     ASSERT_TRUE(x_.xdotool("key " + name)) << name;
+    if (shows) changed_from(before);
     settle();
   }
   void type(const std::string &text) {
@@ -189,13 +191,15 @@ class SpritesE2E : public testing::Test {
     settle();
   }
   // A press held long enough for a pass of the main loop to see it.
-  void press_at(int rx, int ry, int button) {
+  void press_at(int rx, int ry, int button, bool shows = true) {
     x_.xdotool("mousemove " + std::to_string(rx) + " " + std::to_string(ry));
     usleep(150000);
+    settle();  // the editor's own pointer has followed
+    std::vector<unsigned char> before = screen();
     x_.xdotool("mousedown " + std::to_string(button));
     usleep(200000);
     x_.xdotool("mouseup " + std::to_string(button));
-    usleep(100000);
+    if (shows) changed_from(before);
     settle();
   }
   // A click on the control whose corner is at toolkit pixel (sx, sy).
@@ -232,8 +236,8 @@ class SpritesE2E : public testing::Test {
   // 16, 28): a click on the first entry gives the list the keyboard, the
   // arrows go down to the entry, Enter takes it.
   void list_entry(int k) {
-    press_at((640 - 304) / 2 + 16 + 20, (480 - 166) / 2 + 28 + 6, 1);
-    key("Home");
+    press_at((640 - 304) / 2 + 16 + 20, (480 - 166) / 2 + 28 + 6, 1, false);  // it may be chosen already
+    key("Home", false);
     for (int i = 0; i < k; i++) key("Down");
     key("Return");
     park();
@@ -409,7 +413,7 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");  // no second save at the exit
-  ASSERT_EQ(ed_->wait(20), 0) << out();
+  ASSERT_EQ(ed_->wait(60), 0) << out();
   EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
 
   std::string saved = testutil::read_file(project("demo0001.mz1"));
@@ -487,7 +491,7 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");
-  ASSERT_EQ(ed_->wait(20), 0) << out();
+  ASSERT_EQ(ed_->wait(60), 0) << out();
   std::string again = testutil::read_file(project("demo0001.mz1"));
   EXPECT_TRUE(normalised(again) == normalised(saved)) << "the second save differs from the first";
 }
