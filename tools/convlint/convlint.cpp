@@ -27,6 +27,15 @@
 #include "tools/convlint/blockreader.h"
 #include "tools/convlint/linescan.h"
 
+// The two passes are compiled twice, for the baseline instruction set and
+// for processors that count and find bits in one instruction each; the
+// program picks the copy that the processor runs when it starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__gnu_linux__)
+#define CONVLINT_CLONES __attribute__((flatten, target_clones("default", "arch=x86-64-v3")))
+#else
+#define CONVLINT_CLONES
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------- output
@@ -71,7 +80,7 @@ struct FileCheck {
 };
 
 // Indexes the page names; returns the number of page declarations.
-std::int64_t index_pages(FileCheck& f) {
+CONVLINT_CLONES std::int64_t index_pages(FileCheck& f) {
   std::int64_t pages = 0;
   std::int64_t named = 0;
   std::int64_t line = 0;
@@ -202,7 +211,7 @@ class TargetQueue {
   std::size_t page_ = 0;
 };
 
-void check_links(FileCheck& f) {
+CONVLINT_CLONES void check_links(FileCheck& f) {
   constexpr std::string_view kUnknown = "<unknown>";
   std::int64_t links = 0;
   bool left = false;
