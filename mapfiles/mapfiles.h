@@ -170,6 +170,19 @@ struct MapRead {
 // world may then hold part of the map.
 bool read_mapfiles(int number, MapRead *out);
 
+// One problem of a map read, for a tool to print as FILE[:LINE]: error: TEXT.
+struct MapProblem {
+  std::string file;  // as MapRead names it
+  int line = 0;      // 1-based, 0 for none
+  std::string text;
+};
+
+// What a tool reports of read_mapfiles(number, &r) that returned ok: the
+// fault (or "map N does not exist") when it failed; else the missing object,
+// roof and light files when missing_is_problem, and the squares of curmap
+// holding a tile number the project has no tile for.
+std::vector<MapProblem> mapread_problems(int number, const MapRead &r, bool ok, bool missing_is_problem);
+
 // ---------------------------------------------------------------- object file
 
 // Writes every object of the current map to the object file at path (save

@@ -9,6 +9,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           libvorbis-dev libmpg123-dev sox libsox-fmt-mp3 libbenchmark-dev
           libpugixml-dev libpng-dev zlib1g-dev tiled
           clang libfuzzer-14-dev  # the fuzz harnesses
+          bsdutils  # script: a terminal for mwcheck's progress line
           lua5.4 valgrind)  # the benchmarks' comparison and instruction counts
 
 missing=()

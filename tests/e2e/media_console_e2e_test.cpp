@@ -64,7 +64,7 @@ class MediaE2E : public testing::Test {
   }
   // Waits for the mode chooser: its white dialog on the black screen.
   bool chooser_shown() {
-    return e2e::wait_until(10, [&] {
+    return e2e::wait_until(30, [&] {
       int w = 0, h = 0;
       return count(x_.screenshot(&w, &h), 255, 255, 255) > 1000;
     });
@@ -95,7 +95,7 @@ testing::AssertionResult in_order(const std::string &text, const std::vector<std
 TEST_F(MediaE2E, StartUpLogGoesToTheConsoleOnceMediaIsUp) {
   editor_ini("-vx");
   auto ed = start();
-  e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });
+  e2e::wait_until(60, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });
   if (stopped_before("Media INIT successful")) GTEST_SKIP() << "the editor does not reach media start-up yet";
   std::string log = bootlog();
   EXPECT_TRUE(in_order(log, {"Loading project: demo\n", "Starting up:\n", "  Keyboard: OK\n", "  Timer: OK\n",
@@ -116,7 +116,7 @@ TEST_F(MediaE2E, StartUpLogGoesToTheConsoleOnceMediaIsUp) {
 TEST_F(MediaE2E, ConsoleShowsTheLogOnScreenWhileTheEditorWaits) {
   editor_ini("-vx");
   auto ed = start();
-  e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });
+  e2e::wait_until(60, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });
   if (stopped_before("Press a key to exit")) GTEST_SKIP() << "the editor does not reach its resource loader yet";
   ASSERT_TRUE(ed->running()) << "the error report did not wait for a key\n" << bootlog();
   ASSERT_NE(bootlog().find("Press a key to exit"), std::string::npos) << bootlog();
@@ -125,7 +125,7 @@ TEST_F(MediaE2E, ConsoleShowsTheLogOnScreenWhileTheEditorWaits) {
   // server a moment to have it on its screen.
   std::vector<unsigned char> rgb;
   int w = 0, h = 0;
-  e2e::wait_until(5, [&] {
+  e2e::wait_until(20, [&] {
     rgb = x_.screenshot(&w, &h);
     return count(rgb, 200, 200, 200) > 40;
   });
@@ -137,7 +137,7 @@ TEST_F(MediaE2E, ConsoleShowsTheLogOnScreenWhileTheEditorWaits) {
   EXPECT_GT(count(rgb, 200, 200, 200), 40) << "the grey \"Press a key to exit\"";
 
   x_.xdotool("mousemove 320 240 key space");
-  EXPECT_EQ(ed->wait(10), 1);
+  EXPECT_EQ(ed->wait(30), 1);
   std::string log = bootlog();
   EXPECT_TRUE(in_order(log, {"Console started\n", "Load Resources\n", "Error in resource.txt at line 4: ",
                              "Press a key to exit\n"}));
@@ -148,7 +148,7 @@ TEST_F(MediaE2E, LoadingPictureStaysBehindTheConsole) {
   testutil::write_file(game_ + "/demo/back.cel", e2e::cel_bytes(640, 480, 160));
   editor_ini("-vx\n-loadingpic back.cel\n-loadingpic_console 16 24 20");
   auto ed = start();
-  e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });
+  e2e::wait_until(60, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });
   if (stopped_before("Press a key to exit")) GTEST_SKIP() << "the editor does not reach its resource loader yet";
   ASSERT_TRUE(ed->running()) << bootlog();
   EXPECT_NE(bootlog().find("Create console 640,160 at 16,24\n"), std::string::npos) << bootlog();
@@ -156,7 +156,7 @@ TEST_F(MediaE2E, LoadingPictureStaysBehindTheConsole) {
   std::vector<unsigned char> rgb;
   int w = 0, h = 0;
   auto grey = [](const unsigned char *p) { return p[0] == p[1] && p[1] == p[2] && p[0] > 140 && p[0] < 180; };
-  e2e::wait_until(5, [&] {
+  e2e::wait_until(20, [&] {
     rgb = x_.screenshot(&w, &h);
     int n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += grey(&rgb[i]);
@@ -176,14 +176,14 @@ TEST_F(MediaE2E, LoadingPictureStaysBehindTheConsole) {
   EXPECT_GT(white_inside, 200) << "the log is written over it";
   EXPECT_EQ(white_outside, 0) << "and only inside the console";
   x_.xdotool("mousemove 320 240 key space");
-  EXPECT_EQ(ed->wait(10), 1);
+  EXPECT_EQ(ed->wait(30), 1);
 }
 
 TEST_F(MediaE2E, EveryDepthAskedForOpensWithoutTheChooser) {
   for (const char *depth : {"8", "15", "16", "24", "32"}) {
     editor_ini(std::string("-VideoMode ") + depth);
     auto ed = start();
-    e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("Console started\n") != std::string::npos; });
+    e2e::wait_until(60, [&] { return !ed->running() || bootlog().find("Console started\n") != std::string::npos; });
     if (stopped_before("Console started\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
     EXPECT_TRUE(in_order(bootlog(), {"  Video:\n", "  Palette\n", "Media INIT successful\n", "Console started\n"}))
         << "depth " << depth;
@@ -193,7 +193,7 @@ TEST_F(MediaE2E, EveryDepthAskedForOpensWithoutTheChooser) {
 TEST_F(MediaE2E, MissingLoadingPictureEndsTheStart) {
   editor_ini("-vx\n-loadingpic NoSuch.PCX");
   auto ed = start();
-  EXPECT_EQ(ed->wait(20), 1);
+  EXPECT_EQ(ed->wait(60), 1);
   if (stopped_before("  Video:\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
   EXPECT_TRUE(in_order(bootlog(), {"  Video Bitmap\n", "  Oh dear\n", "Can't load backing picture 'nosuch.pcx'\n"}));
   EXPECT_NE(out().find("Can't load backing picture 'nosuch.pcx'\n"), std::string::npos) << out();
@@ -203,11 +203,11 @@ TEST_F(MediaE2E, MissingLoadingPictureEndsTheStart) {
 TEST_F(MediaE2E, ModeChooserCancelEndsTheRunSilently) {
   editor_ini("-v0");
   auto ed = start();
-  e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("  Video:\n") != std::string::npos; });
+  e2e::wait_until(60, [&] { return !ed->running() || bootlog().find("  Video:\n") != std::string::npos; });
   if (stopped_before("  Video:\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
   ASSERT_TRUE(chooser_shown()) << "no chooser on screen";
   x_.xdotool("mousemove 100 100 key Escape");
-  EXPECT_EQ(ed->wait(10), 1);
+  EXPECT_EQ(ed->wait(30), 1);
   std::string printed = out();
   EXPECT_EQ(printed.find("PANIC"), std::string::npos) << printed;
   EXPECT_EQ(bootlog().find("  Palette\n"), std::string::npos);
@@ -216,13 +216,13 @@ TEST_F(MediaE2E, ModeChooserCancelEndsTheRunSilently) {
 TEST_F(MediaE2E, ModeChooserAcceptedOpensTheMode) {
   editor_ini("-v0");
   auto ed = start();
-  e2e::wait_until(20, [&] { return !ed->running() || bootlog().find("  Video:\n") != std::string::npos; });
+  e2e::wait_until(60, [&] { return !ed->running() || bootlog().find("  Video:\n") != std::string::npos; });
   if (stopped_before("  Video:\n")) GTEST_SKIP() << "the editor does not reach media start-up yet";
   ASSERT_TRUE(chooser_shown()) << "no chooser on screen";
   // Enter in the driver list closes the dialog with "Autodetect" and the
   // preselected depth.
   x_.xdotool("mousemove 100 100 key Return");
-  EXPECT_TRUE(e2e::wait_until(10, [&] { return bootlog().find("Media INIT successful\n") != std::string::npos; }))
+  EXPECT_TRUE(e2e::wait_until(30, [&] { return bootlog().find("Media INIT successful\n") != std::string::npos; }))
       << bootlog();
 }
 

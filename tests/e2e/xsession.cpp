@@ -22,11 +22,17 @@ Xvfb::Xvfb() {
   pid_ = fork();
   if (pid_ == 0) {
     // Xvfb writes the display number it chose to fd 3 once it accepts clients.
+    // -noreset: by default the server resets when its last client leaves, and
+    // a client connecting during that reset is dropped. A test's screenshot
+    // or xdotool call can be that last client while the program under test is
+    // still starting (slowly, on a loaded machine), whose connection then
+    // fails: the program starts without a display ("Keyboard: FAILED").
     dup2(fds[1], 3);
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+           nullptr);
     _exit(127);
   }
   close(fds[1]);

@@ -249,14 +249,6 @@ void on_bug(const char *message) {
   problem(bug_file, 0, message);
 }
 
-void report_fault(const MapFault &f) {
-  std::string text = f.message;
-  // The readers' second line is the file's name, which the line already shows.
-  if (!f.detail.empty() && f.detail != f.file && text.find(f.detail) == std::string::npos)
-    text = one_line(text) + ": " + f.detail;
-  problem(f.file, f.line, text);
-}
-
 // The resource loader prints its reports through the progress printer and
 // then ends the program; they are kept here and shown only if it does.
 std::string progress;
@@ -344,10 +336,6 @@ void start(const Options &opt) {
   quil_bugconsole = on_bug;
 }
 
-// ---------------------------------------------------------------- loading one map
-
-const char *const layer_words[MAPFILE_COUNT] = {"tile", "object", "roof", "light"};
-
 }  // namespace
 
 bool maptool::load(int number, MapRead *r, bool missing_is_problem) {
@@ -355,32 +343,10 @@ bool maptool::load(int number, MapRead *r, bool missing_is_problem) {
   bug_told = false;
   const char *mz1 = mapfile_name(number, 0, ".mz1");
   bug_file = mz1 ? mapfile_savepath(mz1) : "";
-  if (!read_mapfiles(number, r)) {
-    if (r->missing[MAPFILE_MAP])
-      problem(r->file[MAPFILE_MAP], 0, "map " + std::to_string(number) + " does not exist");
-    else
-      report_fault(r->fault);
-    return false;
-  }
-  bug_file = r->file[MAPFILE_MZ1];
-  if (missing_is_problem)
-    for (int k = MAPFILE_MZ1; k < MAPFILE_COUNT; k++)
-      if (r->missing[k])
-        problem(r->file[k], 0,
-                std::string("missing: the map has no ") + layer_words[k] +
-                    " file (the editor asks whether to start without one)");
-  long bad = count_invalid_tiles(curmap);
-  if (bad > 0) {
-    long long n = static_cast<long long>(curmap->width) * curmap->height, first = 0;
-    while (first < n && (curmap->tiles[first] == NO_TILE || curmap->tiles[first] < TItot)) first++;
-    char text[200];
-    snprintf(text, sizeof text,
-             "%ld square%s hold%s a tile number the project has no tile for (first at %lld,%lld: tile %d of %d)",
-             bad, bad == 1 ? "" : "s", bad == 1 ? "s" : "", first % curmap->width, first / curmap->width,
-             curmap->tiles[first], TItot);
-    problem(r->file[MAPFILE_MAP], 0, text);
-  }
-  return true;
+  bool ok = read_mapfiles(number, r);
+  if (ok) bug_file = r->file[MAPFILE_MZ1];
+  for (const MapProblem &p : mapread_problems(number, *r, ok, missing_is_problem)) problem(p.file, p.line, p.text);
+  return ok;
 }
 
 namespace {
@@ -475,6 +441,8 @@ int info(int number) {
 }
 
 // ---------------------------------------------------------------- resave
+
+const char *const layer_words[MAPFILE_COUNT] = {"tile", "object", "roof", "light"};
 
 int resave(int number, bool force) {
   MapRead r;

@@ -297,18 +297,6 @@ std::vector<std::string> split_tabs(const std::string &line) {
 
 // ---------------------------------------------------------------- maps
 
-const char *const layer_words[MAPFILE_COUNT] = {"tile", "object", "roof", "light"};
-
-void fault_finding(const MapFault &f) {
-  std::string text = f.message;
-  // The readers' second line is the file's name, which the line already shows.
-  const bool names_file = f.file.size() >= f.detail.size() &&
-                          f.file.compare(f.file.size() - f.detail.size(), std::string::npos, f.detail) == 0;
-  if (!f.detail.empty() && !names_file && text.find(f.detail) == std::string::npos)
-    text = one_line(text) + ": " + f.detail;
-  send_finding('F', CHECK_MAPS, shown_path(f.file), f.line, text);
-}
-
 // Conversation files the objects of the world name, as "T name" records.
 void name_conversations(OBJECT *first, int fd) {
   for (OBJECT *o = first; o; o = o->next) {
@@ -325,31 +313,11 @@ void check_map(int number, int talk_fd) {
   const char *mz1 = mapfile_name(number, 0, ".mz1");
   bug_file = mz1 ? shown_path(mapfile_savepath(mz1)) : "";
   MapRead r;
-  if (!read_mapfiles(number, &r)) {
-    if (r.missing[MAPFILE_MAP])
-      send_finding('F', CHECK_MAPS, shown_path(r.file[MAPFILE_MAP]), 0,
-                   "map " + std::to_string(number) + " does not exist");
-    else
-      fault_finding(r.fault);
-    return;
-  }
-  bug_file = shown_path(r.file[MAPFILE_MZ1]);
-  for (int k = MAPFILE_MZ1; k < MAPFILE_COUNT; k++)
-    if (r.missing[k])
-      send_finding('F', CHECK_MAPS, shown_path(r.file[k]), 0,
-                   std::string("missing: the map has no ") + layer_words[k] +
-                       " file (the editor asks whether to start without one)");
-  long bad = count_invalid_tiles(curmap);
-  if (bad > 0) {
-    long long n = static_cast<long long>(curmap->width) * curmap->height, first = 0;
-    while (first < n && (curmap->tiles[first] == NO_TILE || curmap->tiles[first] < TItot)) first++;
-    char text[200];
-    snprintf(text, sizeof text,
-             "%ld square%s hold%s a tile number the project has no tile for (first at %lld,%lld: tile %d of %d)",
-             bad, bad == 1 ? "" : "s", bad == 1 ? "s" : "", first % curmap->width, first / curmap->width,
-             curmap->tiles[first], TItot);
-    send_finding('F', CHECK_MAPS, shown_path(r.file[MAPFILE_MAP]), 0, text);
-  }
+  bool ok = read_mapfiles(number, &r);
+  if (ok) bug_file = shown_path(r.file[MAPFILE_MZ1]);
+  for (const MapProblem &p : mapread_problems(number, r, ok, true))
+    send_finding('F', CHECK_MAPS, shown_path(p.file), p.line, p.text);
+  if (!ok) return;
   const long long squares = static_cast<long long>(curmap->width) * curmap->height;
   for (long long k = 0; k < squares; k++) name_conversations(curmap->matrix[k], talk_fd);
   if (curmap->anchor) name_conversations(curmap->anchor->next, talk_fd);

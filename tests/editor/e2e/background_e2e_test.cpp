@@ -134,20 +134,20 @@ class BackgroundE2E : public testing::Test {
     args.push_back(MAPWRIGHT_PATH);
     ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                          game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
         << "no About page; stdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
     // The editor draws the pointer itself, in the middle of the screen
     // until the first motion reaches it; once it is drawn where it was
     // moved, clicks land where they are sent.
-    ASSERT_TRUE(e2e::wait_until(10, [&] {
+    ASSERT_TRUE(e2e::wait_until(30, [&] {
       x_.xdotool("mousemove 621 301 mousemove 620 300");
       Shot s = grab();
       return s.ok() && pointer_gone_from_centre(s);
     })) << "the pointer does not follow";
     // The About page stands still once it is drawn.
     Shot last;
-    ASSERT_TRUE(e2e::wait_until(10, [&] {
+    ASSERT_TRUE(e2e::wait_until(30, [&] {
       Shot now = grab();
       bool still = same_region(now, last, 0, 0, 639, 479);
       last = now;
@@ -202,7 +202,7 @@ class BackgroundE2E : public testing::Test {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(x_.xdotool(args)) << args;
     Shot last;
-    bool ok = e2e::wait_until(10, [&] {
+    bool ok = e2e::wait_until(30, [&] {
       last = grab();
       return last.ok() && done(last);
     });
@@ -307,11 +307,11 @@ class BackgroundE2E : public testing::Test {
   void quit_saving() {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(x_.xdotool("key 0"));
-    ASSERT_TRUE(e2e::wait_until(10, [&] { return about_shown(); })) << "the About page";
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return about_shown(); })) << "the About page";
     do_changing_dialog("key Escape", "the quit question");
     do_changing_dialog("key y", "the save question");
     ASSERT_TRUE(x_.xdotool("key Return"));
-    ASSERT_EQ(ed_->wait(20), 0) << out();
+    ASSERT_EQ(ed_->wait(60), 0) << out();
   }
 
   std::string out() const { return testutil::read_file(tmp_.file("stdout.txt")); }
@@ -335,7 +335,7 @@ TEST_F(BackgroundE2E, TrailsPicksCyclesAndFillsAreSaved) {
   do_until(drag(1, 0, 3, 3), cell_shows(3, 1, MUD), "a trail of mud with the right button");
   // Shift-click on a mud cell puts mud on L; the next trail paints mud.
   ASSERT_TRUE(x_.xdotool("keydown shift " + click_at(cell_x(1) + 16, cell_y(1) + 16, 1) + " keyup shift"));
-  ASSERT_TRUE(e2e::wait_until(10, [&] { return same_square(grab(), 400, 192, slot_x(MUD), SLOT_Y); }))
+  ASSERT_TRUE(e2e::wait_until(30, [&] { return same_square(grab(), 400, 192, slot_x(MUD), SLOT_Y); }))
       << "picking mud";
   do_until(drag(2, 0, 1, 1), cell_shows(1, 2, MUD), "a trail of the picked mud");
 
@@ -399,7 +399,7 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
   choose(SAND, 1);
   choose(MUD, 3);
   confirmed(500, 332);  // "Randomise tile"
-  ASSERT_TRUE(e2e::wait_until(10, [&] { return cell_not_random(scol, srow)(grab()); })) << "randomised";
+  ASSERT_TRUE(e2e::wait_until(30, [&] { return cell_not_random(scol, srow)(grab()); })) << "randomised";
 
   // A view of RANDOM, randomised with density 50 over grass..clover.
   view_at(16, 0);
@@ -411,11 +411,11 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
   confirmed(300, 364, [&] {
     answer_number(50);  // "Enter Density"
   });
-  ASSERT_TRUE(e2e::wait_until(10, [&] { return cell_not_random(7, 7)(grab()); })) << "randomised II";
+  ASSERT_TRUE(e2e::wait_until(30, [&] { return cell_not_random(7, 7)(grab()); })) << "randomised II";
 
   // That view as a prefab (C), pasted below it (V).
   ASSERT_TRUE(x_.xdotool("key c"));
-  ASSERT_TRUE(e2e::wait_until(10, [&] { return prefab().size() == 128; })) << "prefab.dat written";
+  ASSERT_TRUE(e2e::wait_until(30, [&] { return prefab().size() == 128; })) << "prefab.dat written";
   view_at(16, 8);
   do_until("key v", cell_not_random(7, 7), "the prefab pasted");
   quit_saving();

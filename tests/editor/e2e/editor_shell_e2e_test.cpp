@@ -173,14 +173,14 @@ class EditorE2E : public testing::Test {
     args.push_back(MAPWRIGHT_PATH);
     ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                          game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
         << "no About page; boot log:\n" << bootlog() << "\nstdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
     // The editor draws its own pointer, at the middle of the screen until
     // the first motion reaches it: wait until it rests where it is parked.
     std::vector<unsigned char> before = screen();
     park();
-    e2e::wait_until(5, [&] { return screen() != before; });
+    e2e::wait_until(15, [&] { return screen() != before; });
     settle();
   }
   // The About page's title in the toolkit's red at (64, 64).
@@ -208,7 +208,7 @@ class EditorE2E : public testing::Test {
   void act(const std::string &xdotool_args) {
     std::vector<unsigned char> before = screen();
     ASSERT_TRUE(x_.xdotool(xdotool_args)) << xdotool_args;
-    bool changed = e2e::wait_until(5, [&] { return screen() != before; });
+    bool changed = e2e::wait_until(15, [&] { return screen() != before; });
     EXPECT_TRUE(changed) << "nothing changed on the screen after: " << xdotool_args;
     settle();
   }
@@ -253,7 +253,7 @@ class EditorE2E : public testing::Test {
     std::string made;
     Shot s;
     // The file appears before it is complete: wait until it reads whole.
-    e2e::wait_until(10, [&] {
+    e2e::wait_until(30, [&] {
       for (const std::string &n : shots())
         if (!before.count(n)) made = n;
       if (!made.empty()) s = read_bmp(game_ + "/" + made);
@@ -291,7 +291,7 @@ class EditorE2E : public testing::Test {
       type_number(save_as);
   }
   void expect_clean_exit() {
-    ASSERT_EQ(ed_->wait(20), 0) << out();
+    ASSERT_EQ(ed_->wait(60), 0) << out();
     std::string o = out();
     const std::string last = "Thankyou for using the ZAR World Editor.\n";
     ASSERT_GE(o.size(), last.size());
@@ -411,7 +411,7 @@ TEST_F(EditorE2E, AnInterruptOffersTheExitSaveInsteadOfHanging) {
   settle();
   ed_->signal(SIGINT);
   key("Return");  // the exit save's question, under the open map's number
-  ASSERT_EQ(ed_->wait(20), 1) << out();
+  ASSERT_EQ(ed_->wait(60), 1) << out();
   EXPECT_NE(out().find("mapwright: interrupted"), std::string::npos) << out();
   std::string want = original_[".map"];
   for (int cy = 40; cy < 48; cy++)

@@ -111,7 +111,7 @@ bool EditorSession::start(const std::vector<std::string> &extra, const std::func
     Shot s = current();
     return s.ok() && shown(s);
   };
-  if (!wait_until(30, [&] { return !ed_->running() || up(); }) || !ed_->running()) {
+  if (!wait_until(60, [&] { return !ed_->running() || up(); }) || !ed_->running()) {
     why_ = "the first screen did not come; boot log:\n" + bootlog() + "\nstdout:\n" + out();
     return false;
   }
@@ -119,7 +119,7 @@ bool EditorSession::start(const std::vector<std::string> &extra, const std::func
   // reaches it: wait until it rests where it is parked.
   std::vector<unsigned char> before = screen();
   park();
-  wait_until(5, [&] { return screen() != before; });
+  wait_until(15, [&] { return screen() != before; });
   settle();
   return true;
 }
@@ -181,7 +181,7 @@ void EditorSession::act(const std::string &args, bool changes) {
     stuck_.push_back("xdotool failed: " + args);
     return;
   }
-  bool changed = wait_until(changes ? 5 : 0.5, [&] { return screen() != before; });
+  bool changed = wait_until(changes ? 15 : 0.5, [&] { return screen() != before; });
   if (changes && !changed) stuck_.push_back(args);
   settle();
 }
@@ -220,7 +220,7 @@ Shot EditorSession::snap(const std::string &name) {
   std::string made;
   Shot s;
   // The file appears before it is complete: wait until it reads whole.
-  wait_until(10, [&] {
+  wait_until(30, [&] {
     for (const std::string &n : shots())
       if (!before.count(n)) made = n;
     if (!made.empty()) s = read_bmp(game_ + "/" + made);
@@ -242,7 +242,7 @@ void EditorSession::quit_and_save() {
   key("Return");
 }
 
-int EditorSession::wait_exit() { return ed_ ? ed_->wait(20) : -1; }
+int EditorSession::wait_exit() { return ed_ ? ed_->wait(60) : -1; }
 
 std::string EditorSession::project_file(const std::string &name) const {
   return testutil::read_file(game_ + "/demo/" + name);

@@ -52,7 +52,7 @@ class EditorResources : public testing::Test {
   // start-up stopped at a part that is not built before loading resources.
   bool reaches_resources(e2e::Process &ed, const std::string &text) {
     const std::string unbuilt = "This part of the editor is not built yet";
-    e2e::wait_until(20, [&] {
+    e2e::wait_until(60, [&] {
       std::string log = bootlog();
       return log.find(text) != std::string::npos || log.find(unbuilt) != std::string::npos;
     });
@@ -88,7 +88,7 @@ TEST_F(EditorResources, ScriptErrorIsReportedAndExitsAfterAKey) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(ed->running()) << "exited without waiting for a key";
   key("Return");
-  EXPECT_EQ(ed->wait(10), 1);
+  EXPECT_EQ(ed->wait(30), 1);
   std::string log = bootlog();
   EXPECT_NE(log.find("Error in resource.txt at line 4: The translucency should be a number "
                      "between 0 and 255\r\n"

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -109,7 +110,7 @@ class ConvviewE2E : public testing::Test {
   // waits for input (empty when it did not get there).
   std::string next_wait() {
     std::string text;
-    bool ok = e2e::wait_until(15, [&] {
+    bool ok = e2e::wait_until(30, [&] {
       text = out();
       return text.find(kWaiting, seen_) != std::string::npos || !run_->running();
     });
@@ -145,19 +146,22 @@ class ConvviewE2E : public testing::Test {
       EXPECT_TRUE(x_.xdotool("mousedown 1"));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       EXPECT_TRUE(x_.xdotool("mouseup 1"));
-      if (e2e::wait_until(3, [&] { return out().size() > seen_ || !run_->running(); })) return;
+      if (e2e::wait_until(10, [&] { return out().size() > seen_ || !run_->running(); })) return;
     }
     ADD_FAILURE() << "the click at " << x << "," << y << " got no answer";
   }
 
-  std::vector<unsigned char> shot(const std::string &name) {
+  // The screen once `ready` holds for it (at most 20 s), kept as NAME.png.
+  // convview says it waits once the page is drawn into its window, but the
+  // window reaches the X server a moment later, much later on a loaded
+  // machine: a screenshot taken at once may still show the previous page.
+  std::vector<unsigned char> shot(const std::string &name,
+                                  const std::function<bool(const std::vector<unsigned char> &)> &ready = nullptr) {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
-    // The page is drawn before convview says it waits; give the X server a
-    // moment to have it on its screen.
-    e2e::wait_until(3, [&] {
+    e2e::wait_until(20, [&] {
       rgb = x_.screenshot(&w, &h);
-      return !rgb.empty();
+      return !rgb.empty() && (!ready || ready(rgb));
     });
     int status = 0;
     testutil::run_command("DISPLAY=" + x_.display() + " import -window root " + SHOTS_DIR + "/" + name + ".png 2>&1",
@@ -216,9 +220,12 @@ TEST_F(ConvviewE2E, TheTourOfTheRunnerByKeysAndClicks) {
   std::string step = next_wait();
   EXPECT_TRUE(has(step, "  Start page\n  1. Well\n  2. Once only\n  3. Jump\n"));
   EXPECT_TRUE(has(step, "Could not load image file 'talk/pics/nothere.cel' in talk/tour.txt"));
-  std::vector<unsigned char> rgb = shot("tour-1-start");
-  EXPECT_GT(count(rgb, 0, 0, 640, 20, 255, 0, 0), 20) << "the missing picture's path in red";
-  std::vector<int> links = bands(rgb, 0, 8, 0, 255, 0);
+  auto red_path = [](const std::vector<unsigned char> &rgb) { return count(rgb, 0, 0, 640, 20, 255, 0, 0); };
+  auto start_links = [](const std::vector<unsigned char> &rgb) { return bands(rgb, 0, 8, 0, 255, 0); };
+  std::vector<unsigned char> rgb =
+      shot("tour-1-start", [&](const auto &r) { return red_path(r) > 20 && start_links(r).size() == 3; });
+  EXPECT_GT(red_path(rgb), 20) << "the missing picture's path in red";
+  std::vector<int> links = start_links(rgb);
   ASSERT_EQ(links.size(), 3u) << "three links in the link colour";
 
   // A number key picks a link.
@@ -263,10 +270,11 @@ TEST_F(ConvviewE2E, TheTourOfTheRunnerByKeysAndClicks) {
 
   // The page without links says so in red and ends on an error.
   EXPECT_TRUE(has(step, "No links for page 'dead'"));
-  rgb = shot("tour-4-no-links");
-  EXPECT_GT(count(rgb, 0, 20, 640, 80, 255, 0, 0), 50) << "\"No links on this page.  Press a key.\" in red";
+  auto red_notice = [](const std::vector<unsigned char> &rgb) { return count(rgb, 0, 20, 640, 80, 255, 0, 0); };
+  rgb = shot("tour-4-no-links", [&](const auto &r) { return red_notice(r) > 50; });
+  EXPECT_GT(red_notice(rgb), 50) << "\"No links on this page.  Press a key.\" in red";
   key("space");
-  EXPECT_EQ(run_->wait(15), 1) << out();
+  EXPECT_EQ(run_->wait(30), 1) << out();
   EXPECT_TRUE(has(rest(), "end: error\n"));
 }
 
@@ -278,9 +286,12 @@ TEST_F(ConvviewE2E, TheDemoVillagerFromGreetingToTheTick) {
   std::string step = next_wait();
   EXPECT_TRUE(has(step, "page: start\n  A woman in a green shawl looks up from the well.\n"
                         "  \"Good day to you, sir.  You are new in the village.\"\n  1. Who are you?\n"));
-  std::vector<unsigned char> rgb = shot("villager-1-start");
-  EXPECT_LT(count(rgb, 272, 0, 368, 96, 0, 0, 0), 96 * 96 / 2) << "the portrait is drawn";
-  std::vector<int> links = bands(rgb, 24, 32, 0xf0, 0xc0, 0x40);
+  auto unpainted = [](const std::vector<unsigned char> &rgb) { return count(rgb, 272, 0, 368, 96, 0, 0, 0); };
+  auto questions = [](const std::vector<unsigned char> &rgb) { return bands(rgb, 24, 32, 0xf0, 0xc0, 0x40); };
+  std::vector<unsigned char> rgb = shot(
+      "villager-1-start", [&](const auto &r) { return unpainted(r) < 96 * 96 / 2 && questions(r).size() == 6; });
+  EXPECT_LT(unpainted(rgb), 96 * 96 / 2) << "the portrait is drawn";
+  std::vector<int> links = questions(rgb);
   ASSERT_EQ(links.size(), 6u) << "six questions in the file's link colour";
 
   click(60, links[1]);  // "What is this place?"
@@ -298,7 +309,7 @@ TEST_F(ConvviewE2E, TheDemoVillagerFromGreetingToTheTick) {
   EXPECT_TRUE(has(step, "page: farewell\n  \"Farewell, Rob.  Come back to the well.\"\n"));
   shot("villager-3-farewell");
   click(595, 455);  // the tick
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
   EXPECT_TRUE(has(rest(), "end: normal\n"));
   EXPECT_EQ(out().find("BUG"), std::string::npos) << out();
 }
@@ -310,8 +321,9 @@ TEST_F(ConvviewE2E, TheNoticeBookTurnsItsPages) {
   std::string step = next_wait();
   EXPECT_TRUE(has(step, "page: start\n"));
   EXPECT_TRUE(has(step, "NOTICE TO ALL WHO PASS THROUGH EASTMERE"));
-  std::vector<unsigned char> rgb = shot("notice-1");
-  EXPECT_GT(count(rgb, 0, 0, 640, 480, 0x40, 0x20, 0x10), 100) << "the dark brown text";
+  auto brown = [](const std::vector<unsigned char> &rgb) { return count(rgb, 0, 0, 640, 480, 0x40, 0x20, 0x10); };
+  std::vector<unsigned char> rgb = shot("notice-1", [&](const auto &r) { return brown(r) > 100; });
+  EXPECT_GT(brown(rgb), 100) << "the dark brown text";
   // F10 saves a screenshot in the game directory and stays on the page.
   key("F10");
   EXPECT_EQ(next_wait(), "");
@@ -323,7 +335,7 @@ TEST_F(ConvviewE2E, TheNoticeBookTurnsItsPages) {
     EXPECT_TRUE(has(step, std::string("page: ") + p + "\n"));
   }
   key("Right");
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
   EXPECT_EQ(out().find("BUG"), std::string::npos) << out();
 }
 
@@ -335,11 +347,11 @@ TEST_F(ConvviewE2E, TheCensorOptionMasksWords) {
   std::string step = next_wait();
   EXPECT_TRUE(has(step, "  Oh s***, Rob.  \n  1. B***** off\n"));
   key("1");
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
   start({"demo", "talk/rude.txt", "--player", "Rob"});
   EXPECT_TRUE(has(next_wait(), "  Oh shit, Rob.  \n"));
   key("1");
-  EXPECT_EQ(run_->wait(15), 0) << out();
+  EXPECT_EQ(run_->wait(30), 0) << out();
 }
 
 // The demo's conversation and book have no broken link.
@@ -371,7 +383,7 @@ TEST_F(ConvviewE2E, CommandLineAndExitStatuses) {
   };
   for (const Case &c : cases) {
     start(c.args);
-    EXPECT_EQ(run_->wait(20), c.status) << c.args.size() << "\n" << out();
+    EXPECT_EQ(run_->wait(60), c.status) << c.args.size() << "\n" << out();
     EXPECT_TRUE(has(out(), c.says));
   }
 }

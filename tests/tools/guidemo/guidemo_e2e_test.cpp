@@ -44,7 +44,7 @@ class Guidemo : public testing::Test {
                                            std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                            game_, tmp_.file("stdout.txt"));
     // Ready once the title panel has been drawn.
-    ASSERT_TRUE(e2e::wait_until(20, [&] { return demo_->running() && colour_at(300, 4, FACE); }))
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return demo_->running() && colour_at(300, 4, FACE); }))
         << "guidemo did not show its window\n" << out();
     // The pointer rests in an empty corner, where it covers nothing the
     // checks look at; until it first moves, the window does not know where
@@ -54,7 +54,7 @@ class Guidemo : public testing::Test {
   void TearDown() override {
     if (demo_ && demo_->running()) {
       key("Escape");
-      demo_->wait(10);
+      demo_->wait(30);
     }
   }
 
@@ -129,8 +129,17 @@ class Guidemo : public testing::Test {
       }
     return false;
   }
+  // The window draws what a key did a moment after the key, later still on
+  // a loaded machine: the texts are looked for until they all show (at most
+  // 20 s), and each one missing then is reported.
   void expect_shown(const std::vector<std::string> &texts, Rgb c, Box b = WINDOW) {
-    std::vector<unsigned char> s = screen();
+    std::vector<unsigned char> s;
+    e2e::wait_until(20, [&] {
+      s = screen();
+      for (const std::string &t : texts)
+        if (!shows(s, t, c, b)) return false;
+      return true;
+    });
     for (const std::string &t : texts) EXPECT_TRUE(shows(s, t, c, b)) << "\"" << t << "\" is not on the screen";
   }
   // Presses a key (or clicks) and waits until the window has changed: the
@@ -139,18 +148,18 @@ class Guidemo : public testing::Test {
   void open_with(const std::string &k) {
     std::vector<unsigned char> before = screen();
     key(k);
-    ASSERT_TRUE(e2e::wait_until(10, [&] { return changed(before); })) << "nothing opened for " << k;
+    ASSERT_TRUE(e2e::wait_until(30, [&] { return changed(before); })) << "nothing opened for " << k;
     pause_ms(150);
   }
   void open_by_click(int px, int py) {
     std::vector<unsigned char> before = screen();
     click(px, py);
-    ASSERT_TRUE(e2e::wait_until(10, [&] { return changed(before); })) << "nothing opened";
+    ASSERT_TRUE(e2e::wait_until(30, [&] { return changed(before); })) << "nothing opened";
     pause_ms(150);
   }
   // Waits until an alert (a wide grey box in the middle) is up.
   void wait_for_alert() {
-    ASSERT_TRUE(e2e::wait_until(10, [&] { return count(screen(), 200, 200, 440, 280, FACE) > 5000; }))
+    ASSERT_TRUE(e2e::wait_until(30, [&] { return count(screen(), 200, 200, 440, 280, FACE) > 5000; }))
         << "no alert";
     pause_ms(150);
   }
@@ -188,7 +197,7 @@ class Guidemo : public testing::Test {
   }
   // Waits for the n-th (0-based) output line and returns it.
   std::string line(size_t n) {
-    e2e::wait_until(10, [&] { return lines().size() > n; });
+    e2e::wait_until(30, [&] { return lines().size() > n; });
     std::vector<std::string> v = lines();
     return n < v.size() ? v[n] : "(no line " + std::to_string(n) + "; output: " + out() + ")";
   }
@@ -238,14 +247,14 @@ TEST_F(Guidemo, ShowsEveryControlAndQuitsOnEsc) {
   EXPECT_EQ(line(0), "button left");
   expect_shown({"button left"}, Rgb{255, 255, 0}, {8, 450, 548, 462});  // also at the foot of the window
   key("Escape");
-  EXPECT_EQ(demo_->wait(10), 0);
+  EXPECT_EQ(demo_->wait(30), 0);
   EXPECT_EQ(out(), "button left\nquit\n");
 }
 
 // Ctrl-C ends it like Quit; during a dialog a second one is needed.
 TEST_F(Guidemo, CtrlCEndsItWithoutHanging) {
   demo_->signal(SIGINT);
-  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_EQ(demo_->wait(30), 1);
   EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
 }
 
@@ -255,7 +264,7 @@ TEST_F(Guidemo, CtrlCDuringADialogAsksTwice) {
   pause_ms(300);
   EXPECT_TRUE(demo_->running()) << "the open dialog is finished first";
   demo_->signal(SIGINT);
-  EXPECT_EQ(demo_->wait(10), 1);
+  EXPECT_EQ(demo_->wait(30), 1);
   EXPECT_NE(out().find("guidemo: interrupted"), std::string::npos) << out();
 }
 

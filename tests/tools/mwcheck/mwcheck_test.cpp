@@ -42,6 +42,16 @@ class MwcheckTest : public testing::Test {
     return r;
   }
 
+  // The same with standard output and error on a terminal (script(1)),
+  // whose text (both, as the terminal showed them) is the outcome's out.
+  Outcome mwcheck_on_terminal(const std::string &args) {
+    Outcome r;
+    std::string inner = "HOME='" + tmp_.file("home") + "' '" MWCHECK_PATH "' " + args;
+    r.out = testutil::run_command("cd '" + tmp_.path() + "' && script -qec \"" + inner + "\" /dev/null </dev/null",
+                                  &r.status);
+    return r;
+  }
+
   std::string path(const std::string &file) { return tmp_.file("game/demo/" + file); }
 
   // Replaces the first `from` in a project file by `to`.
@@ -227,6 +237,22 @@ TEST_F(MwcheckTest, AStopWithoutALineNamesTheChecksThatCouldNotRun) {
             "game/demo/resource.txt: error: Could not find system function 'erase'!\n"
             "game/demo/resource.txt: note: not checked because the load stopped at the error above: maps, "
             "conversations, sounds\n");
+}
+
+// On a terminal the check being run is shown on standard error, each over
+// the last; the findings still follow, after the line is cleared.
+TEST_F(MwcheckTest, ATerminalSeesTheProgressLine) {
+  edit("talk/villager.txt", "[nextpage=\"start\"]", "[linkto=\"nowhere\"]");
+  Outcome r = mwcheck_on_terminal("game");
+  for (const char *step : {"\rmwcheck: resources", "\rmwcheck: map 1 (1 of 2)", "\rmwcheck: map 2 (2 of 2)",
+                           "\rmwcheck: conversation talk/villager.txt", "\rmwcheck: sound bell", "\rmwcheck: song theme"})
+    EXPECT_NE(r.out.find(step), std::string::npos) << step << "\n" << r.out;
+  const std::string finding = "game/demo/talk/villager.txt:" + std::to_string(line_of("talk/villager.txt", "nowhere")) +
+                              ": error: Conversation: broken link.";
+  size_t at = r.out.find(finding);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GT(at, r.out.rfind("\rmwcheck: ")) << "the findings come after the progress";
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(MwcheckTest, CommandLineMistakesAreUsageErrors) {

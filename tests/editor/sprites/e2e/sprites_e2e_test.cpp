@@ -132,17 +132,10 @@ class SpritesE2E : public testing::Test {
       args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     args.push_back(MAPWRIGHT_PATH);
-    // A fresh X server that is busy (many run at once under a parallel
-    // test run) may refuse the editor its keyboard; that start is the
-    // machine's, not the editor's, and is tried again.
-    for (int attempt = 0; attempt < 3; attempt++) {
-      ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
-                                           game_, tmp_.file("stdout.txt"));
-      ASSERT_TRUE(e2e::wait_until(30, [&] { return !ed_->running() || about_shown(); }))
-          << "no About page; stdout:\n" << out();
-      if (ed_->running() || out().find("Keyboard: FAILED") == std::string::npos) break;
-      sleep(1);
-    }
+    ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
+                                         game_, tmp_.file("stdout.txt"));
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
+        << "no About page; stdout:\n" << out();
     ASSERT_TRUE(ed_->running()) << out();
     park();
     settle();
@@ -420,7 +413,7 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");  // no second save at the exit
-  ASSERT_EQ(ed_->wait(20), 0) << out();
+  ASSERT_EQ(ed_->wait(60), 0) << out();
   EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
 
   std::string saved = testutil::read_file(project("demo0001.mz1"));
@@ -498,7 +491,7 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");
-  ASSERT_EQ(ed_->wait(20), 0) << out();
+  ASSERT_EQ(ed_->wait(60), 0) << out();
   std::string again = testutil::read_file(project("demo0001.mz1"));
   EXPECT_TRUE(normalised(again) == normalised(saved)) << "the second save differs from the first";
 }
