@@ -370,11 +370,7 @@ int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)
 
 // exit() of the code under test: inside fuzz::run it ends the input only.
 [[noreturn]] void __wrap_exit(int status) {
-  if (inside) {
-    inside = false;
-    exit_status = status;
-    std::longjmp(jump_back, 1);
-  }
+  fuzz::end_input_if_inside(status);
   __real_exit(status);
 }
 
@@ -427,6 +423,13 @@ void setup() {
 }
 
 const std::string &workdir() { return work; }
+
+void end_input_if_inside(int status) {
+  if (!inside) return;
+  inside = false;
+  exit_status = status;
+  std::longjmp(jump_back, 1);
+}
 
 void warm_up(void (*body)(void *ctx), void *ctx) { body(ctx); }
 
