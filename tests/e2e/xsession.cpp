@@ -64,7 +64,7 @@ std::vector<unsigned char> Xvfb::screenshot(int *w, int *h) const {
   testutil::TempDir tmp;
   std::string file = tmp.file("root.rgb");
   int status;
-  testutil::run_command("DISPLAY=" + display_ + " import -window root -depth 8 rgb:" + file + " 2>&1", &status);
+  testutil::run_command("DISPLAY=" + display_ + " timeout -k 5 30 import -window root -depth 8 rgb:" + file + " 2>&1", &status);
   std::string data = testutil::read_file(file);
   *w = 800;
   *h = 600;

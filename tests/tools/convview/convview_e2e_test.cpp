@@ -164,7 +164,7 @@ class ConvviewE2E : public testing::Test {
       return !rgb.empty() && (!ready || ready(rgb));
     });
     int status = 0;
-    testutil::run_command("DISPLAY=" + x_.display() + " import -window root " + SHOTS_DIR + "/" + name + ".png 2>&1",
+    testutil::run_command("DISPLAY=" + x_.display() + " timeout -k 5 30 import -window root " + SHOTS_DIR + "/" + name + ".png 2>&1",
                           &status);
     return rgb;
   }

@@ -180,7 +180,7 @@ class Guidemo : public testing::Test {
     std::string dir = std::string(MW_BINARY_DIR) + "/artifacts/guidemo";
     std::filesystem::create_directories(dir);
     int status;
-    testutil::run_command("DISPLAY=" + x_.display() + " import -window root -crop 640x480+0+0 " + dir + "/" + name +
+    testutil::run_command("DISPLAY=" + x_.display() + " timeout -k 5 30 import -window root -crop 640x480+0+0 " + dir + "/" + name +
                               ".png 2>&1",
                           &status);
     EXPECT_EQ(status, 0) << "screenshot " << name;
