@@ -34,6 +34,20 @@ void *M_get(long count, long size) {
   return mem;
 }
 
+void *M_get_record(long size) {
+  char detail[64];
+  if (size <= 0) {
+    snprintf(detail, sizeof detail, "%ld bytes", size);
+    quil_panic("M_get() - Silly amount requested: ", detail);
+  }
+  void *mem = calloc(1, static_cast<size_t>(size));
+  if (!mem) {
+    snprintf(detail, sizeof detail, "%ld bytes", size);
+    quil_panic("M_get() - Out of memory requesting: ", detail);
+  }
+  return mem;
+}
+
 void M_free(void *ptr) {
   if (!ptr) quil_panic("Attempting to free a NULL pointer", nullptr);
   free(ptr);

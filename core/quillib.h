@@ -104,7 +104,13 @@ void M_term();
 // count*size zeroed bytes plus one zeroed spare element; never null.
 void *M_get(long count, long size);
 
-// Frees memory from M_get; a null pointer is fatal.
+// One zeroed record of `size` bytes without the spare element; never null.
+// For fixed-size records that hold no open-ended text and are made in large
+// numbers (every object's own records): the spare would double their memory.
+// Freed with M_free like memory from M_get.
+void *M_get_record(long size);
+
+// Frees memory from M_get or M_get_record; a null pointer is fatal.
 void M_free(void *ptr);
 
 // As M_get / M_free, also logging the call quietly.

@@ -26,7 +26,10 @@ extern "C" {
 
 #include "compiler/compiler.h"
 #include "core/quillib.h"
+#include "editor/background.h"
+#include "mapfiles/mapfiles.h"
 #include "picwrite.h"
+#include "savegame/savegame.h"
 
 namespace {
 
@@ -168,6 +171,8 @@ void waves() {
   put("wave", "list-first.wav",
       wave({chunk("LIST", "INFOISFT\x04\0\0\0demo"), chunk("fmt ", fmt(1, 11025, 16)), chunk("data", ramp16)}));
   put("wave", "odd.wav", wave({chunk("fmt ", fmt(1, 8000, 8)), chunk("data", ramp8.substr(0, 7))}));
+  put("sounds", "mono8.wav", wave({chunk("fmt ", fmt(1, 22050, 8)), chunk("data", ramp8)}));
+  put("sounds", "stereo16.wav", wave({chunk("fmt ", fmt(2, 44100, 16)), chunk("data", ramp16)}));
 }
 
 // ---------------------------------------------------------------- archives
@@ -332,6 +337,57 @@ void scripts_and_sections(const std::string &src) {
       "function main\n  integer i\n  for i = 1 to 10\n    if i = 5\n      break\n    endif\n  next i\n  return\nend\n");
 }
 
+// The formats the demo game's own generators write (demogen, demomaps,
+// demosound), and the saved-game and prefab writers.
+void newer_formats(const std::string &src) {
+  const std::string demo = src + "/demo/demo/";
+  // Music is cut to its first 16 KiB: a stream's start is a stream.
+  put("sounds", "theme.ogg", read_text(demo + "music/theme.ogg").substr(0, 16384));
+  put("sounds", "fanfare.mp3", read_text(demo + "music/fanfare.mp3").substr(0, 16384));
+  put("sounds", "door.wav", read_text(demo + "sound/door.wav").substr(0, 16384));
+
+  for (const char *map : {"demo0001", "demo0002"}) {
+    put("tilefile", std::string(map) + ".map", read_text(demo + map + ".map"));
+    put("objectfile", std::string(map) + ".mz1", read_text(demo + map + ".mz1"));
+  }
+  // Layer files of the harness's 40 x 30 map, the first byte picking the cookie.
+  const char *const cookies[] = {MZ2_COOKIE, MZ3_COOKIE, LSD_COOKIE};
+  for (int k = 0; k < 3; k++) {
+    Bytes grid(40 * 30, '\0');
+    for (size_t i = 0; i < grid.size(); i++) grid[i] = static_cast<char>((i * (k + 3)) % 7);
+    put("layerfile", "layer" + std::to_string(k), std::string(1, static_cast<char>(k)) + std::string(cookies[k], 40) + grid);
+  }
+
+  put("sgheader", "slot3.sav", sgheader_bytes(3, "The long road home"));
+  put("sgheader", "empty.sav", sgheader_bytes(0, ""));
+  MsState state;
+  put("miscstate", "empty.ms", ms_bytes(state));
+  state.player = 4;
+  state.party[0] = 4;
+  state.party[1] = 7;
+  state.flags = {"met_the_villager", "door_open"};
+  for (int i = 0; i < 7; i++) state.clock[i] = i + 1;
+  state.goals.push_back(MsGoal{7, "follower", 4});
+  MsUser user{7, {}};
+  for (int i = 0; i < MS_USERWORDS; i++) user.words[i] = static_cast<uint32_t>(i * 3);
+  state.users.push_back(user);
+  MsSubtask sub{7, {}, {}};
+  for (int i = 0; i < 8; i++) sub.action[i] = sub.target[i] = i % 3 - 1;
+  state.subtasks.push_back(sub);
+  state.talks.push_back(MsSpeaker{7, {MsRecord{4, "start"}}});
+  state.lflags.push_back(MsSpeaker{7, {MsRecord{4, "asked_about_the_well"}}});
+  state.wields.push_back(MsWield{4, {-1, 7, -1}});
+  put("miscstate", "party.ms", ms_bytes(state));
+
+  uint16_t cells[PREFAB_CELLS];
+  for (int i = 0; i < PREFAB_CELLS; i++) cells[i] = static_cast<uint16_t>(i % 5 == 0 ? 65535 : i % 3);
+  unsigned char prefab[PREFAB_BYTES];
+  BG_PrefabEncode(cells, prefab);
+  put("prefab", "prefab.dat", Bytes(reinterpret_cast<char *>(prefab), PREFAB_BYTES));
+
+  put("conversation", "villager.txt", read_text(demo + "talk/villager.txt"));
+}
+
 // The compiler's keywords, one dictionary entry each, straight from its table.
 void compiler_dictionary() {
   vmspec_build();
@@ -366,5 +422,6 @@ int main(int argc, char **argv) {
   texts(argv[1]);
   scripts_and_sections(argv[1]);
   compiler_dictionary();
+  newer_formats(argv[1]);
   return 0;
 }

@@ -107,6 +107,9 @@ constexpr const char *key_names[] = {
 };
 static_assert(std::size(key_names) == K_COUNT, "one name per key");
 
+// Keys are plain ASCII; the C library's tolower is a call per byte.
+int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
 int find_key(const Word &w) {
   size_t n = static_cast<size_t>(w.end - w.begin);
   int lo = 0, hi = K_COUNT;
@@ -117,7 +120,7 @@ int find_key(const Word &w) {
     size_t i = 0;
     for (; i < n && k[i]; i++) {
       int a = static_cast<unsigned char>(k[i]);
-      int b = tolower(static_cast<unsigned char>(w.begin[i]));
+      int b = ascii_lower(static_cast<unsigned char>(w.begin[i]));
       if (a != b) {
         c = a < b ? -1 : 1;
         break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "world/local.h"
 
@@ -39,20 +40,82 @@ const char *nameof(OBJECT *o) { return o ? o->name : nullptr; }
 // Nodes per object in each list, kept by ML_Add and the deletions, so that
 // releasing an object knows in constant time whether a second node (from an
 // object added twice) remains to be removed.
-std::unordered_map<OBJLIST **, std::unordered_map<const OBJECT *, int>> nodecount;
+// Open addressing with linear probing: MasterList holds every object of the
+// map, and a node-based table spent more time allocating and rehashing its
+// nodes than loading the objects did.
+class NodeCounts {
+ public:
+  bool has(const OBJECT *o) const { return used_ && slots_[find(o)].obj == o; }
 
-void count_node(OBJLIST **list, const OBJECT *o, int delta) {
-  auto &m = nodecount[list];
-  int &c = m[o];
-  c += delta;
-  if (c <= 0) m.erase(o);
-}
+  void add(const OBJECT *o, int delta) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    size_t k = find(o);
+    if (slots_[k].obj != o) {
+      if (delta <= 0) return;
+      slots_[k] = {o, 0};
+      used_++;
+    }
+    slots_[k].count += delta;
+    if (slots_[k].count <= 0) remove_at(k);
+  }
+
+  void forget(const OBJECT *o) {
+    if (!used_) return;
+    size_t k = find(o);
+    if (slots_[k].obj == o) remove_at(k);
+  }
+
+ private:
+  struct Slot {
+    const OBJECT *obj;
+    int count;
+  };
+  std::vector<Slot> slots_;  // size a power of two, null obj = free
+  size_t used_ = 0;
+
+  size_t home(const OBJECT *o) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull) &
+           (slots_.size() - 1);
+  }
+  // The slot holding o, or the free slot where it would go.
+  size_t find(const OBJECT *o) const {
+    size_t k = home(o);
+    while (slots_[k].obj && slots_[k].obj != o) k = (k + 1) & (slots_.size() - 1);
+    return k;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2, Slot{nullptr, 0});
+    old.swap(slots_);
+    for (const Slot &s : old)
+      if (s.obj) slots_[find(s.obj)] = s;
+  }
+  // Empties slot k and moves later entries of its probe run back, so that
+  // every entry stays reachable from its home slot without markers.
+  void remove_at(size_t k) {
+    const size_t mask = slots_.size() - 1;
+    size_t hole = k;
+    for (size_t j = (k + 1) & mask; slots_[j].obj; j = (j + 1) & mask) {
+      const size_t h = home(slots_[j].obj);
+      // Entry j may fill the hole when its home is not inside (hole, j].
+      if (((j - h) & mask) >= ((j - hole) & mask)) {
+        slots_[hole] = slots_[j];
+        hole = j;
+      }
+    }
+    slots_[hole] = {nullptr, 0};
+    used_--;
+  }
+};
+
+std::unordered_map<OBJLIST **, NodeCounts> nodecount;
+
+void count_node(OBJLIST **list, const OBJECT *o, int delta) { nodecount[list].add(o, delta); }
 
 // Removes the object's first node, and the others only when there are some.
 void remove_all_nodes(OBJLIST **list, OBJECT *o) {
   ML_Del(list, o);
   auto it = nodecount.find(list);
-  if (it != nodecount.end() && it->second.count(o)) ML_DelAll(list, o);
+  if (it != nodecount.end() && it->second.has(o)) ML_DelAll(list, o);
 }
 
 bool needs_attention(OBJECT *o) {
@@ -207,7 +270,7 @@ void LL_Kill(OBJECT *object) {
 
 void ML_Add(OBJLIST **list, OBJECT *object) {
   if (!object) quil_panic("ML_Add: Tried to add NULL to list\n", nullptr);
-  OBJLIST *node = (OBJLIST *)M_get(1, sizeof(OBJLIST));
+  OBJLIST *node = (OBJLIST *)M_get_record(sizeof(OBJLIST));
   node->ptr = object;
   node->next = nullptr;
   count_node(list, object, 1);
@@ -266,7 +329,7 @@ void ML_DelAll(OBJLIST **list, OBJECT *object) {
     }
   }
   auto it = nodecount.find(list);
-  if (it != nodecount.end()) it->second.erase(object);
+  if (it != nodecount.end()) it->second.forget(object);
   if (removed) {
     AL_dirty = 1;
     LLcache_update(list, nullptr);
@@ -283,7 +346,7 @@ int ML_InList(OBJLIST **list, OBJECT *object) {
   // ActiveList every time) from growing with the size of the list.
   auto it = nodecount.find(list);
   if (it == nodecount.end()) return 0;
-  return it->second.count(object) ? 1 : 0;
+  return it->second.has(object) ? 1 : 0;
 }
 
 int ML_Query(OBJLIST **list, const char *name) {

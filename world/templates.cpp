@@ -13,13 +13,13 @@ namespace {
 char decor_personalname[] = "Decorative Object - Don't Edit";
 
 SCHEDULE *new_schedule() {
-  SCHEDULE *s = (SCHEDULE *)M_get(SCHEDULE_ENTRIES, sizeof(SCHEDULE));
+  SCHEDULE *s = (SCHEDULE *)M_get_record(SCHEDULE_ENTRIES * sizeof(SCHEDULE));
   for (int k = 0; k < SCHEDULE_ENTRIES; k++) s[k].hour = 255;
   return s;
 }
 
 LABELS *new_labels() {
-  LABELS *l = (LABELS *)M_get(1, sizeof(LABELS));
+  LABELS *l = (LABELS *)M_get_record(sizeof(LABELS));
   l->rank = l->race = l->party = NOTHING;
   l->location = in_editor ? nullptr : NOTHING;
   return l;
@@ -39,13 +39,13 @@ bool is_fixed_text(const char *p) { return p == decor_personalname; }
 // table, a schedule of unused entries and labels referring to NOTHING.
 void give_own_records(OBJECT *o) {
   o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
-  o->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
+  o->funcs = (FUNCS *)M_get_record(sizeof(FUNCS));
   OB_Funcs(o);
-  o->stats = (STATS *)M_get(1, sizeof(STATS));
-  o->maxstats = (STATS *)M_get(1, sizeof(STATS));
-  o->wield = (WIELD *)M_get(1, sizeof(WIELD));
+  o->stats = (STATS *)M_get_record(sizeof(STATS));
+  o->maxstats = (STATS *)M_get_record(sizeof(STATS));
+  o->wield = (WIELD *)M_get_record(sizeof(WIELD));
   o->schedule = new_schedule();
-  o->user = (USEDATA *)M_get(1, sizeof(USEDATA));  // zero-filled: no pathgoal
+  o->user = (USEDATA *)M_get_record(sizeof(USEDATA));  // zero-filled: no pathgoal
   o->labels = new_labels();
 }
 
@@ -53,7 +53,7 @@ void give_own_records(OBJECT *o) {
 
 OBJECT *OB_Alloc() {
   if (!curmap || !curmap->anchor) quil_panic("OB_Alloc: There is no current map", nullptr);
-  OBJECT *o = (OBJECT *)M_get(1, sizeof(OBJECT));
+  OBJECT *o = (OBJECT *)M_get_record(sizeof(OBJECT));
   o->next = nullptr;
   LL_Add(&curmap->anchor->next, o);
   ML_Add(&MasterList, o);

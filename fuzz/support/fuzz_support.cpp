@@ -122,7 +122,12 @@ void compact() {
   for (size_t k = 0; k < n; k++) insert(keep[k]);
 }
 
-void malloc_hook(const volatile void *ptr, size_t) {
+// Young bytes allocated since the last collection: a collection scans the
+// whole heap, so it waits until the garbage is worth it.
+size_t young_bytes = 0;
+constexpr size_t kCollectAt = size_t{96} << 20;
+
+void malloc_hook(const volatile void *ptr, size_t size) {
   if (!ptr || collecting) return;
   Locked hold;
   if (nfilled >= kSlots / 2) compact();
@@ -131,6 +136,7 @@ void malloc_hook(const volatile void *ptr, size_t) {
     return;
   }
   bool young = recording && !starting_thread && pthread_equal(pthread_self(), main_thread);
+  if (young) young_bytes += size;
   insert(reinterpret_cast<uintptr_t>(ptr) | (young ? kYoung : 0));
 }
 
@@ -227,9 +233,13 @@ __attribute__((noinline)) void mark_stack() {
   mark_range(here, reinterpret_cast<uintptr_t>(base) + size);
 }
 
-// Frees every young block that nothing reaches.
+// Frees every young block that nothing reaches, once enough was allocated
+// since the last time. Blocks wait safely: whenever the collection runs no
+// input is running, so what nothing reaches then is garbage.
 void collect_garbage() {
   Locked hold;
+  if (young_bytes < kCollectAt) return;
+  young_bytes = 0;
   if (overflowed) {
     static bool told = false;
     if (!told) fprintf(stderr, "fuzz: over %zu blocks held; memory is no longer given back\n", kMaxLive);
@@ -360,11 +370,7 @@ int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)
 
 // exit() of the code under test: inside fuzz::run it ends the input only.
 [[noreturn]] void __wrap_exit(int status) {
-  if (inside) {
-    inside = false;
-    exit_status = status;
-    std::longjmp(jump_back, 1);
-  }
+  fuzz::end_input_if_inside(status);
   __real_exit(status);
 }
 
@@ -417,6 +423,13 @@ void setup() {
 }
 
 const std::string &workdir() { return work; }
+
+void end_input_if_inside(int status) {
+  if (!inside) return;
+  inside = false;
+  exit_status = status;
+  std::longjmp(jump_back, 1);
+}
 
 void warm_up(void (*body)(void *ctx), void *ctx) { body(ctx); }
 

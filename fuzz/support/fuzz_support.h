@@ -65,6 +65,10 @@ void warm_up(F &&f) {
   warm_up([](void *c) { (*static_cast<F *>(c))(); }, &f);
 }
 
+// Inside run: ends the input as if body had called exit(status). Outside:
+// returns. For the harnesses that wrap _exit too (support/wrap_exit.cpp).
+void end_input_if_inside(int status);
+
 // Writes data to name inside the working directory (replacing it) and
 // returns name.
 const char *write_input(const char *name, const uint8_t *data, size_t size);

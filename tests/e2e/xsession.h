@@ -40,6 +40,7 @@ class Process {
   bool running();
   // Sends a signal, as Ctrl-C or kill would.
   void signal(int sig);
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;

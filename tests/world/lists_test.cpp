@@ -148,6 +148,41 @@ TEST_F(ListTest, MasterListKeepsThousandsInOrder) {
   EXPECT_EQ(MasterList, nullptr);
 }
 
+// Membership is answered from per-list counts: they must stay right while
+// the table grows and while entries leave in scattered order (some objects
+// with two nodes, which need two deletions).
+TEST_F(ListTest, MembershipSurvivesGrowthAndScatteredRemovals) {
+  const int N = 3000;
+  std::vector<OBJECT *> v;
+  for (int k = 0; k < N; k++) v.push_back(OB_Alloc());
+  OBJLIST *mine = nullptr;
+  std::vector<int> nodes(N, 0);
+  for (int k = 0; k < N; k++) {
+    ML_Add(&mine, v[k]);
+    nodes[k]++;
+    if (k % 7 == 0) {
+      ML_Add(&mine, v[k]);
+      nodes[k]++;
+    }
+  }
+  auto check = [&] {
+    for (int k = 0; k < N; k++) ASSERT_EQ(ML_InList(&mine, v[k]), nodes[k] > 0 ? 1 : 0) << k;
+  };
+  check();
+  // 1009 is prime to N: every index once, scattered across the table.
+  for (int step = 0; step < N; step++) {
+    const int k = static_cast<int>((static_cast<long>(step) * 1009) % N);
+    ML_Del(&mine, v[k]);
+    nodes[k]--;
+    if (step % 250 == 0) check();
+  }
+  check();
+  for (int k = 0; k < N; k++) ML_DelAll(&mine, v[k]);
+  EXPECT_EQ(mine, nullptr);
+  for (int k = 0; k < N; k++) EXPECT_EQ(ML_InList(&mine, v[k]), 0);
+  for (OBJECT *o : v) OB_Free(o);
+}
+
 TEST_F(ListTest, AnExpiredTailIsReportedAndWalkedPast) {
   OBJECT *a = Make("key"), *b = Make("key");
   // Someone linked a node behind the cached tail without telling the cache.

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -128,10 +129,12 @@ void add_escaped(std::string &out, const std::string &text) {
     }
 }
 
+// Decimal through to_chars: a printf call per number was most of the time
+// spent writing the three million cells of a large map's layers.
 void add_int(std::string &out, long long v) {
   char buf[24];
-  snprintf(buf, sizeof buf, "%lld", v);
-  out += buf;
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
 }
 
 std::string tsx_text(const Tileset &t, const char *name, const std::string &png, bool offset) {
@@ -172,11 +175,9 @@ void layer_text(std::string &s, int id, const char *name, const MAP *m, const st
   s += "\" height=\"";
   add_int(s, m->height);
   s += "\">\n  <data encoding=\"csv\">\n";
-  char buf[16];
   for (int y = 0; y < m->height; y++) {
     for (int x = 0; x < m->width; x++) {
-      int n = snprintf(buf, sizeof buf, "%u", gids[static_cast<size_t>(y) * m->width + x]);
-      s.append(buf, n);
+      add_int(s, gids[static_cast<size_t>(y) * m->width + x]);
       if (x + 1 < m->width || y + 1 < m->height) s.push_back(',');
     }
     s.push_back('\n');

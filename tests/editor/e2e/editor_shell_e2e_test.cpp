@@ -162,14 +162,15 @@ class EditorE2E : public testing::Test {
 
   // Starts the editor and waits for its About page. As root, the editor
   // runs as an ordinary user, so that a read-only directory means what it
-  // says.
-  void start() {
+  // says. runner: a command that runs the editor (its path follows).
+  void start(const std::vector<std::string> &runner = {}) {
     std::remove((home_ + "/.zar/bootlog.txt").c_str());
     std::vector<std::string> args;
     if (geteuid() == 0) {
       testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status_);
       args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
+    args.insert(args.end(), runner.begin(), runner.end());
     args.push_back(MAPWRIGHT_PATH);
     ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
                                          game_, tmp_.file("stdout.txt"));
@@ -537,6 +538,39 @@ TEST_F(EditorE2E, AFailedSaveIsReportedAndLeavesTheFilesIntact) {
   EXPECT_FALSE(exists(1, ".bak"));
   for (const auto &e : fs::directory_iterator(project("")))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A disk that fills up under the save: the editor runs with a file size
+// limit of 4 KiB (SIGXFSZ ignored, so a write past it fails with EFBIG, for
+// any user), smaller than map 1's tile file. The alert tells of the failure,
+// the files stay as shipped and editing goes on; once the limit is lifted
+// the next save writes the painted map that stayed in memory.
+TEST_F(EditorE2E, AFullDiskIsReportedAndTheEditsStayInMemory) {
+  start({"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=4096:unlimited \"$0\""});
+  key("1");
+  click(500, 256);  // unlock, and paint
+  click_cell(10, 10);
+  key("F2");
+  key("Return");  // the save fails: an alert says so
+  key("Return");  // OK
+  EXPECT_TRUE(ed_->running()) << "editing goes on";
+  expect_map1_as_shipped("the save onto a full disk");
+  for (const auto &e : fs::directory_iterator(project("")))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+  // Lifted as the editor's own user (root may lack the right to change
+  // another user's limits).
+  int lifted = 0;
+  std::string as_editor = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  testutil::run_command(as_editor + "prlimit --pid " + std::to_string(ed_->pid()) + " --fsize=unlimited:unlimited",
+                        &lifted);
+  ASSERT_EQ(lifted, 0);
+  key("F2");
+  key("Return");  // saved under its own number
+  quit(-1);
+  expect_clean_exit();
+  EXPECT_FALSE(Same(file(1, ".map"), original_[".map"])) << "the painted block was saved";
+  EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
 }
 
 }  // namespace
