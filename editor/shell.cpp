@@ -99,6 +99,7 @@ void AB_GoFocal() {
   ZG_SetFocus(AB_Id);
   ZG_Text(64, 64, "ZAR Editor 1.4", QLG_RED);
   ZG_Text(96, 96, "Kernel by J. Quillen, editor by A. Tilford", QLG_BLACK);
+  ZG_Text(96, 128, "Ctrl+Z undoes the last edit, Ctrl+Y or Ctrl+Shift+Z redoes it.", QLG_BLACK);
   ZG_Text(24, 256, "\"Damn.. Napster hasn't connected.  Now we have to pinch it's little head.\"", QLG_BLACK);
   EdUpdateFunc = nullptr;
 }

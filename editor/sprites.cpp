@@ -12,6 +12,7 @@
 
 #include "core/quillib.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "editor/objpick.h"
 #include "editor/spritesint.h"
 #include "gui/gui.h"
@@ -425,6 +426,9 @@ int OB_ScatterRandom(int density) {
       WriteMap(cx, cy, 0);
       n++;
     }
+  // The objects are not recorded: taking back only the tiles under them
+  // would leave them standing on empty cells.
+  if (n) UndoForget();
   return n;
 }
 

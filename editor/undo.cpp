@@ -141,6 +141,13 @@ void UndoNoteAction(std::unique_ptr<UndoAction> action) {
   grow(e, bytes);
 }
 
+void UndoForget() {
+  if (limit == 0) return;
+  current = Edit();
+  opened = true;
+  overflowed = true;
+}
+
 void UndoCommit() {
   if (overflowed) {
     // What came before this edit can no longer be reached.
@@ -153,6 +160,9 @@ void UndoCommit() {
     current = Edit();
     return;
   }
+  // What the bound counts is what the edit keeps, not the vectors' spare room.
+  current.cells.shrink_to_fit();
+  current.fields.shrink_to_fit();
   held += current.bytes;
   done.push_back(std::move(current));
   current = Edit();

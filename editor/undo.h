@@ -53,6 +53,10 @@ void UndoNoteField(int32_t *field, int32_t now);
 // Adds a change of another kind to the open edit.
 void UndoNoteAction(std::unique_ptr<UndoAction> action);
 
+// The open edit cannot be taken back (it changed what is not recorded along
+// with what is): when it closes, the history is cleared.
+void UndoForget();
+
 // Closes the open edit (nothing when it changed nothing).
 void UndoCommit();
 

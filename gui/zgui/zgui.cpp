@@ -35,6 +35,41 @@ volatile int pressed_since_dispatch = 0;
 // The modifiers of the key the dispatcher is handling (ZG_KeyShifts).
 int key_mods = 0;
 
+// The modifiers held when each key went into Allegro's buffer, noted by its
+// keyboard callback in the input thread: by the time a pass reads the key a
+// quick Ctrl+Shift+Z may have let Shift go, and key_shifts would then say
+// Ctrl+Z. Oldest first; a key read elsewhere (a dialog) leaves its entry,
+// which the next look skips as it does not match.
+constexpr int NOTED_KEYS = 64;
+struct NotedKey {
+  int scancode, shifts;
+};
+NotedKey noted[NOTED_KEYS];
+volatile int noted_write = 0;
+int noted_read = 0;
+
+int note_key(int key) {
+  NotedKey &n = noted[noted_write % NOTED_KEYS];
+  n.scancode = (key >> 8) & 0xff;
+  n.shifts = key_shifts;
+  noted_write = noted_write + 1;
+  return key;
+}
+END_OF_FUNCTION(note_key)
+
+// The modifiers noted with the oldest entry for scan, dropping older ones;
+// key_shifts now when there is none (keys fed by a hook).
+int shifts_of(int scan) {
+  int write = noted_write;
+  if (write - noted_read > NOTED_KEYS) noted_read = write - NOTED_KEYS;
+  while (noted_read < write) {
+    const NotedKey n = noted[noted_read % NOTED_KEYS];
+    noted_read++;
+    if (n.scancode == scan) return n.shifts;
+  }
+  return key_shifts;
+}
+
 void note_press(int flags) {
   int b = 0;
   if (flags & MOUSE_FLAG_LEFT_DOWN) b |= 1;
@@ -139,7 +174,7 @@ bool dispatch_key(bool *handled) {
   int read = readkey();
   int scan = (read >> 8) & 0xff;
   if (scan == 0) return true;
-  key_mods = key_shifts;
+  key_mods = keyboard_callback == note_key ? shifts_of(scan) : key_shifts;
   // A letter read with a control character was typed with Ctrl, even when
   // Ctrl was let go before this pass looked at key_shifts.
   int ascii = read & 0xff;
@@ -219,6 +254,13 @@ void ZG_Init(int count) {
     pressed_since_dispatch = 0;
     mouse_callback = note_press;
   }
+  if (keyboard_driver && !keyboard_callback) {
+    LOCK_VARIABLE(noted);
+    LOCK_VARIABLE(noted_write);
+    LOCK_FUNCTION(note_key);
+    noted_read = noted_write;
+    keyboard_callback = note_key;
+  }
   QLG_LIGHTGRAY = makecol(128, 128, 128);
   QLG_DARKGRAY = makecol(96, 96, 96);
   QLG_YELLOW = makecol(255, 255, 0);
@@ -241,6 +283,7 @@ void ZG_Init(int count) {
 void ZG_Term() {
   if (!ZGlist) return;
   if (mouse_callback == note_press) mouse_callback = nullptr;
+  if (keyboard_callback == note_key) keyboard_callback = nullptr;
   TermGfx();
   M_free(ZGlist);
   ZGlist = nullptr;

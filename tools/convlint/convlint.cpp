@@ -27,6 +27,15 @@
 #include "tools/convlint/blockreader.h"
 #include "tools/convlint/linescan.h"
 
+// The two passes are compiled twice, for the baseline instruction set and
+// for processors that count and find bits in one instruction each; the
+// program picks the copy that the processor runs when it starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__gnu_linux__)
+#define CONVLINT_CLONES __attribute__((flatten, target_clones("default", "arch=x86-64-v3")))
+#else
+#define CONVLINT_CLONES
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------- output
@@ -255,6 +264,26 @@ void check_links(FileCheck& f) {
   queue.flush();
 }
 
+// The passes as compiled twice. With this compiler an exception leaving
+// such a function ends the program instead of reaching a handler, so
+// running out of memory comes back as false, for the caller to throw again.
+CONVLINT_CLONES bool index_pages_or_no_memory(FileCheck& f, std::int64_t& pages) {
+  try {
+    pages = index_pages(f);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+CONVLINT_CLONES bool check_links_or_no_memory(FileCheck& f) {
+  try {
+    check_links(f);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // Only regular files can be read more than once; anything else (a
 // directory, a pipe, a device) is refused rather than read as empty or
 // waited on for ever.
@@ -280,7 +309,9 @@ void check_file(const char* name) {
   }
   BlockReader in(fd);
   FileCheck f{in, {}, 0};
-  if (index_pages(f) == 0) {
+  std::int64_t pages = 0;
+  if (!index_pages_or_no_memory(f, pages)) throw std::bad_alloc();
+  if (pages == 0) {
     say("Warning: No pages defined!\n");
     return;
   }
@@ -289,7 +320,7 @@ void check_file(const char* name) {
   } catch (const std::bad_alloc&) {
     quit("Could not allocate page index, quitting\n");
   }
-  if (in.rewind()) check_links(f);
+  if (in.rewind() && !check_links_or_no_memory(f)) throw std::bad_alloc();
   if (!f.index.contains("start")) say("Warning: No start page in this file\n");
   if (f.errors != 0) say(f.errors, " errors found\n");
 }

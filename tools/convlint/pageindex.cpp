@@ -165,14 +165,6 @@ void PageIndex::build() {
   std::vector<std::uint32_t>().swap(len_);
 }
 
-void PageIndex::prefetch(std::uint64_t h) const {
-#if defined(__GNUC__)
-  if (slots_) __builtin_prefetch(&slots_[h & mask_]);
-#else
-  (void)h;
-#endif
-}
-
 bool PageIndex::contains_folded(std::string_view folded, std::uint64_t h) const {
   if (!slots_ || folded.size() > kMaxName) return false;
   std::uint32_t tag = tag_of(h);

@@ -65,8 +65,15 @@ class PageIndex {
   // The same hash of a folded name stored in whole 8-byte words, zero after
   // its `len` bytes up to the end of the word and the word after.
   std::uint64_t hash_padded(const char* folded, std::size_t len) const;
-  // Hints that the slot for `hash` will be read soon.
-  void prefetch(std::uint64_t hash) const;
+  // Hints that the slot for `hash` will be read soon. Inline: it is called
+  // once per link, and a call costs more than the hint itself.
+  void prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    if (slots_) __builtin_prefetch(&slots_[hash & mask_]);
+#else
+    (void)hash;
+#endif
+  }
   // True when a collected name equals `folded` (already folded) exactly.
   bool contains_folded(std::string_view folded, std::uint64_t hash) const;
   // contains_folded() for a name padded as for hash_padded().

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "spritesfix.h"
+#include "editor/undo.h"
 
 namespace {
 
@@ -286,3 +287,23 @@ TEST_F(Screen, TheExcludeToggleShowsOnlyTheSelectedType) {
 }
 
 }  // namespace
+
+// "Random" places objects, which the undo history does not record, and
+// writes tile 0 under them: it clears the history instead of letting undo
+// take back the tiles alone.
+TEST_F(Screen, RandomClearsTheUndoHistory) {
+  UndoClear();
+  WriteMap(7, 11, TILE_WALL);
+  UndoCommit();
+  ASSERT_EQ(UndoCount(), 1);
+  for (int x0 = 0; x0 < 3; x0++) SetTile(x0, 10, NO_TILE);
+  snprintf(OB_lasttype, sizeof OB_lasttype, "hero");
+  srand(7);
+  ASSERT_EQ(OB_ScatterRandom(100), 3);
+  UndoCommit();
+  EXPECT_EQ(UndoCount(), 0);
+  EXPECT_FALSE(Undo());
+  EXPECT_EQ(ReadMap(0, 10), 0);
+  EXPECT_EQ(ReadMap(7, 11), TILE_WALL);
+  UndoClear();
+}

@@ -1,0 +1,101 @@
+// Undo and redo as a designer uses them: the real editor on a copy of the
+// demo game, edited in the Background and Roof modes with real clicks,
+// drags and keys, saved with F2; Ctrl+Z takes every edit back (the next
+// save writes the shipped files byte for byte) and Ctrl+Y / Ctrl+Shift+Z
+// make them again (the exit save writes what the first save wrote).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editorsession.h"
+
+namespace {
+
+constexpr int CELL = 32, VIEW_X = 32, VIEW_Y = 72;
+int cell_x(int col) { return VIEW_X + CELL * col + 16; }
+int cell_y(int row) { return VIEW_Y + CELL * row + 16; }
+// Background mode's strip slot k (the strip starts at tile 0).
+int slot_x(int k) { return 33 + 34 * k + 16; }
+constexpr int BG_SLOT_Y = 401 + 16;
+constexpr int SAND = 4;
+
+const char *const kFiles[] = {"demo0001.map", "demo0001.mz1", "demo0001.mz2", "demo0001.mz3"};
+
+class UndoE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ed_.tools()) GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
+  }
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> f;
+    for (const char *name : kFiles) f[name] = ed_.project_file(name);
+    return f;
+  }
+  void number(int n) {
+    for (char c : std::to_string(n)) ed_.key(std::string(1, c));
+    ed_.key("Return");
+  }
+  void view_at(int vx, int vy) {
+    ed_.click(24 + 10, 40 + 10);
+    number(vx);
+    ed_.click(112 + 10, 40 + 10);
+    number(vy);
+  }
+  void save() {
+    ed_.key("F2");
+    ed_.key("Return");
+  }
+  void expect_files(const std::map<std::string, std::string> &want, const char *when) {
+    for (const char *name : kFiles) EXPECT_TRUE(ed_.project_file(name) == want.at(name)) << name << " " << when;
+  }
+  e2e::EditorSession ed_;
+};
+
+TEST_F(UndoE2E, EveryEditIsTakenBackAndMadeAgainInTheSavedFiles) {
+  const std::map<std::string, std::string> shipped = files();
+  ASSERT_GT(shipped.at("demo0001.map").size(), 48u);
+  ASSERT_TRUE(ed_.start()) << ed_.why();
+
+  // ---- Background (its strip animates, so every step waits its longest:
+  // few steps): the view's prefab copied, a trail, a fill, the prefab put
+  // 8 rows further down.
+  ed_.key("2");
+  ed_.key("c", false);                 // "Get prefab" copies only
+  ed_.click(slot_x(SAND), BG_SLOT_Y);  // L: sand
+  ed_.drag({{cell_x(0), cell_y(0)}, {cell_x(1), cell_y(0)}, {cell_x(2), cell_y(0)}, {cell_x(3), cell_y(0)}});
+  ed_.click(300 + 6, 332 + 6);  // "Fill L tile"
+  ed_.click(112 + 10, 40 + 10);  // "Y:"
+  number(8);
+  ed_.key("v");  // "Put prefab"
+  // ---- Roof: the first house loses the roof of one square.
+  ed_.key("4");
+  view_at(6, 6);
+  ed_.click(cell_x(1), cell_y(1), 3);
+  ed_.snap("undo_edited");
+  save();
+  const std::map<std::string, std::string> edited = files();
+  EXPECT_FALSE(edited.at("demo0001.map") == shipped.at("demo0001.map")) << "the tiles were painted";
+  EXPECT_FALSE(edited.at("demo0001.mz2") == shipped.at("demo0001.mz2")) << "a roof was taken off";
+
+  // ---- Four edits back, and one Ctrl+Z more that finds nothing.
+  for (int k = 0; k < 5; k++) ed_.key("ctrl+z", false);
+  ed_.snap("undo_all_undone");
+  save();
+  expect_files(shipped, "after undoing everything");
+
+  // ---- And made again, with both redo keys.
+  ed_.key("ctrl+y", false);
+  ed_.key("ctrl+shift+z", false);
+  ed_.key("ctrl+y", false);
+  ed_.key("ctrl+y", false);
+  ed_.snap("undo_all_redone");
+  EXPECT_TRUE(ed_.stuck().empty()) << ed_.stuck().front();
+  ed_.quit_and_save();
+  ASSERT_EQ(ed_.wait_exit(), 0) << ed_.out();
+  EXPECT_EQ(ed_.bootlog().find("BUG:"), std::string::npos) << ed_.bootlog();
+  expect_files(edited, "after redoing everything");
+}
+
+}  // namespace
