@@ -33,10 +33,17 @@ namespace {
 // usage errors, INI files, the missing-project reports, the boot log); the
 // first step that needs the display, the keyboard, reports its own failure.
 // Nothing may install the timer under that driver.
+// Allegro's X driver leaves no reason of its own; the one set here is what
+// the keyboard's failure report prints, so that a designer sees why.
 void start_allegro() {
   if (allegro_init() == 0) return;
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
     quil_safepanic("Could not start Allegro", allegro_error);
+  const char *display = getenv("DISPLAY");
+  if (display && *display)
+    snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "Cannot open the X display '%s'", display);
+  else
+    snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "No X display: DISPLAY is not set");
 }
 
 // Ctrl-C, kill and a closed terminal. Allegro's own handlers shut the

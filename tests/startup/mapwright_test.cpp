@@ -229,6 +229,14 @@ TEST_F(Editor, ProjectRotatesTheBootLogAndWritesTheBanner) {
   EXPECT_EQ(run.status, 1) << run.output;
 }
 
+TEST_F(Editor, WithoutADisplayTheKeyboardFailureSaysWhy) {
+  write_file(game_.file("editor.ini"), "-project demo\n");
+  auto run = run_mapwright(game_.path(), home_.path());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("  Keyboard: FAILED\nNo X display: DISPLAY is not set\n"), std::string::npos)
+      << run.output;
+}
+
 TEST_F(Editor, EditorIniInThePerUserDirectoryIsFound) {
   write_file(zar("editor.ini"), "-project demo\n");
   auto run = run_mapwright(game_.path(), home_.path());
