@@ -287,7 +287,7 @@ bool FileExists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-std::string TileFile(const TileFileSpec &s) {
+std::string TileFile(const TileFileContent &s) {
   std::string b(MAP_COOKIE, 40);
   auto be32 = [&](uint32_t v) {
     for (int i = 3; i >= 0; i--) b.push_back(static_cast<char>(v >> (8 * i)));

@@ -39,14 +39,14 @@ void WriteFile(const std::string &path, const std::string &bytes);
 bool FileExists(const std::string &path);
 
 // A tile file: cookie, header, grid (tiles row-major, size w x h).
-struct TileFileSpec {
+struct TileFileContent {
   int w = 4, h = 3;
   std::vector<uint16_t> tiles;  // empty: all grass
   int32_t north = 0, south = 0, east = 0, west = 0;
   std::string extra;            // up to 100 bytes, the rest zero
   uint32_t version = MAP_VERSION;
 };
-std::string TileFile(const TileFileSpec &spec);
+std::string TileFile(const TileFileContent &content);
 // A layer file: the cookie, then the bytes.
 std::string LayerFile(const char cookie[40], const std::string &grid);
 // An object file: the cookie line, an empty line, then body.

@@ -87,8 +87,8 @@ const char kObjects[] =
     "\tdecorative tall grass at 5 3\n"
     "\n";
 
-TileFileSpec kTiles() {
-  TileFileSpec s;
+TileFileContent kTiles() {
+  TileFileContent s;
   s.w = 6;
   s.h = 4;
   s.tiles = {0, 1, 2, NO_TILE, 0, 0, 1, 1, 1, 0, 2, 2, 0, 0, 0, 0, 0, 0, 2, NO_TILE, 1, 0, 1, 2};

@@ -28,7 +28,7 @@ std::string le_version() {
 }
 
 std::string sized(int w, int h, long grid_bytes) {
-  TileFileSpec s;
+  TileFileContent s;
   s.w = 1;
   s.h = 1;
   std::string b = TileFile(s).substr(0, MAP_HEADER_SIZE);
@@ -92,7 +92,7 @@ TEST_F(TileFileTest, LoadingKeepsTheHeaderAndGivesANewSizeFreshEmptyLayers) {
   NewMap(10, 10);
   memset(curmap->roof, 7, 100);
   memset(curmap->light, 9, 100);
-  TileFileSpec s;
+  TileFileContent s;
   s.w = 5;
   s.h = 2;
   s.tiles = {0, 1, 2, NO_TILE, 1, 2, 2, 2, 1, 0};
@@ -125,8 +125,8 @@ TEST_F(TileFileTest, LoadingKeepsTheHeaderAndGivesANewSizeFreshEmptyLayers) {
 }
 
 // With three tiles loaded, numbers 3 and 4 are unknown; 65535 is "no tile".
-TileFileSpec with_unknown_tiles() {
-  TileFileSpec s;
+TileFileContent with_unknown_tiles() {
+  TileFileContent s;
   s.tiles = {0, 3, NO_TILE, 1, 4, 2, 0, 0, 3, 0, 0, 0};
   return s;
 }
