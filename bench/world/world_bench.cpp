@@ -9,35 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/world/benchtemplate.h"
 #include "world/world.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ns_per(Clock::time_point t0, Clock::time_point t1, long n) {
-  return std::chrono::duration<double, std::nano>(t1 - t0).count() / (n ? n : 1);
-}
+using benchutil::Clock;
+using benchutil::ns_per;
+using benchutil::one_template;
 
 void report(const char *what, long n, double ns) { printf("%-52s %8ld  %10.1f ns/op\n", what, n, ns); }
-
-// One plain template so that objects can be made the normal way.
-void one_template() {
-  CHtot = 1;
-  CHlist = (OBJECT *)M_get(2, sizeof(OBJECT));
-  OBJECT *t = &CHlist[0];
-  t->name = (char *)"pebble";
-  t->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
-  t->labels = (LABELS *)M_get(1, sizeof(LABELS));
-  t->labels->rank = t->labels->race = t->labels->party = NOTHING;
-  t->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
-  OB_Funcs(t);
-  t->stats = (STATS *)M_get(1, sizeof(STATS));
-  t->maxstats = (STATS *)M_get(1, sizeof(STATS));
-  t->user = (USEDATA *)M_get(1, sizeof(USEDATA));
-  t->activity = -1;
-  Init_CharLookups();
-}
 
 }  // namespace
 
