@@ -9,53 +9,14 @@
 #include <vector>
 
 #include "media/media.h"
+#include "kitinput.h"
 #include "platform/dialogs/dialogs.h"
 #include "xsession.h"
 
 namespace {
 
-// ---------------------------------------------------------------- scripted input
-
-std::vector<int> keys;
-size_t key_pos = 0;
-bool just_read = false;
-int not_yet = 0;
-
-// One key per pass of the dialog loop, as a person types, and only once the
-// dialog has had a few looks (the kit empties the key buffer before it opens
-// a dialog, as a stale key must not answer it).
-int script_keypressed() {
-  if (not_yet > 0) {
-    not_yet--;
-    return 0;
-  }
-  if (just_read) {
-    just_read = false;
-    return 0;
-  }
-  return key_pos < keys.size();
-}
-int script_readkey() {
-  just_read = true;
-  return key_pos < keys.size() ? keys[key_pos++] : 0;
-}
-
-// A mouse path: one (x, y, buttons) step per look at the buttons; the last
-// step stays.
-struct MouseStep {
-  int x, y, b;
-};
-std::vector<MouseStep> path;
-size_t path_pos = 0;
-MouseStep here() { return path.empty() ? MouseStep{0, 0, 0} : path[std::min(path_pos, path.size() - 1)]; }
-int script_mouse_x() { return here().x; }
-int script_mouse_y() { return here().y; }
-int script_mouse_z() { return 0; }
-int script_mouse_b() {
-  int b = here().b;
-  if (path_pos < path.size()) path_pos++;
-  return b;
-}
+using kitinput::path;
+using kitinput::type;
 
 constexpr int ENTER = (KEY_ENTER << 8) | 13;
 constexpr int ESCAPE = (KEY_ESC << 8) | 27;
@@ -80,22 +41,7 @@ class KitDialogsOnX : public testing::Test {
   void SetUp() override {
     if (!up_) GTEST_SKIP() << "no X server or no graphics mode on it";
     clear_to_color(screen, makecol(0, 0, 90));
-    keys.clear();
-    key_pos = 0;
-    just_read = false;
-    install_keyboard_hooks(script_keypressed, script_readkey);
-    path.clear();
-    path_pos = 0;
-    gui_mouse_x = script_mouse_x;
-    gui_mouse_y = script_mouse_y;
-    gui_mouse_z = script_mouse_z;
-    gui_mouse_b = script_mouse_b;
-  }
-  void type(std::vector<int> k) {
-    keys = std::move(k);
-    key_pos = 0;
-    just_read = false;
-    not_yet = 3;
+    kitinput::install();
   }
   static e2e::Xvfb *x_;
   static bool up_;

@@ -12,56 +12,19 @@
 #include "core/settings.h"
 #include "platform/dialogs/dialogs.h"
 #include "savegame/savegame.h"
+#include "kitinput.h"
 #include "support/testutil.h"
 #include "xsession.h"
 
 namespace {
-
-std::vector<int> keys;
-size_t key_pos = 0;
-bool just_read = false;
-int not_yet = 0;
-
-// One key per pass of the dialog loop, and only once the dialog has had a
-// few looks (the kit empties the key buffer when it opens a dialog).
-int script_keypressed() {
-  if (not_yet > 0) {
-    not_yet--;
-    return 0;
-  }
-  if (just_read) {
-    just_read = false;
-    return 0;
-  }
-  return key_pos < keys.size();
-}
-int script_readkey() {
-  just_read = true;
-  return key_pos < keys.size() ? keys[key_pos++] : 0;
-}
-
-struct MouseStep {
-  int x, y, b;
-};
-std::vector<MouseStep> path;
-size_t path_pos = 0;
-MouseStep here() { return path.empty() ? MouseStep{0, 0, 0} : path[std::min(path_pos, path.size() - 1)]; }
-int script_mouse_x() { return here().x; }
-int script_mouse_y() { return here().y; }
-int script_mouse_z() { return 0; }
-int script_mouse_b() {
-  int b = here().b;
-  if (path_pos < path.size()) path_pos++;
-  return b;
-}
 
 // A dialog that is still open long after its keys ran out would wait for
 // ever: Escape is typed for it, so that the test fails instead of hanging.
 int passes = 0;
 void watchdog() {
   rest(1);
-  if (++passes > 5000 && key_pos >= keys.size()) {
-    keys.push_back((KEY_ESC << 8) | 27);
+  if (++passes > 5000 && kitinput::typed_all()) {
+    kitinput::add_key((KEY_ESC << 8) | 27);
     passes = 0;
   }
 }
@@ -97,23 +60,12 @@ class SaveDialogsOnX : public testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(home_.path() + "/.zarsaves", ec);
     clear_to_color(screen, makecol(0, 0, 90));
-    keys.clear();
-    key_pos = 0;
-    install_keyboard_hooks(script_keypressed, script_readkey);
-    path.clear();
-    path_pos = 0;
-    gui_mouse_x = script_mouse_x;
-    gui_mouse_y = script_mouse_y;
-    gui_mouse_z = script_mouse_z;
-    gui_mouse_b = script_mouse_b;
+    kitinput::install();
     bill_dialog_idle = watchdog;
   }
   void TearDown() override { bill_dialog_idle = saved_idle_; }
   void type(std::vector<int> k) {
-    keys = std::move(k);
-    key_pos = 0;
-    just_read = false;
-    not_yet = 3;
+    kitinput::type(std::move(k));
     passes = 0;
   }
   void saved(std::vector<int> slots) {
