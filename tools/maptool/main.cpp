@@ -35,6 +35,7 @@
 #include "media/media.h"
 #include "resources/resources.h"
 #include "startup/startup.h"
+#include "tools/common/headless.h"
 #include "tools/maptool/maptool.h"
 #include "world/world.h"
 
@@ -273,13 +274,6 @@ void show_resource_report() {
   fprintf(stderr, "maptool: the project's resources could not be loaded:\n%s", progress.c_str());
 }
 
-// A fatal report is framed on standard output; standard output is maptool's
-// results, so the frame goes to standard error instead.
-void fatal_to_stderr() {
-  fflush(stdout);
-  dup2(2, 1);
-}
-
 // ---------------------------------------------------------------- start-up
 
 void start(const Options &opt) {
@@ -291,22 +285,14 @@ void start(const Options &opt) {
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
   // True colour, as the editor has on today's displays: pictures (render,
   // the TMX tilesets) show the project's colours unchanged.
-  set_color_depth(32);
-  // Without a display Allegro lays 32-bit pixels out as no display does;
-  // the picture loaders expect a display's order (red highest).
-  _rgb_r_shift_32 = 16;
-  _rgb_g_shift_32 = 8;
-  _rgb_b_shift_32 = 0;
-  _rgb_a_shift_32 = 24;
-  zar_bpp = 32;
-  zar_transparent = makecol_depth(32, 255, 0, 255);
+  tool_true_colour_without_display();
 
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept
   curmap = &worldcache;
   projectname[0] = 0;
   ilog_printf = keep_progress;
-  quil_userexitfunction = fatal_to_stderr;
+  quil_userexitfunction = tool_fatal_to_stderr;
 
   static char home[IFILE_PATHMAX];
   ihome(home);

@@ -44,6 +44,7 @@
 #include "platform/sound/decoders.h"
 #include "resources/resources.h"
 #include "startup/startup.h"
+#include "tools/common/headless.h"
 #include "world/world.h"
 
 namespace {
@@ -538,13 +539,7 @@ void start(const std::string &gamedir) {
   if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
 
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
-  set_color_depth(32);
-  _rgb_r_shift_32 = 16;
-  _rgb_g_shift_32 = 8;
-  _rgb_b_shift_32 = 0;
-  _rgb_a_shift_32 = 24;
-  zar_bpp = 32;
-  zar_transparent = makecol_depth(32, 255, 0, 255);
+  tool_true_colour_without_display();
 
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept

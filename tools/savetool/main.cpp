@@ -33,6 +33,7 @@
 #include "resources/resources.h"
 #include "savegame/savegame.h"
 #include "startup/startup.h"
+#include "tools/common/headless.h"
 #include "world/world.h"
 
 namespace {
@@ -358,11 +359,6 @@ void show_progress() {
   fprintf(stderr, "savetool: the game could not be loaded:\n%s", progress.c_str());
 }
 
-void fatal_to_stderr() {
-  fflush(stdout);
-  dup2(2, 1);
-}
-
 int bugs;
 
 void on_bug(const char *message) {
@@ -416,7 +412,7 @@ int save(const Options &opt) {
   curmap = &worldcache;
   projectname[0] = 0;
   ilog_printf = keep_progress;
-  quil_userexitfunction = fatal_to_stderr;
+  quil_userexitfunction = tool_fatal_to_stderr;
   static char home[IFILE_PATHMAX];
   ihome(home);
   if (!TryINI("editor.ini")) fail("no editor.ini in '" + opt.gamedir + "'");
