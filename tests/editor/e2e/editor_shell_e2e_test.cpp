@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/xsession.h"
+#include "editorsession.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -33,49 +34,8 @@ constexpr int INTO = 4 + 6;
 
 const char *const kFiles[] = {".map", ".mz1", ".mz2", ".mz3"};
 
-// A BMP written by the editor's screenshot command, as RGB rows from the top.
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  bool ok() const { return w > 0 && h > 0; }
-  const unsigned char *at(int px, int py) const { return &rgb[(static_cast<size_t>(py) * w + px) * 3]; }
-  int colour(int px, int py) const {
-    const unsigned char *p = at(px, py);
-    return p[0] << 16 | p[1] << 8 | p[2];
-  }
-};
-
-unsigned rd32(const std::string &b, size_t at) {
-  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
-         static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
-Shot read_bmp(const std::string &path) {
-  Shot s;
-  std::string b = testutil::read_file(path);
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return s;
-  unsigned off = rd32(b, 10), w = rd32(b, 18);
-  int h = static_cast<int>(rd32(b, 22));
-  int bpp = static_cast<unsigned char>(b[28]) | static_cast<unsigned char>(b[29]) << 8;
-  if (bpp != 24 || w == 0 || w > 4096 || h == 0 || h > 4096 || h < -4096) return s;
-  bool bottom_up = h > 0;
-  if (!bottom_up) h = -h;
-  size_t row = (w * 3 + 3) / 4 * 4;
-  if (b.size() < off + row * h) return s;
-  s.w = static_cast<int>(w);
-  s.h = h;
-  s.rgb.resize(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; y++) {
-    const char *src = &b[off + row * (bottom_up ? h - 1 - y : y)];
-    for (unsigned x = 0; x < w; x++) {
-      unsigned char *d = &s.rgb[(static_cast<size_t>(y) * w + x) * 3];
-      d[0] = static_cast<unsigned char>(src[x * 3 + 2]);
-      d[1] = static_cast<unsigned char>(src[x * 3 + 1]);
-      d[2] = static_cast<unsigned char>(src[x * 3]);
-    }
-  }
-  return s;
-}
+using e2e::read_bmp;
+using e2e::Shot;
 
 int distinct_colours(const Shot &s, int x1, int y1, int x2, int y2) {
   std::set<int> seen;
@@ -113,7 +73,12 @@ void set_tile(std::string &map, int width, int cx, int cy, int tile) {
   map[at] = static_cast<char>(tile & 0xff);
   map[at + 1] = static_cast<char>(tile >> 8);
 }
-int header_word(const std::string &map, size_t at) { return static_cast<int>(rd32(map, at)); }
+int header_word(const std::string &map, size_t at) {
+  unsigned v = static_cast<unsigned char>(map[at]) | static_cast<unsigned char>(map[at + 1]) << 8 |
+               static_cast<unsigned char>(map[at + 2]) << 16 |
+               static_cast<unsigned>(static_cast<unsigned char>(map[at + 3])) << 24;
+  return static_cast<int>(v);
+}
 
 // Two files' bytes are the same; on a difference, says where (map files are
 // too big to print).
