@@ -25,7 +25,12 @@ out=$root/build-fuzz/fuzz
 jobs=${MW_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_all >/dev/null
+mkdir -p "$out"
+if ! cmake --build build-fuzz -j "$jobs" --target fuzz_all >"$out/build.log" 2>&1; then
+  grep -E 'error|undefined reference' "$out/build.log" | head -20 >&2
+  echo "fuzz/run.sh: the harnesses did not build (whole log: $out/build.log)" >&2
+  exit 1
+fi
 
 mapfile -t lines < "$out/harnesses.txt"
 wanted=("$@")
