@@ -22,10 +22,24 @@ int no_key() { return 0; }
 void no_problem(const char *, int, const char *) {}
 void no_bug(const char *) {}
 
-// An object file read part way leaves its objects in the world.
+void switch_off(OBJECT *o) {
+  for (; o; o = o->next) {
+    o->flags &= ~IS_ON;
+    switch_off(o->pocket);
+  }
+}
+
+// Every object the input made leaves the world, or each input would add to
+// what the next one walks (the world's lists are scanned whole) and the
+// runs slow down as they go. wipe_z1 removes the map's objects; the orphans
+// (neither on the map nor in a container) wait in the anchor chain, which
+// it leaves alone because the game parks its party there while it changes
+// maps.
 void forget_objects() {
   end_cache_writes();
-  if (curmap->matrix) wipe_z1();
+  if (!curmap->matrix) return;
+  switch_off(curmap->anchor->next);
+  wipe_z1();
 }
 
 }  // namespace
