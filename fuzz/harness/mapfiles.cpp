@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/forget_objects.h"
 #include "fuzz/support/fuzz_support.h"
 #include "core/settings.h"
 #include "mapfiles/mapfiles.h"
@@ -21,26 +22,6 @@ std::string prefix;
 int no_key() { return 0; }
 void no_problem(const char *, int, const char *) {}
 void no_bug(const char *) {}
-
-void switch_off(OBJECT *o) {
-  for (; o; o = o->next) {
-    o->flags &= ~IS_ON;
-    switch_off(o->pocket);
-  }
-}
-
-// Every object the input made leaves the world, or each input would add to
-// what the next one walks (the world's lists are scanned whole) and the
-// runs slow down as they go. wipe_z1 removes the map's objects; the orphans
-// (neither on the map nor in a container) wait in the anchor chain, which
-// it leaves alone because the game parks its party there while it changes
-// maps.
-void forget_objects() {
-  end_cache_writes();
-  if (!curmap->matrix) return;
-  switch_off(curmap->anchor->next);
-  wipe_z1();
-}
 
 }  // namespace
 
@@ -80,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::run([&] { read_layerfile(path, cookie, curmap->roof, &fault); });
 #else
   const char *path = fuzz::write_input("fuzz.mz1", data, size);
-  fuzz::run([&] { read_objectfile(path, &fault); }, forget_objects, fuzz::Reclaim::kAlways);
+  fuzz::run([&] { read_objectfile(path, &fault); }, fuzz::forget_objects, fuzz::Reclaim::kAlways);
 #endif
   return 0;
 }
