@@ -23,6 +23,7 @@
 #include "editor/editor.h"
 #include "editor/sprites.h"
 #include "editor/spritesint.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
@@ -140,6 +141,7 @@ void OB_PersonalName() {
   char buf[PERSONALNAME_LEN];
   snprintf(buf, sizeof buf, "%s", objsel->personalname);
   ob_ask.text("Enter the character's individual name:", PERSONALNAME_LEN, buf);
+  UndoNoteObject(objsel);
   snprintf(objsel->personalname, PERSONALNAME_LEN, "%s", buf);
   OB_Update();
 }
@@ -152,7 +154,10 @@ void OB_Location() {
   char name[32] = "";
   ob_ask.list_add("Enter a location name", count, list, name, sizeof name);
   M_free(list);
-  if (name[0]) SetLocation(objsel, name);
+  if (name[0]) {
+    UndoNoteObject(objsel);
+    SetLocation(objsel, name);
+  }
   OB_Update();
 }
 
@@ -160,6 +165,7 @@ void OB_Reset() {
   if (!needs_selection() || OB_RefuseDecor(objsel)) return;
   if (!ob_ask.confirm("This will destroy any individual settings for this object.", "Do you wish to do this?"))
     return;
+  UndoNoteObject(objsel);
   OB_Init(objsel, objsel->name);
   ShrinkDecor(objsel);
   OB_Update();
@@ -186,7 +192,10 @@ void owner_whole_screen() {
     for (int col = 0; col < VIEW_CELLS; col++) {
       OBJECT *o = GetRawObjectBase(mapx + col, mapy + row);
       for (; o; o = o->next)
-        if (o->stats && !OB_IsDecorative(o)) o->stats->owner = owner;
+        if (o->stats && !OB_IsDecorative(o) && o->stats->owner != owner) {
+          UndoNoteObject(o);
+          o->stats->owner = owner;
+        }
     }
   OB_Redraw();
   OB_Update();
@@ -241,6 +250,7 @@ void owner_pick() {
       ob_ask.notify("A decorative object cannot own anything.", "");
     } else if ((o->personalname && o->personalname[0]) ||
                ob_ask.confirm("The chosen object doesn't have an individual name!", "Are you sure you want to do this?")) {
+      UndoNoteObject(objsel);
       objsel->stats->owner = o;
     }
   }
@@ -250,7 +260,10 @@ void owner_pick() {
 }
 
 void make_public() {
-  if (objsel && objsel->stats) objsel->stats->owner = nullptr;
+  if (objsel && objsel->stats) {
+    UndoNoteObject(objsel);
+    objsel->stats->owner = nullptr;
+  }
   OB_GoFocal();
 }
 
@@ -281,6 +294,7 @@ void OB_OwnerList() {
   char answer[128];
   // A cancel keeps the owner (another person of the same name is not it).
   if (choose_from("Choose the being who owns the object:", list, pre, answer, sizeof answer)) {
+    UndoNoteObject(objsel);
     if (!strcmp(answer, "-")) {
       objsel->stats->owner = nullptr;
     } else {
@@ -350,6 +364,7 @@ void edit_stat() {
   const StatField &f = stat_fields[K];
   STATS *s = stat_record(f);
   if (!s) return;
+  UndoNoteObject(objsel);
   s->*f.value = ob_ask.integer(f.lo, f.hi, s->*f.value);
   refresh_stats();
 }
@@ -452,6 +467,7 @@ void choose_slot() {
   const BehaviourSlot &s = slot_row(K);
   int now = slot_number(s);
   int n = OB_ChooseFunction(now == -1 ? "-" : function_name(now), s.kind, s.excluded);
+  UndoNoteObject(objsel);
   if (s.name == SIZE_MAX) {
     objsel->activity = n;
   } else {
@@ -471,6 +487,7 @@ void user_string(char *text) {
   char copy[FUNCS_NAMELEN];
   snprintf(copy, sizeof copy, "%s", text);
   ob_ask.text("Enter the user string:", FUNCS_NAMELEN, copy);
+  UndoNoteObject(objsel);
   if (istricmp(copy, text)) snprintf(text, FUNCS_NAMELEN, "%s", copy);
   refresh_behaviour();
 }
@@ -488,6 +505,7 @@ void speech_file() {
   snprintf(name, sizeof name, "%s", f->talk);
   ob_ask.file("Pick a conversation file", FUNCS_TALKLEN, name);
   if (name[0]) {
+    UndoNoteObject(objsel);
     snprintf(f->talk, sizeof f->talk, "%s", name);
     if (strcmp(f->talk, "-")) {
       f->tcache = 1;
@@ -633,7 +651,10 @@ void pick_entry() {
 }
 
 void clear_entry() {
-  if (SCHEDULE *e = entry()) e->hour = 255;
+  if (SCHEDULE *e = entry()) {
+    UndoNoteObject(objsel);
+    e->hour = 255;
+  }
   draw_entries();
   ZG_WaitForRelease();
 }
@@ -641,6 +662,7 @@ void clear_entry() {
 void entry_time() {
   SCHEDULE *e = entry();
   if (!e) return;
+  UndoNoteObject(objsel);
   if (e->hour == 255) e->hour = 0;
   char buf[6];
   snprintf(buf, sizeof buf, "%02d:%02d", e->hour % 100, e->minute % 100);
@@ -662,6 +684,7 @@ void entry_function() {
   SCHEDULE *e = entry();
   if (!e) return;
   int n = OB_ChooseFunction(e->vrm, 'A', "P");
+  UndoNoteObject(objsel);
   e->call = n;
   put_slot(e->vrm, sizeof e->vrm, n >= 0 ? PElist[n].name : "", "Schedule");
   changed();
@@ -676,6 +699,7 @@ void target_pick() {
   OBJECT *o = picked_object();
   SCHEDULE *e = entry();
   if (e) {
+    UndoNoteObject(objsel);
     if (o && OB_IsDecorative(o))
       ob_ask.notify("A decorative object cannot be a target.", "");
     else
@@ -687,7 +711,10 @@ void target_pick() {
 }
 
 void clear_target() {
-  if (SCHEDULE *e = entry()) e->target = nullptr;
+  if (SCHEDULE *e = entry()) {
+    UndoNoteObject(objsel);
+    e->target = nullptr;
+  }
   schsel = nullptr;
   OB_Redraw();
 }
