@@ -203,7 +203,7 @@ void owner_whole_screen() {
 
 // Shared by the owner page and the schedule target page: the view, the
 // position fields, the arrows and the two texts.
-void picking_page(const char *title, const char *hint, ZG_FUNC pick) {
+void picking_page(const char *title, const char *hint, ZG_FUNC pick, void (*reopen)()) {
   focus = FOCUS_SUBPAGE;
   ZG_KillAll();
   ZG_Panel(0, 32, 640, 448);
@@ -222,6 +222,7 @@ void picking_page(const char *title, const char *hint, ZG_FUNC pick) {
   ZG_AddKey(KEY_LEFT, OB_left);
   ZG_AddKey(KEY_RIGHT, OB_right);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(reopen);
   OB_behaviourpage = 1;
   EdUpdateFunc = nullptr;
   OB_Redraw();
@@ -275,7 +276,7 @@ void OB_OwnerPage() {
     return;
   }
   if (OB_RefuseDecor(objsel) || !objsel->stats) return;
-  picking_page("SET OWNER OF THE OBJECT", "Click on the character who will own it", owner_pick);
+  picking_page("SET OWNER OF THE OBJECT", "Click on the character who will own it", owner_pick, OB_OwnerPage);
   ZG_TextButton(300, 300, "Make Public Property", make_public, nullptr, nullptr);
   ZG_TextButton(300, 332, " Choose from a list ", OB_OwnerList, nullptr, nullptr);
   ZG_TextButton(300, 364, "  Cancel and Abort  ", back_to_mode, nullptr, nullptr);
@@ -393,6 +394,7 @@ void OB_Statistics() {
   ZG_TextButton(512, 352, "Finish", back_to_mode, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, back_to_mode);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(OB_Statistics);
   EdUpdateFunc = nullptr;
 }
 
@@ -555,6 +557,7 @@ bool behaviour_allowed() {
 void OB_Behaviour() {
   if (!behaviour_allowed()) return;
   behaviour_frame(1);
+  OB_PageUndoKeys(OB_Behaviour);
   ZG_TextButton(512, 344, "Page 2", OB_Behaviour2, nullptr, nullptr);
   refresh_behaviour();
 }
@@ -562,6 +565,7 @@ void OB_Behaviour() {
 void OB_Behaviour2() {
   if (!behaviour_allowed()) return;
   behaviour_frame(2);
+  OB_PageUndoKeys(OB_Behaviour2);
   ZG_Text(48, 224, "User string 1:", QLG_WHITE);
   snprintf(user_texts[0], sizeof user_texts[0], "%-32s", "");
   user_ids[0] = ZG_InputButton(224, 216, user_texts[0], user1, nullptr, nullptr);
@@ -733,7 +737,7 @@ void target_page() {
     mapy = schsel->y - VIEW_CELLS / 2;
     EditorClampView();
   }
-  picking_page("SET THE SCHEDULE ACTIVITY TARGET", "Click on the object they will focus on", target_pick);
+  picking_page("SET THE SCHEDULE ACTIVITY TARGET", "Click on the object they will focus on", target_pick, target_page);
   ZG_TextButton(300, 300, "  Clear Target  ", clear_target, nullptr, nullptr);
   ZG_TextButton(300, 332, "Cancel and Abort", cancel_target, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, cancel_target);
@@ -750,6 +754,7 @@ void schedule_page() {
   ZG_TextButton(384, 112, "Finish", back_to_mode, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, back_to_mode);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(schedule_page);
   DrawSunkBox3D(368, 160, 520, 360);
   ZG_TextButton(376, 168, "Clear entry", clear_entry, nullptr, nullptr);
   ZG_Text(376, 200, "Time:", QLG_WHITE);

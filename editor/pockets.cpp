@@ -190,6 +190,7 @@ void OB_Pockets() {
   ZG_TextButton(384, 384, "Finish", finish, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, finish);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(OB_Pockets);
   EdUpdateFunc = nullptr;
   draw_contents();
 }

@@ -536,6 +536,27 @@ bool OB_RefuseDecor(const OBJECT *o) {
 
 void OB_Redraw() { redraw(); }
 
+namespace {
+
+void (*page_reopen)() = nullptr;
+
+void page_redraw() {
+  OB_CheckSelection();
+  void (*reopen)() = page_reopen;
+  focus = FOCUS_NONE;
+  if (objsel && reopen) reopen();
+  // A page that refused the object leaves the focus unset.
+  if (focus == FOCUS_NONE) OB_GoFocal();
+}
+
+}  // namespace
+
+void OB_PageUndoKeys(void (*reopen)()) {
+  UndoBindKeys();
+  page_reopen = reopen;
+  UndoRedraw = page_redraw;
+}
+
 void OB_QuantityOne(OBJECT *o) {
   if (o && (o->flags & IS_QUANTITY) && o->stats && !OB_IsSharedDecor(o)) o->stats->quantity = 1;
 }
