@@ -229,6 +229,32 @@ size_t object_bytes() {
 
 // ---------------------------------------------------------------- what the history holds
 
+// The objects of a group: a short list is searched, a long one hashed (the
+// sweep over MasterList asks about every reference of every object).
+class Members {
+ public:
+  bool insert(const OBJECT *o) {
+    if (has(o)) return false;
+    list_.push_back(o);
+    if (list_.size() > SHORT) set_.insert(o);
+    if (list_.size() == SHORT + 1) set_.insert(list_.begin(), list_.end());
+    return true;
+  }
+  bool has(const OBJECT *o) const {
+    if (list_.size() == 1) return list_[0] == o;
+    if (list_.size() > SHORT) return set_.count(o) != 0;
+    for (const OBJECT *m : list_)
+      if (m == o) return true;
+    return false;
+  }
+  size_t size() const { return list_.size(); }
+
+ private:
+  static constexpr size_t SHORT = 16;
+  std::vector<const OBJECT *> list_;
+  std::unordered_set<const OBJECT *> set_;
+};
+
 // Objects the history's changes name directly, with how many name them.
 std::unordered_map<const OBJECT *, int> named;
 size_t held_out = 0;
@@ -329,45 +355,53 @@ class LifeGroup : public UndoAction {
   }
 
   void take_out() {
-    std::unordered_set<const OBJECT *> members;
+    Members members;
     std::vector<OBJECT *> all;
     for (OBJECT *r : roots_) {
-      if (!members.insert(r).second) continue;
+      if (!members.insert(r)) continue;
       all.push_back(r);
       std::vector<State::Square> inside;
       contents_of(r, &inside);
       for (const State::Square &c : inside)
-        if (members.insert(c.o).second) all.push_back(c.o);
+        if (members.insert(c.o)) all.push_back(c.o);
     }
     // The outermost ones leave their chains; the others stay in their pockets.
     tops_.clear();
     places_.clear();
-    std::unordered_set<const OBJECT *> seen;
+    Members seen;
     for (OBJECT *r : roots_) {
-      if (!seen.insert(r).second) continue;
+      if (!seen.insert(r)) continue;
       bool inner = false;
       int guard = 0;
       for (OBJECT *p = r->parent; p && guard < 100000 && !inner; p = p->parent, guard++)
-        inner = members.count(p) != 0;
+        inner = members.has(p);
       if (inner) continue;
       Place pl = where(r);
       detach(r, pl);
       tops_.push_back(r);
       places_.push_back(pl);
     }
+    // One walk finds each node's position and takes it out.
     ml_index_.clear();
     ml_obj_.clear();
-    int k = 0;
-    for (OBJLIST *p = MasterList; p; p = p->next, k++)
-      if (p->ptr && members.count(p->ptr)) {
-        ml_index_.push_back(k);
-        ml_obj_.push_back(p->ptr);
-      }
-    auto marked = [](const OBJECT *o, void *set) {
-      return static_cast<std::unordered_set<const OBJECT *> *>(set)->count(o) != 0;
-    };
-    ML_DelMarked(&MasterList, marked, &members);
-    ML_DelMarked(&ActiveList, marked, &members);
+    struct Sweep {
+      const Members *members;
+      LifeGroup *group;
+      int at;
+    } sweep{&members, this, 0};
+    ML_DelMarked(
+        &MasterList,
+        [](const OBJECT *o, void *c) {
+          Sweep *s = static_cast<Sweep *>(c);
+          const int at = s->at++;
+          if (!s->members->has(o)) return false;
+          s->group->ml_index_.push_back(at);
+          s->group->ml_obj_.push_back(const_cast<OBJECT *>(o));
+          return true;
+        },
+        &sweep);
+    ML_DelMarked(
+        &ActiveList, [](const OBJECT *o, void *m) { return static_cast<const Members *>(m)->has(o); }, &members);
     clear_refs(members);
     for (OBJECT *o : all) OB_Forget(o);
     members_ = all.size();
@@ -392,10 +426,9 @@ class LifeGroup : public UndoAction {
  private:
   // Every reference to a member from the objects left in the world, cleared
   // as the world's own clean-up clears references to the dead.
-  void clear_refs(const std::unordered_set<const OBJECT *> &members) {
+  void clear_refs(const Members &members) {
     refs_.clear();
-    auto check = [&](OBJECT *holder, OBJECT **loc, Ref::Kind kind, int slot) {
-      if (!loc || !*loc || !members.count(*loc)) return;
+    auto clear = [&](OBJECT *holder, OBJECT **loc, Ref::Kind kind, int slot) {
       Ref r{holder, kind == Ref::GLOBAL ? loc : nullptr, *loc, kind, static_cast<uint8_t>(slot), 0};
       if (kind == Ref::SCHEDULE_TARGET) {
         r.hour = holder->schedule[slot].hour;
@@ -404,27 +437,31 @@ class LifeGroup : public UndoAction {
       refs_.push_back(r);
       *loc = nullptr;
     };
+    // Most references are null: only a set one is looked up.
+#define MW_CHECK(holder, loc, kind, slot) \
+  if (*(loc) && members.has(*(loc))) clear(holder, loc, kind, slot)
     for (OBJLIST *p = MasterList; p; p = p->next) {
       OBJECT *q = p->ptr;
       if (!q) continue;
-      check(q, &q->enemy, Ref::ENEMY, 0);
-      check(q, &q->target, Ref::TARGET, 0);
-      if (q->stats) check(q, &q->stats->owner, Ref::OWNER, 0);
-      if (q->maxstats) check(q, &q->maxstats->owner, Ref::MAXOWNER, 0);
-      if (q->schedule)
-        for (int k = 0; k < SCHEDULE_ENTRIES; k++) check(q, &q->schedule[k].target, Ref::SCHEDULE_TARGET, k);
-      if (q->user) {
-        for (int k = 0; k < 8; k++) check(q, &q->user->subtarget[k], Ref::SUBTARGET, k);
-        check(q, &q->user->pathgoal, Ref::PATHGOAL, 0);
-        check(q, &q->user->limbocontainer, Ref::LIMBO, 0);
+      MW_CHECK(q, &q->enemy, Ref::ENEMY, 0);
+      MW_CHECK(q, &q->target, Ref::TARGET, 0);
+      if (STATS *s = q->stats) MW_CHECK(q, &s->owner, Ref::OWNER, 0);
+      if (STATS *s = q->maxstats) MW_CHECK(q, &s->owner, Ref::MAXOWNER, 0);
+      if (SCHEDULE *s = q->schedule)
+        for (int k = 0; k < SCHEDULE_ENTRIES; k++) MW_CHECK(q, &s[k].target, Ref::SCHEDULE_TARGET, k);
+      if (USEDATA *u = q->user) {
+        for (int k = 0; k < 8; k++) MW_CHECK(q, &u->subtarget[k], Ref::SUBTARGET, k);
+        MW_CHECK(q, &u->pathgoal, Ref::PATHGOAL, 0);
+        MW_CHECK(q, &u->limbocontainer, Ref::LIMBO, 0);
       }
-      if (q->wield)
-        for (int k = 0; k < WIELD_SLOTS; k++) check(q, &WieldSlot(q->wield, k), Ref::WIELD_SLOT, k);
+      if (WIELD *w = q->wield)
+        for (int k = 0; k < WIELD_SLOTS; k++) MW_CHECK(q, &WieldSlot(w, k), Ref::WIELD_SLOT, k);
     }
     for (OBJECT **g : {&player, &person, &current_object, &victim, &moveobject_blockage})
-      check(nullptr, g, Ref::GLOBAL, 0);
+      MW_CHECK(nullptr, g, Ref::GLOBAL, 0);
     if (party)
-      for (int k = 0; k < MAX_PARTY; k++) check(nullptr, &party[k], Ref::GLOBAL, 0);
+      for (int k = 0; k < MAX_PARTY; k++) MW_CHECK(nullptr, &party[k], Ref::GLOBAL, 0);
+#undef MW_CHECK
     refs_.shrink_to_fit();
   }
 

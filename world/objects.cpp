@@ -360,7 +360,7 @@ void ML_DelMarked(OBJLIST **list, bool (*marked)(const OBJECT *, void *), void *
   if (!*list) return;
   bool removed = false;
   for (OBJLIST **p = list; *p;) {
-    if ((*p)->ptr && marked((*p)->ptr, context)) {
+    if (marked((*p)->ptr, context)) {
       OBJLIST *dead = *p;
       *p = dead->next;
       count_node(list, dead->ptr, -1);

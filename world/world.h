@@ -153,7 +153,8 @@ void ML_Del(OBJLIST **list, OBJECT *object);
 // must not leave a node behind when it is released).
 void ML_DelAll(OBJLIST **list, OBJECT *object);
 
-// Removes every node whose object `marked` accepts, in one walk.
+// Removes every node whose object `marked` accepts, in one walk; `marked` is
+// asked about every node in the list's order.
 void ML_DelMarked(OBJLIST **list, bool (*marked)(const OBJECT *, void *), void *context);
 
 // Puts nodes back at these positions (ascending; each counted in the list as
