@@ -49,7 +49,16 @@ class EditorSession {
   // waits until the screen has settled. changes: the step must change the
   // screen (false for a step that may leave it as it is).
   void key(const std::string &name, bool changes = true);
+  // A key that must change the screen within `seconds` (for a key queued
+  // behind many others that the editor is still reading).
+  void key_within(const std::string &name, double seconds);
+  // Types text as a person would, one key at a time (xdotool type; no single
+  // quotes in text), `delay_ms` between keys.
+  void type(const std::string &text, int delay_ms = 2, bool changes = true);
   void click(int tx, int ty, int button = 1, bool changes = true);
+  // A click held for a moment, as the kit's dialogs (and Allegro's file
+  // selector) need: they see a button only while it is down.
+  void press(int tx, int ty, int button = 1, bool changes = true);
   // Holds the button and moves through the points one by one.
   void drag(const std::vector<std::pair<int, int>> &points, int button = 1);
 
@@ -64,6 +73,9 @@ class EditorSession {
   void quit_and_save();
   // Waits for the end; the exit status (-1 if it did not end).
   int wait_exit();
+  bool running() const { return ed_ && ed_->running(); }
+  // The copy of the demo game (the directory holding editor.ini).
+  const std::string &game() const { return game_; }
 
   // A file of the demo project, by name (demo0001.mz2 ...), and its path.
   std::string project_file(const std::string &name) const;
@@ -76,7 +88,7 @@ class EditorSession {
  private:
   std::vector<unsigned char> screen() const;
   void settle() const;
-  void act(const std::string &xdotool_args, bool changes);
+  void act(const std::string &xdotool_args, bool changes, double seconds = 15);
   void park() const;
   bool about_shown() const;
   Shot current() const;
