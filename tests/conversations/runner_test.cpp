@@ -309,7 +309,7 @@ TEST_F(Runner, StartPages) {
 )";
   Shown r = Converse(text, {KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start");
-  speaker->stats->npcflags |= KNOW_NAME;
+  OB_Own(speaker, &OBJECT::stats)->npcflags |= KNOW_NAME;
   r = Converse("", {KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start_name") << "start_name wins over startname";
   r = Converse("[page=\"start\"]\n[nextpage=\"exit\"]\n[endpage]\n[page=\"startname\"]\n[nextpage=\"exit\"]\n"
@@ -414,7 +414,7 @@ TEST_F(Runner, FlagsTimesAndNames) {
   EXPECT_EQ(NPC_get_lFlag(speaker, "promised", hero), 1);
   EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
   game_hour = 20;
-  hero->stats->npcflags |= IS_FEMALE;
+  OB_Own(hero, &OBJECT::stats)->npcflags |= IS_FEMALE;
   r = Converse("", {KEY_SPACE});
   EXPECT_EQ(r.Texts(), "promised;night;knows;knows now;female;hero;");
 }
@@ -448,7 +448,7 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 [nextpage="exit"]
 [endpage]
 )";
-  hero->stats->karma = 10;
+  OB_Own(hero, &OBJECT::stats)->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
   EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;Mira is in view;"
             "nobody in view;");
@@ -502,8 +502,8 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
 TEST_F(Runner, AStandInObjectSpeaksForItsOwner) {
   OBJECT *sign = Give(speaker, "villager");
   std::snprintf(sign->personalname, PERSONALNAME_LEN, "Signpost");
-  sign->stats->npcflags |= IS_SYMLINK;
-  sign->stats->owner = speaker;
+  OB_Own(sign, &OBJECT::stats)->npcflags |= IS_SYMLINK;
+  OB_Own(sign, &OBJECT::stats)->owner = speaker;
   current_object = sign;
   Shown r = Converse("[page=\"start\"]\n$NAME by $OBJNAME\n[link=\"On\"]\n[linkto=\"exit\"]\n[endpage]\n", {KEY_1});
   EXPECT_EQ(r.Texts(), "Mira by Signpost ;");

@@ -103,13 +103,13 @@ class SaveGameTest : public MapFilesTest {
     ActivityName(guard_, "wander", chest_);
     SubAction_Push(guard_, getnum4PE("look_fn"), hero_);
     SubAction_Push(guard_, getnum4PE("use_fn"), nullptr);
-    mira_->user->user[3] = 77;
-    mira_->user->potion[1] = -2;
-    mira_->user->pathgoal = hero_;
+    OB_Own(mira_, &OBJECT::user)->user[3] = 77;
+    OB_Own(mira_, &OBJECT::user)->potion[1] = -2;
+    OB_Own(mira_, &OBJECT::user)->pathgoal = hero_;
     NPC_BeenRead(mira_, "start", hero_);
     NPC_BeenRead(mira_, "about the well", hero_);
     NPC_set_lFlag(mira_, "likes_you", hero_, 1);
-    WieldSlot(hero_->wield, 7) = bag_;
+    WieldSlot(OB_Own(hero_, &OBJECT::wield), 7) = bag_;
   }
   std::string home_;
   OBJECT *hero_ = nullptr, *mira_ = nullptr, *guard_ = nullptr, *chest_ = nullptr, *coin_ = nullptr,
@@ -174,7 +174,7 @@ TEST_F(SaveGameTest, OnlyObjectsTheObjectFileWritesAreNamed) {
   AddToParty(loose);
   NPC_BeenRead(mira_, "ghost story", loose);
   NPC_BeenRead(loose, "boo", hero_);
-  WieldSlot(hero_->wield, 2) = loose;
+  WieldSlot(OB_Own(hero_, &OBJECT::wield), 2) = loose;
   ActivityName(guard_, "wander", loose);
   SubAction_Push(guard_, getnum4PE("look_fn"), loose);
   objectfile_text();

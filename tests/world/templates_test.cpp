@@ -49,7 +49,7 @@ TEST_F(TemplateTest, InitOfUnknownTemplateReportsAndFails) {
 TEST_F(TemplateTest, CopyCarriesStateButNotPlaceOrName) {
   OBJECT *a = Make("hero", 3, 4);
   strcpy(a->personalname, "Ann");
-  a->stats->hp = 5;
+  OB_Own(a, &OBJECT::stats)->hp = 5;
   a->tag = 77;
   a->curdir = 2;
   OBJECT *b = OB_Copy(a);
@@ -182,7 +182,7 @@ TEST_F(TemplateTest, EditorDecorativeObjectsShareAndExpand) {
   EXPECT_EQ(b->user, t->user);
   EXPECT_EQ(a->user->decorstate, 2);
   EXPECT_STREQ(a->personalname, "Decorative Object - Don't Edit");
-  STATS *shared = a->stats;
+  const STATS *shared = a->stats;
   ShrinkDecor(a);  // already shrunk: nothing changes
   EXPECT_EQ(a->stats, shared);
   // A new object of the template starts expanded again.
@@ -208,7 +208,7 @@ TEST_F(TemplateTest, EditorDecorativeObjectsShareAndExpand) {
   EXPECT_EQ(t->user->decorstate, 2);
   // A shrunk object released by OB_Free leaves the template's records alone.
   OBJECT *d = Make("bush");
-  d->user->decorstate = 1;
+  OB_Own(d, &OBJECT::user)->decorstate = 1;
   ShrinkDecor(d);
   OB_Free(d);
   EXPECT_EQ(t->stats, shared);
@@ -229,7 +229,7 @@ TEST_F(TemplateTest, SystemObjectsShrinkAndReinitialiseShort) {
   EXPECT_NE(m->stats, nullptr);
   m->flags |= IS_SYSTEM;
   m->curdir = 2;
-  m->stats->hp = 99;
+  OB_Own(m, &OBJECT::stats)->hp = 99;
   EXPECT_EQ(OB_Init(m, "marker"), 1);  // short path: no records needed
   EXPECT_EQ(m->curdir, 0);
   EXPECT_EQ(m->stats->hp, 0);

@@ -683,7 +683,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     if (x.has_owner && o->stats) {
       auto it = x.owner ? anywhere.find(x.owner) : anywhere.end();
       OBJECT *owner = it == anywhere.end() ? nullptr : it->second;
-      if (o->stats->owner != owner) o->stats->owner = owner;
+      if (o->stats->owner != owner) OB_Own(o, &OBJECT::stats)->owner = owner;
     }
   };
   // Existing objects: moved where the TMX has them; the others go.

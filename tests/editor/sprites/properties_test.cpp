@@ -40,7 +40,7 @@ TEST_F(Properties, TheOwnerListOffersUpperCaseCopiesAndFindsThePerson) {
   OB_OwnerList();
   EXPECT_TRUE(ask.noticed("Oh bugger!")) << "not on a square of the map";
   EXPECT_EQ(door->stats->owner, nullptr);
-  door->stats->owner = anna;
+  OB_Own(door, &OBJECT::stats)->owner = anna;
   ask.picks.push_back("-");
   OB_OwnerList();
   EXPECT_EQ(door->stats->owner, nullptr);
@@ -183,7 +183,7 @@ TEST_F(Properties, BehaviourSlotsStoreNumberAndNameAndDashKeepsTheName) {
   EXPECT_STREQ(ZGlist[first].text, "guard_duty                      ");
   // Page 2: user strings change only when they differ ignoring case.
   Dispatch(512 + 6, 344 + 6, 1);  // "Page 2"
-  snprintf(o->funcs->user1, FUNCS_NAMELEN, "Bread");
+  snprintf(OB_Own(o, &OBJECT::funcs)->user1, FUNCS_NAMELEN, "Bread");
   ask.texts = {"BREAD", "cheese"};
   Dispatch(224 + 6, 216 + 6, 1);
   EXPECT_STREQ(o->funcs->user1, "Bread");
@@ -201,7 +201,7 @@ TEST_F(Properties, ASpeechFileThatIsNotThereBecomesADash) {
   Dispatch(224 + 6, 344 + 6, 1);
   EXPECT_STREQ(o->funcs->talk, "-");
   EXPECT_EQ(o->funcs->tcache, -1);
-  snprintf(o->funcs->talk, FUNCS_TALKLEN, "conv/old.txt");
+  snprintf(OB_Own(o, &OBJECT::funcs)->talk, FUNCS_TALKLEN, "conv/old.txt");
   ask.texts.push_back("");
   Dispatch(224 + 6, 344 + 6, 1);
   EXPECT_STREQ(o->funcs->talk, "conv/old.txt") << "an empty answer keeps the name";
@@ -260,7 +260,7 @@ TEST_F(Properties, SystemObjectsHaveNoBehaviourOrSchedulePage) {
 
 TEST_F(Properties, ResetGivesTheTemplateValuesBack) {
   OBJECT *o = Person("Anna", 1, 1);
-  o->stats->hp = 99;
+  OB_Own(o, &OBJECT::stats)->hp = 99;
   objsel = o;
   ask.confirms = {0, 1};
   OB_Reset();
