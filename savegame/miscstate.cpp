@@ -592,10 +592,14 @@ void ms_apply(const MsState &s) {
     NPC_ReadWipe(o, 1);
     // Whether an object shares its template's records is the world's
     // bookkeeping: a stored word must not make a full object decorative.
-    USEDATA *own = OB_Own(o, &OBJECT::user);
-    const int32_t decorstate = own->decorstate;
-    usedata_from_words(own, u.words);
-    own->decorstate = decorstate;
+    // Owned only when the words change it: most objects' working variables
+    // are still those they were made with.
+    USEDATA restored;
+    memcpy(&restored, o->user.get(), sizeof restored);
+    usedata_from_words(&restored, u.words);
+    restored.decorstate = o->user->decorstate;
+    if (memcmp(&restored, o->user.get(), sizeof restored) != 0)
+      memcpy(OB_Own(o, &OBJECT::user), &restored, sizeof restored);
   }
 
   for (const MsSubtask &t : s.subtasks) {

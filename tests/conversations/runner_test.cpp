@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convfix.h"
+#include "support/recordbytes.h"
 #include "core/settings.h"
 #include "media/media.h"
 
@@ -459,6 +460,32 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
   EXPECT_EQ(hero->stats->karma, 13) << "set_karma 0 changes nothing";
   r = Converse("[page=\"start\"]\n[set_karma 4]\n[nextpage=\"exit\"]\n[endpage]\n", {KEY_SPACE});
   EXPECT_EQ(hero->stats->karma, 4);
+}
+
+// What a conversation writes (karma, the speaker knowing the player's name,
+// personal flags, pages read) lands on the player and the speaker only:
+// bystanders of the same templates and the templates keep their records.
+TEST_F(Runner, AConversationWritesOnlyThePlayerAndTheSpeaker) {
+  auto bystander = [](const OBJECT *like) {
+    OBJECT *o = OB_Alloc();
+    EXPECT_EQ(OB_Init(o, like->name), 1);
+    return o;
+  };
+  OBJECT *hero_like = bystander(hero), *speaker_like = bystander(speaker);
+  OBJECT *ht = &CHlist[getnum4char(hero->name)], *st = &CHlist[getnum4char(speaker->name)];
+  const std::string hero_like_before = RecordBytes(hero_like), speaker_like_before = RecordBytes(speaker_like);
+  const std::string ht_before = RecordBytes(ht), st_before = RecordBytes(st);
+  const int karma = hero->stats->karma;
+  Shown r = Converse("[page=\"start\"]\n[add_karma 5]\n[knowname]\n[set_local met]\n[nextpage=\"exit\"]\n[endpage]\n",
+                     {KEY_SPACE});
+  EXPECT_EQ(hero->stats->karma, karma + 5);
+  EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
+  EXPECT_TRUE(NPC_get_lFlag(speaker, "met", hero));
+  EXPECT_TRUE(RecordBytes(hero_like) == hero_like_before);
+  EXPECT_TRUE(RecordBytes(speaker_like) == speaker_like_before);
+  EXPECT_TRUE(RecordBytes(ht) == ht_before);
+  EXPECT_TRUE(RecordBytes(st) == st_before);
+  EXPECT_FALSE(NPC_get_lFlag(speaker_like, "met", hero));
 }
 
 // A book has no speaker; a script may run one with no player at all.

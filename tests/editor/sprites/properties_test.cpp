@@ -3,6 +3,7 @@
 // and what a decorative object refuses.
 #include <cstring>
 
+#include "support/recordbytes.h"
 #include "spritesfix.h"
 
 namespace {
@@ -247,6 +248,35 @@ TEST_F(Properties, ScheduleEntriesTakeTimeFunctionAndTarget) {
   EXPECT_EQ(o->schedule[2].target, nullptr);
   Press(KEY_ESC);
   EXPECT_EQ(focus, FOCUS_SPRITES);
+}
+
+// The statistics, behaviour and schedule pages write the selected object's
+// own records: the object beside it, one placed later and the template keep
+// what they had.
+TEST_F(Properties, EditingOneObjectLeavesItsSiblingsAndTheTemplateAlone) {
+  OBJECT *o = At("door", 1, 1), *beside = At("door", 2, 1);
+  OBJECT *t = &CHlist[getnum4char("door")];
+  const std::string fresh = RecordBytes(beside), template_before = RecordBytes(t);
+  objsel = o;
+  OB_Statistics();
+  ask.numbers = {77};
+  Dispatch(128 + 6, 152 + 6, 1);  // Health
+  Press(KEY_ESC);
+  OB_Behaviour();
+  ask.picks.push_back("OPEN_DOOR");
+  Dispatch(224 + 6, 184 + 6, 1);  // "When used:"
+  Dispatch(512 + 6, 152 + 6, 1);  // "Finish"
+  OB_Schedule();
+  Dispatch(200, 88 + 12 * 2 + 5, 1);  // entry 2
+  ask.texts.push_back("10:30");
+  Dispatch(376 + 6, 208 + 6, 1);  // "Time:"
+  Press(KEY_ESC);
+  EXPECT_EQ(o->stats->hp, 77);
+  EXPECT_STREQ(o->funcs->use, "open_door");
+  EXPECT_EQ(o->schedule[2].hour, 10);
+  EXPECT_TRUE(RecordBytes(beside) == fresh);
+  EXPECT_TRUE(RecordBytes(t) == template_before);
+  EXPECT_TRUE(RecordBytes(At("door", 3, 1)) == fresh);
 }
 
 TEST_F(Properties, SystemObjectsHaveNoBehaviourOrSchedulePage) {
