@@ -1,6 +1,7 @@
 // The object changes of the undo history: one object's record and place
 // (ObjectChange), and objects entering or leaving the world (LifeGroup),
 // which the history holds while they are out.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
@@ -256,7 +257,8 @@ class Members {
 };
 
 // Objects the history's changes name directly, with how many name them.
-std::unordered_map<const OBJECT *, int> named;
+// (Never destroyed, as the history that uses it.)
+std::unordered_map<const OBJECT *, int> &named = *new std::unordered_map<const OBJECT *, int>;
 size_t held_out = 0;
 
 void name(const OBJECT *o) { named[o]++; }
@@ -351,7 +353,8 @@ class LifeGroup : public UndoAction {
     gen_largemap();
   }
   size_t Bytes() const override {
-    return sizeof(*this) + roots_.capacity() * (sizeof(OBJECT *) + object_bytes());
+    // Contents count as well when a destroyed container is held with them.
+    return sizeof(*this) + std::max(roots_.capacity(), members_) * (sizeof(OBJECT *) + object_bytes());
   }
 
   void take_out() {
