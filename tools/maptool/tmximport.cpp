@@ -937,9 +937,12 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
       TransferObject(o, cx, cy);
   }
   // Existing objects that change containers leave the old place first, so
-  // that no step on the way puts a container inside itself.
-  for (Wanted &x : wanted)
-    if (x.made && x.inside && x.made->parent != wanted[x.parent].existing) detach(x.made);
+  // that no step on the way puts a container inside itself. (A new
+  // container is made below: whatever goes into it changes containers.)
+  for (Wanted &x : wanted) {
+    const OBJECT *holder = x.made && x.inside ? wanted[x.parent].existing : nullptr;
+    if (x.made && x.inside && (!holder || x.made->parent != holder)) detach(x.made);
+  }
   // The others go, each with what it still holds.
   std::unordered_set<OBJECT *> gone;
   for (OBJECT *o : numbered)
