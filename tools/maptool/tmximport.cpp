@@ -447,8 +447,9 @@ void clear_grids(MAP *m) {
 // squares are still on the map; an object whose square is not is put on the
 // nearest square of the new map (every object the TMX keeps is then moved to
 // its square; the others are removed), and a decoration there goes. The
-// tiles, roofs and lights are all the TMX's. Returns the decorations gone.
-int resize(MAP *m, int w, int h) {
+// tiles, roofs and lights are all the TMX's. Returns the decorations gone;
+// those with records of their own are put on the map for *doomed to remove.
+int resize(MAP *m, int w, int h, std::vector<OBJECT *> *doomed) {
   struct Held {
     int x, y;
     OBJECT *o;
@@ -482,11 +483,45 @@ int resize(MAP *m, int w, int h) {
   for (OBJECT *o : off) {
     ForceDropObject(std::min(o->x, w - 1), std::min(o->y, h - 1), o);
     if (is_decorative(o)) {
-      DestroyObject(o);
+      doomed->push_back(o);
       gone++;
     }
   }
   return gone;
+}
+
+// Removes these objects, each with what it holds, at once. One by one, each
+// removal would look through the whole world twice, for references to it
+// and for its node in the object list (25 seconds for 1,500 of 100,000
+// objects). As the editor's bulk removal does, all of them are marked dead
+// and the references to them cleared in one pass (which also takes what a
+// dead container holds out onto a square); their nodes are moved to the
+// front of the list, in the order they are then destroyed, so that each
+// removal finds its own at once. Contents go before their containers.
+void destroy_all(const std::vector<OBJECT *> &roots) {
+  if (roots.empty()) return;
+  std::unordered_set<const OBJECT *> doomed;
+  std::vector<OBJECT *> stack(roots.begin(), roots.end()), order;
+  while (!stack.empty()) {
+    OBJECT *o = stack.back();
+    stack.pop_back();
+    if (!doomed.insert(o).second) continue;
+    order.push_back(o);
+    o->flags &= ~IS_ON;
+    for (OBJECT *c = o->pocket; c; c = c->next) stack.push_back(c);
+  }
+  std::reverse(order.begin(), order.end());
+  MassCheckDepend();
+  ML_DelMarked(
+      &MasterList,
+      [](const OBJECT *o, void *set) { return static_cast<std::unordered_set<const OBJECT *> *>(set)->count(o) > 0; },
+      &doomed);
+  std::vector<int> index(order.size());
+  for (size_t k = 0; k < index.size(); k++) index[k] = static_cast<int>(k);
+  ML_InsertAt(&MasterList, index.data(), order.data(), static_cast<int>(order.size()));
+  NoDeps = 1;
+  for (OBJECT *o : order) DestroyObject(o);
+  NoDeps = 0;
 }
 
 // The objects of an import: what the TMX wants, and what the map has.
@@ -496,6 +531,7 @@ struct Objects {
   std::vector<OBJECT *> numbered;                                 // the same in the object file's order
   std::unordered_map<long long, pugi::xml_node> node_of_saveid;  // the TMX's by saveid
   std::unordered_map<long long, size_t> index_of_id;             // wanted by TMX object id
+  std::vector<OBJECT *> doomed;  // decorations off a resized map, removed with the others
 };
 
 // Where an existing object was before the import, to tell whether it moved.
@@ -803,8 +839,9 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
   for (OBJECT *o : numbered)
     if (!kept.count(o)) gone.insert(o);
   removed += static_cast<int>(gone.size());
+  std::vector<OBJECT *> roots = std::move(ob->doomed);
   for (OBJECT *o : numbered)
-    if (gone.count(o) && !(o->parent && gone.count(o->parent))) DestroyObject(o);
+    if (gone.count(o) && !(o->parent && gone.count(o->parent))) roots.push_back(o);
 
   // Decorative objects have no numbers: those the TMX has on their squares
   // stay, the others go, and those it adds are made.
@@ -828,9 +865,10 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
     if (o->flags & IS_DECOR)
       DelDecor(static_cast<int>(key.first % w), static_cast<int>(key.first / w), o);
     else
-      DestroyObject(o);
+      roots.push_back(o);
     removed++;
   }
+  destroy_all(roots);
   // New objects: on the map as the editor places them, inside containers
   // as its contents list adds them (made loose, put inside below).
   for (Wanted *x : fresh) {
@@ -1079,7 +1117,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     clear_grids(m);
     m->version = MAP_VERSION;
   } else if (resized) {
-    removed += resize(m, w, h);
+    removed += resize(m, w, h, &ob.doomed);
   }
   for (size_t k = 0; k < squares; k++) {
     m->tiles[k] = static_cast<uint16_t>(grid[TILES][k]);
