@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/ifile.h"
 #include "core/quillib.h"
 #include "core/settings.h"
+#include "resources/resources.h"
 #include "startup/startup.h"
 #include "world/world.h"
 
@@ -39,6 +41,45 @@ void tool_world_lists() {
   for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
   LLcache_register(&MasterList);
   LLcache_register(&ActiveList);
+}
+
+namespace {
+
+std::string progress;
+bool loading;
+const char *loading_tool, *loading_headline;
+
+void show_progress() {
+  if (!loading) return;
+  fflush(stdout);
+  fprintf(stderr, "%s: %s:\n%s", loading_tool, loading_headline, progress.c_str());
+}
+
+}  // namespace
+
+int tool_keep_progress(const char *fmt, ...) {
+  char text[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  if (loading) {
+    progress += text;
+    if (progress.size() > 65536) progress.erase(0, progress.size() - 65536);
+  }
+  return n;
+}
+
+void tool_load_resources(const char *tool, const char *headline) {
+  loading_tool = tool;
+  loading_headline = headline;
+  ResourceKeyWait = [] { return 0; };
+  atexit(show_progress);
+  loading = true;
+  LoadResources("resource.txt");
+  Init_Funcs();
+  loading = false;
+  progress.clear();
 }
 
 void tool_fail(const char *tool, const std::string &what) {

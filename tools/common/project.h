@@ -23,6 +23,17 @@ MwStatus tool_open_project(const std::string &gamedir, char *home, const std::st
 // The party and the object lists that loading a map fills.
 void tool_world_lists();
 
+// The progress printer (for ilog_printf) of a tool whose output is its
+// results: the resource loader prints its reports through it and then ends
+// the program, so what it prints while tool_load_resources runs is kept
+// back, and the rest dropped.
+int tool_keep_progress(const char *fmt, ...);
+
+// The project's resource script loaded, and its script functions, as the
+// editor loads them but with no key to wait for. Should the loader end the
+// program, "TOOL: HEADLINE:" and what it printed go to standard error.
+void tool_load_resources(const char *tool, const char *headline);
+
 // "TOOL: what" on standard error, after what standard output holds, and exit
 // status 1.
 [[noreturn]] void tool_fail(const char *tool, const std::string &what);

@@ -244,30 +244,6 @@ void on_bug(const char *message) {
   problem(bug_file, 0, message);
 }
 
-// The resource loader prints its reports through the progress printer and
-// then ends the program; they are kept here and shown only if it does.
-std::string progress;
-bool loading_resources;
-
-int keep_progress(const char *fmt, ...) {
-  char text[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  if (loading_resources) {
-    progress += text;
-    if (progress.size() > 65536) progress.erase(0, progress.size() - 65536);
-  }
-  return n;
-}
-
-void show_resource_report() {
-  if (!loading_resources) return;
-  fflush(stdout);
-  fprintf(stderr, "maptool: the project's resources could not be loaded:\n%s", progress.c_str());
-}
-
 // ---------------------------------------------------------------- start-up
 
 void start(const Options &opt) {
@@ -283,7 +259,7 @@ void start(const Options &opt) {
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept
   curmap = &worldcache;
-  ilog_printf = keep_progress;
+  ilog_printf = tool_keep_progress;
   quil_userexitfunction = tool_fatal_to_stderr;
 
   static char home[IFILE_PATHMAX];
@@ -292,13 +268,7 @@ void start(const Options &opt) {
   tool_world_lists();
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 
-  ResourceKeyWait = [] { return 0; };
-  atexit(show_resource_report);
-  loading_resources = true;
-  LoadResources("resource.txt");
-  Init_Funcs();
-  loading_resources = false;
-  progress.clear();
+  tool_load_resources("maptool", "the project's resources could not be loaded");
 
   mapfiles_problem = on_problem;
   quil_bugconsole = on_bug;

@@ -330,28 +330,6 @@ int info(const Options &opt) {
 
 // ---------------------------------------------------------------- save
 
-std::string progress;
-bool loading;
-
-int keep_progress(const char *fmt, ...) {
-  char text[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  if (loading) {
-    progress += text;
-    if (progress.size() > 65536) progress.erase(0, progress.size() - 65536);
-  }
-  return n;
-}
-
-void show_progress() {
-  if (!loading) return;
-  fflush(stdout);
-  fprintf(stderr, "savetool: the game could not be loaded:\n%s", progress.c_str());
-}
-
 int bugs;
 
 void on_bug(const char *message) {
@@ -402,20 +380,14 @@ int save(const Options &opt) {
   quil_devmode = 1;
   in_editor = 1;  // no script machine here: objects are loaded as the editor loads them
   curmap = &worldcache;
-  ilog_printf = keep_progress;
+  ilog_printf = tool_keep_progress;
   quil_userexitfunction = tool_fatal_to_stderr;
   static char home[IFILE_PATHMAX];
   if (MwStatus open = tool_open_project(opt.gamedir, home); !open) fail(open.message);
   tool_world_lists();
   limbo.flags |= IS_ON;
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
-  ResourceKeyWait = [] { return 0; };
-  atexit(show_progress);
-  loading = true;
-  LoadResources("resource.txt");
-  Init_Funcs();
-  loading = false;
-  progress.clear();
+  tool_load_resources("savetool", "the game could not be loaded");
   quil_bugconsole = on_bug;
   mapfiles_problem = on_problem;
 
