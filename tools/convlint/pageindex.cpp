@@ -79,21 +79,28 @@ std::uint32_t PageIndex::tag_of(std::uint64_t h) {
   return t == 0 ? 1 : t;
 }
 
-void PageIndex::add(std::string_view name) {
-  if (name.size() > kMaxName) name = name.substr(0, kMaxName);
+void NameList::add(std::string_view name) {
+  if (name.size() > kMaxPageName) name = name.substr(0, kMaxPageName);
   std::size_t start = arena_.size();
   len_.push_back(static_cast<std::uint32_t>(name.size()));
   arena_.resize(start + name.size());
   fold_case(name, arena_.data() + start);
 }
 
+void PageIndex::add(std::string_view name) {
+  if (lists_.empty()) lists_.emplace_back();
+  lists_.back().add(name);
+}
+
+void PageIndex::add(NameList&& names) { lists_.push_back(std::move(names)); }
+
 bool PageIndex::matches(const Slot& s, std::string_view folded) const {
   if (s.len != folded.size()) return false;
   if (s.len <= kInline) return std::memcmp(s.text, folded.data(), s.len) == 0;
   if (std::memcmp(s.text, folded.data(), 3) != 0) return false;
-  std::uint64_t off;
-  std::memcpy(&off, s.text + 3, sizeof off);
-  return std::memcmp(arena_.data() + off, folded.data(), s.len) == 0;
+  const char* at;
+  std::memcpy(&at, s.text + 3, sizeof at);
+  return std::memcmp(at, folded.data(), s.len) == 0;
 }
 
 PageIndex::~PageIndex() {
@@ -115,7 +122,8 @@ void PageIndex::allocate(std::size_t count) {
 }
 
 void PageIndex::build() {
-  std::size_t count = len_.size();
+  std::size_t count = 0;
+  for (const NameList& l : lists_) count += l.size();
   std::size_t size = 64;
   while (size - size / 4 < count + 1) {
     if (size > SIZE_MAX / 4 / sizeof(Slot)) throw std::bad_alloc();
@@ -125,25 +133,38 @@ void PageIndex::build() {
 
   // Hash a few names ahead of inserting them, so that each slot is already
   // on its way into the cache when it is needed.
+  struct Hashed {
+    std::uint64_t hash;
+    const char* at;
+    std::size_t len;
+  };
   constexpr std::size_t kAhead = 8;
-  std::uint64_t ahead[kAhead];
-  std::uint64_t offset[kAhead];
-  std::uint64_t off = 0;
+  Hashed ahead[kAhead];
+  std::size_t list = 0;   // the next name to hash: list, index, offset
+  std::size_t in_list = 0;
+  std::size_t off = 0;
   std::size_t hashed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     while (hashed < count && hashed < i + kAhead) {
-      std::uint64_t h = hash(std::string_view(arena_.data() + off, len_[hashed]));
-      ahead[hashed % kAhead] = h;
-      offset[hashed % kAhead] = off;
-      prefetch(h);
-      off += len_[hashed];
+      while (in_list == lists_[list].size()) {
+        ++list;
+        in_list = 0;
+        off = 0;
+      }
+      const NameList& l = lists_[list];
+      Hashed& h = ahead[hashed % kAhead];
+      h.at = l.arena_.data() + off;
+      h.len = l.len_[in_list];
+      h.hash = hash(std::string_view(h.at, h.len));
+      prefetch(h.hash);
+      off += h.len;
+      ++in_list;
       ++hashed;
     }
-    std::uint64_t h = ahead[i % kAhead];
-    std::uint64_t at = offset[i % kAhead];
-    std::string_view name(arena_.data() + at, len_[i]);
-    std::uint32_t tag = tag_of(h);
-    std::size_t home = h & mask_;
+    const Hashed& h = ahead[i % kAhead];
+    std::string_view name(h.at, h.len);
+    std::uint32_t tag = tag_of(h.hash);
+    std::size_t home = h.hash & mask_;
     for (std::size_t j = home;; j = (j + 1) & mask_) {
       Slot& s = slots_[j];
       std::size_t probe = ((j - home) & mask_) + 1;
@@ -155,14 +176,14 @@ void PageIndex::build() {
           std::memcpy(s.text, name.data(), name.size());
         } else {
           std::memcpy(s.text, name.data(), 3);
-          std::memcpy(s.text + 3, &at, sizeof at);
+          std::memcpy(s.text + 3, &h.at, sizeof h.at);
         }
         break;
       }
       if (s.tag == tag && matches(s, name)) break;  // a repeated name
     }
   }
-  std::vector<std::uint32_t>().swap(len_);
+  for (NameList& l : lists_) std::vector<std::uint32_t>().swap(l.len_);
 }
 
 bool PageIndex::contains_folded(std::string_view folded, std::uint64_t h) const {

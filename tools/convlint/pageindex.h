@@ -3,7 +3,8 @@
 // Names are compared without regard to ASCII letter case (bytes of 128 and
 // above compare exactly), so the index keeps every name folded to lower case
 // and folds each probe the same way. Names are first collected back to back
-// in one arena; build() then makes an open-addressing table over them, so
+// in arenas (one per list of names, which threads may fill apart); build()
+// then makes an open-addressing table over them, so
 // memory stays proportional to the number of pages and every lookup takes
 // constant time, which keeps checking linear in the size of the file. Short
 // names sit in the table's slots themselves, so a lookup usually touches one
@@ -44,6 +45,22 @@ struct HashKey {
   static const HashKey& process();
 };
 
+// Longest name the index keeps; longer ones are cut.
+constexpr std::size_t kMaxPageName = 127;
+
+// Names collected for an index, folded, back to back.
+class NameList {
+ public:
+  // Adds `name`, cut to kMaxPageName bytes. May throw std::bad_alloc.
+  void add(std::string_view name);
+  std::size_t size() const { return len_.size(); }
+
+ private:
+  friend class PageIndex;
+  std::string arena_;
+  std::vector<std::uint32_t> len_;  // length of each name, until the index is built
+};
+
 class PageIndex {
  public:
   PageIndex() : key_(HashKey::process()) {}
@@ -53,10 +70,13 @@ class PageIndex {
   PageIndex& operator=(const PageIndex&) = delete;
 
   // Longest name the index keeps; add() cuts longer ones.
-  static constexpr std::size_t kMaxName = 127;
+  static constexpr std::size_t kMaxName = kMaxPageName;
 
   // Collects a name for build(). May throw std::bad_alloc.
   void add(std::string_view name);
+  // Collects a list of names for build(), after those collected so far.
+  // May throw std::bad_alloc.
+  void add(NameList&& names);
   // Makes the lookup table over the collected names. Throws std::bad_alloc
   // when the table cannot be had.
   void build();
@@ -90,7 +110,7 @@ class PageIndex {
     std::uint32_t tag;  // upper half of the hash, never 0; 0 marks an empty slot
     std::uint8_t len;
     // The name itself when it fits; else its first three bytes and then
-    // its offset in the arena.
+    // where it is in its list's arena.
     char text[kInline];
   };
   static_assert(sizeof(Slot) == 16);
@@ -98,8 +118,8 @@ class PageIndex {
   bool matches(const Slot& s, std::string_view folded) const;
   void allocate(std::size_t count);
 
-  std::string arena_;               // folded names, back to back
-  std::vector<std::uint32_t> len_;  // length of each collected name, until build()
+  // The names; they stay where they are once build() has pointed to them.
+  std::vector<NameList> lists_;
   Slot* slots_ = nullptr;  // mask_ + 1 of them, at most 3/4 full
   std::size_t mask_ = 0;
   std::size_t longest_probe_ = 0;
