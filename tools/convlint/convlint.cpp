@@ -5,9 +5,11 @@
 // fixed tag texts in the raw lines, and only the forms with the name in
 // double quotes right after the equals sign count. Each file is read twice:
 // once to index its page names, once to follow every page and link in line
-// order. Problems in a file are reported on standard output and never change
-// the exit status; only a missing argument, running out of memory or failing
-// to write the report do.
+// order. Each pass cuts a large file into ranges of whole lines that several
+// threads check at once; their findings are printed in file order, exactly
+// as one thread reading the whole file would print them. Problems in a file
+// are reported on standard output and never change the exit status; only a
+// missing argument, running out of memory or failing to write the report do.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,7 +159,7 @@ std::string_view without_line_end(std::string_view s) {
 constexpr Marker kLinkOrder[] = {kGoto, kLinkto, kNextpage, kAppend, kLeft, kRight};
 
 // Indexes the page names of a range.
-void index_pages(BlockReader& in, Report& r) {
+void index_pages(const PageIndex& index, BlockReader& in, Report& r) {
   std::int64_t line = 0;
   Block block;
   while (in.next(block)) {
@@ -173,7 +175,7 @@ void index_pages(BlockReader& in, Report& r) {
         name = name.substr(0, PageIndex::kMaxName);
         r.add(Say::kNameCut, 0, at, r.keep(name));
       }
-      r.names.add(name);
+      r.names.add(name, index);
       ++r.named;
     });
   }
@@ -371,9 +373,9 @@ void check_links(const PageIndex& index, BlockReader& in, Report& r) {
 // The passes as compiled twice. With this compiler an exception leaving
 // such a function ends the program instead of reaching a handler, so
 // running out of memory comes back as false, for the caller to throw again.
-CONVLINT_CLONES bool index_pages_or_no_memory(BlockReader& in, Report& r) {
+CONVLINT_CLONES bool index_pages_or_no_memory(const PageIndex& index, BlockReader& in, Report& r) {
   try {
-    index_pages(in, r);
+    index_pages(index, in, r);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -525,7 +527,8 @@ void check_file(const char* name) {
 
   std::int64_t pages = 0;
   std::int64_t named = 0;
-  if (!run_pass(f, index_pages_or_no_memory, [&](Report& r) { write_index_report(f, r, pages, named); })) {
+  auto index = [&](BlockReader& in, Report& r) { return index_pages_or_no_memory(f.index, in, r); };
+  if (!run_pass(f, index, [&](Report& r) { write_index_report(f, r, pages, named); })) {
     throw std::bad_alloc();
   }
   if (pages == 0) {
@@ -537,7 +540,7 @@ void check_file(const char* name) {
   // which stayed empty and so matches an empty link target.
   if (named < pages) f.index.add(std::string_view());
   try {
-    f.index.build();
+    f.index.build(threads_for(kIndexParts));
   } catch (const std::bad_alloc&) {
     quit("Could not allocate page index, quitting\n");
   }

@@ -48,17 +48,28 @@ struct HashKey {
 // Longest name the index keeps; longer ones are cut.
 constexpr std::size_t kMaxPageName = 127;
 
-// Names collected for an index, folded, back to back.
+// The lookup table is cut into this many parts by four bits of the hash, so
+// that threads can fill the parts apart; each part probes within itself.
+constexpr std::size_t kIndexParts = 16;
+
+class PageIndex;
+
+// Names collected for an index, folded, back to back, each with the other
+// names of its part of the table. Lists filled apart (by threads) are then
+// handed to the index together.
 class NameList {
  public:
-  // Adds `name`, cut to kMaxPageName bytes. May throw std::bad_alloc.
-  void add(std::string_view name);
-  std::size_t size() const { return len_.size(); }
+  // Adds `name`, cut to kMaxPageName bytes, for `index`. May throw
+  // std::bad_alloc.
+  void add(std::string_view name, const PageIndex& index);
 
  private:
   friend class PageIndex;
-  std::string arena_;
-  std::vector<std::uint32_t> len_;  // length of each name, until the index is built
+  struct Part {
+    std::string arena;
+    std::vector<std::uint8_t> len;  // of each name, until the index is built
+  };
+  Part parts_[kIndexParts];
 };
 
 class PageIndex {
@@ -74,22 +85,25 @@ class PageIndex {
 
   // Collects a name for build(). May throw std::bad_alloc.
   void add(std::string_view name);
-  // Collects a list of names for build(), after those collected so far.
-  // May throw std::bad_alloc.
+  // Collects a list of names, filled for this index, for build(). May
+  // throw std::bad_alloc.
   void add(NameList&& names);
-  // Makes the lookup table over the collected names. Throws std::bad_alloc
+  // Makes the lookup table over the collected names, on up to `threads`
+  // threads (more than kIndexParts gain nothing). Throws std::bad_alloc
   // when the table cannot be had.
-  void build();
+  void build(unsigned threads = 1);
   // Hash of a name already folded with fold_case().
   std::uint64_t hash(std::string_view folded) const;
   // The same hash of a folded name stored in whole 8-byte words, zero after
   // its `len` bytes up to the end of the word and the word after.
   std::uint64_t hash_padded(const char* folded, std::size_t len) const;
   // Hints that the slot for `hash` will be read soon. Inline: it is called
-  // once per link, and a call costs more than the hint itself.
+  // once per link, and a call costs more than the hint itself. Before
+  // build() every part is empty at address zero, which a hint may name.
+  // (GCC 12 drops the hint when it is behind a test of the table.)
   void prefetch(std::uint64_t hash) const {
 #if defined(__GNUC__)
-    if (slots_) __builtin_prefetch(&slots_[hash & mask_]);
+    __builtin_prefetch(home(hash));
 #else
     (void)hash;
 #endif
@@ -114,14 +128,31 @@ class PageIndex {
     char text[kInline];
   };
   static_assert(sizeof(Slot) == 16);
+
+  friend class NameList;
+  // The four bits below the tag pick the part.
+  static constexpr std::size_t kParts = kIndexParts;
+  static std::size_t part_of(std::uint64_t h) { return (h >> 28) & (kParts - 1); }
+  struct Part {
+    Slot* base = nullptr;
+    std::size_t mask = 0;  // its size less one; sizes are powers of two
+  };
+  const Slot* home(std::uint64_t h) const {
+    const Part& p = parts_[part_of(h)];
+    return p.base + (h & p.mask);
+  }
+
   static std::uint32_t tag_of(std::uint64_t h);
   bool matches(const Slot& s, std::string_view folded) const;
   void allocate(std::size_t count);
+  // Places a name in its part; returns the slots visited.
+  std::size_t insert(std::uint64_t hash, const char* at, std::size_t len);
 
   // The names; they stay where they are once build() has pointed to them.
   std::vector<NameList> lists_;
-  Slot* slots_ = nullptr;  // mask_ + 1 of them, at most 3/4 full
-  std::size_t mask_ = 0;
+  Slot* slots_ = nullptr;  // slot_count_ of them, each part at most 3/4 full
+  std::size_t slot_count_ = 0;
+  Part parts_[kParts];
   std::size_t longest_probe_ = 0;
   HashKey key_;
 };

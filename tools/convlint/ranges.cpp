@@ -1,11 +1,13 @@
 #include "tools/convlint/ranges.h"
 
-#include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+
+#include "tools/convlint/parallel.h"
 
 std::vector<std::uint64_t> line_ranges(int fd, std::uint64_t size, std::uint64_t step) {
   std::vector<std::uint64_t> bounds{0};
@@ -34,50 +36,49 @@ unsigned threads_for(std::size_t count) {
 namespace {
 
 // What the threads share. A range is waiting, done, or out of memory.
+// Workers are woken only when a range may be started again, the writer
+// only when the range it waits for is done.
 struct Shared {
   enum State : unsigned char { kWaiting, kDone, kNoMemory };
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable startable;
+  std::condition_variable head_done;
   std::vector<State> state;
   std::size_t next = 0;     // the next range to start
   std::size_t written = 0;  // ranges written so far
   std::size_t waiting = 1;
+  std::size_t idle = 0;  // workers waiting for a range to start
   bool stop = false;
   const RangeWork* work = nullptr;
 
-  // A range that may be started now, or false. Called with the lock held.
+  // Whether a range may be started now. Called with the lock held.
   bool may_start() const { return !stop && next < state.size() && next < written + waiting; }
-};
+  bool nothing_left() const { return stop || next >= state.size(); }
 
-struct Worker {
-  Shared* shared;
-  std::unique_ptr<BlockReader> reader;
-  pthread_t thread{};
+  // Checks the next range with the lock held on entry and on return.
+  void check_next(std::unique_lock<std::mutex>& held, BlockReader& reader) {
+    std::size_t i = next++;
+    held.unlock();
+    bool ok = (*work)(i, reader);
+    held.lock();
+    state[i] = ok ? kDone : kNoMemory;
+    if (i == written) head_done.notify_one();
+  }
 };
 
 void run_worker(Shared& s, BlockReader& reader) {
   std::unique_lock<std::mutex> held(s.lock);
   for (;;) {
-    s.changed.wait(held, [&] { return s.may_start() || s.stop || s.next >= s.state.size(); });
-    if (!s.may_start()) return;
-    std::size_t i = s.next++;
-    held.unlock();
-    bool ok = (*s.work)(i, reader);
-    held.lock();
-    s.state[i] = ok ? Shared::kDone : Shared::kNoMemory;
-    s.changed.notify_all();
+    if (s.nothing_left()) return;
+    if (s.may_start()) {
+      s.check_next(held, reader);
+      continue;
+    }
+    ++s.idle;
+    s.startable.wait(held);
+    --s.idle;
   }
 }
-
-void* worker_main(void* arg) {
-  auto* w = static_cast<Worker*>(arg);
-  run_worker(*w->shared, *w->reader);
-  return nullptr;
-}
-
-// Small stacks: the checking needs little, and a memory limit on the
-// process should not be spent on stacks.
-constexpr std::size_t kStack = 512 * 1024;
 
 }  // namespace
 
@@ -89,34 +90,25 @@ bool for_each_range(std::size_t count, unsigned threads, std::size_t waiting, co
   s.work = &work;
   BlockReader own;
 
-  // Threads that cannot be had leave more ranges to the others, or all to
-  // this one.
-  std::vector<std::unique_ptr<Worker>> workers;
-  pthread_attr_t attr;
-  bool have_attr = threads > 1 && pthread_attr_init(&attr) == 0;
-  if (have_attr) {
-    pthread_attr_setstacksize(&attr, kStack);
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        auto w = std::make_unique<Worker>();
-        w->shared = &s;
-        w->reader = std::make_unique<BlockReader>();
-        if (pthread_create(&w->thread, &attr, worker_main, w.get()) != 0) break;
-        workers.push_back(std::move(w));
-      } catch (const std::bad_alloc&) {
-        break;
-      }
+  // Each thread has its own reader; threads that cannot be had leave more
+  // ranges to the others, or all to this one.
+  std::vector<std::unique_ptr<BlockReader>> readers;
+  std::atomic<std::size_t> next_reader{0};
+  ThreadGroup workers;
+  if (threads > 1) {
+    try {
+      for (unsigned t = 1; t < threads; ++t) readers.push_back(std::make_unique<BlockReader>());
+    } catch (const std::bad_alloc&) {
     }
-    pthread_attr_destroy(&attr);
+    workers.start(static_cast<unsigned>(readers.size()), [&] { run_worker(s, *readers[next_reader++]); });
   }
   auto stop_all = [&] {
     {
       std::lock_guard<std::mutex> held(s.lock);
       s.stop = true;
     }
-    s.changed.notify_all();
-    for (auto& w : workers) pthread_join(w->thread, nullptr);
-    workers.clear();
+    s.startable.notify_all();
+    workers.join();
   };
 
   bool ok = true;
@@ -125,16 +117,11 @@ bool for_each_range(std::size_t count, unsigned threads, std::size_t waiting, co
     while (s.written < count) {
       if (s.state[s.written] == Shared::kWaiting && s.may_start()) {
         // Rather than wait, check a range here too.
-        std::size_t i = s.next++;
-        held.unlock();
-        bool done = work(i, own);
-        held.lock();
-        s.state[i] = done ? Shared::kDone : Shared::kNoMemory;
-        s.changed.notify_all();
+        s.check_next(held, own);
         continue;
       }
       if (s.state[s.written] == Shared::kWaiting) {
-        s.changed.wait(held);
+        s.head_done.wait(held);
         continue;
       }
       ok = s.state[s.written] == Shared::kDone;
@@ -143,7 +130,7 @@ bool for_each_range(std::size_t count, unsigned threads, std::size_t waiting, co
       write(i);
       held.lock();
       ++s.written;
-      s.changed.notify_all();
+      if (s.idle != 0 && s.may_start()) s.startable.notify_all();
       if (!ok) break;
     }
   } catch (...) {
