@@ -4,6 +4,8 @@
 // being reached, and the lookups by save id, tag and location label.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "world/local.h"
 
@@ -592,23 +594,67 @@ OBJECT *FindTag(int tag, const char *name) {
   return nullptr;
 }
 
+namespace {
+
+// The location labels by lower-cased name, so that a map with many distinct
+// labels loads in linear time. LocList stays the record (the editor lists
+// it, tests and resets free it): the index follows it and is rebuilt when
+// the list was replaced or emptied behind its back.
+struct LocationIndex {
+  std::unordered_map<std::string, LOCATION *> byname;
+  LOCATION *head = nullptr;  // LocList when the index was last brought up to date
+  LOCATION *tail = nullptr;  // last entry indexed
+
+  static std::string key(const char *text) {
+    std::string k(text);
+    for (char &c : k)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return k;
+  }
+  // Indexes every entry after `from`, keeping the first of equal names as
+  // the list scan would find it.
+  void add_from(LOCATION *from) {
+    for (LOCATION *l = from; l; l = l->next) {
+      byname.emplace(key(l->name), l);
+      tail = l;
+    }
+  }
+  void sync() {
+    if (head != LocList || !LocList) {
+      byname.clear();
+      head = LocList;
+      tail = nullptr;
+      add_from(LocList);
+    } else if (tail && tail->next) {
+      add_from(tail->next);
+    }
+  }
+};
+LocationIndex locindex;
+
+}  // namespace
+
 void SetLocation(OBJECT *o, const char *text) {
   if (!o || !o->labels) return;
   if (!text || !*text || !strcmp(text, "-")) {
     o->labels->location = nullptr;
     return;
   }
-  LOCATION **tail = &LocList;
-  for (LOCATION *l = LocList; l; l = l->next) {
-    if (!istricmp(l->name, text)) {
-      o->labels->location = l->name;
-      return;
-    }
-    tail = &l->next;
+  locindex.sync();
+  auto found = locindex.byname.find(LocationIndex::key(text));
+  if (found != locindex.byname.end()) {
+    o->labels->location = found->second->name;
+    return;
   }
+  // A new entry at the end of the list. (A text longer than a name's field
+  // matches no entry, as the cut name differs from it.)
   LOCATION *l = (LOCATION *)M_get(1, sizeof(LOCATION));
   snprintf(l->name, sizeof l->name, "%s", text);
-  *tail = l;
+  if (locindex.tail)
+    locindex.tail->next = l;
+  else
+    LocList = l;
+  locindex.sync();
   o->labels->location = l->name;
 }
 

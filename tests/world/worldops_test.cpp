@@ -1,5 +1,8 @@
 // World operations: placing, moving, the movement rule, stacking, two-phase
 // deletion and the reference clean-up, and the lookups.
+#include <string>
+#include <vector>
+
 #include "worldfix.h"
 
 namespace {
@@ -322,6 +325,57 @@ TEST_F(OpsTest, LocationsTagsAndIds) {
   b->saveid = 12;
   EXPECT_EQ(find_id(12), b);
   EXPECT_EQ(find_id(13), nullptr);
+}
+
+// Many distinct labels, met again in other cases and after the list was
+// emptied behind the world's back: every object must end up on the one entry
+// of its name, in first-seen order, never on a freed or a neighbouring one.
+TEST_F(OpsTest, ManyLocationLabelsEachFindTheirOwnEntry) {
+  constexpr int N = 1500;
+  std::vector<OBJECT *> first, again;
+  for (int k = 0; k < N; k++) {
+    first.push_back(Make("key"));
+    SetLocation(first.back(), ("Hut " + std::to_string(k)).c_str());
+  }
+  for (int k = N; k-- > 0;) {
+    again.push_back(Make("key"));
+    SetLocation(again.back(), ("hUT " + std::to_string(k)).c_str());
+  }
+  int listed = 0;
+  for (LOCATION *l = LocList; l; l = l->next, listed++)
+    ASSERT_EQ(std::string(l->name), "Hut " + std::to_string(listed));
+  EXPECT_EQ(listed, N);
+  for (int k = 0; k < N; k++) {
+    EXPECT_STREQ(first[k]->labels->location, ("Hut " + std::to_string(k)).c_str());
+    EXPECT_EQ(again[N - 1 - k]->labels->location, first[k]->labels->location);
+  }
+  // A text longer than the field matches no entry, not even its own cut form.
+  const std::string longer = "Hut 7 and the long road past the mill";
+  SetLocation(first[7], longer.c_str());
+  EXPECT_NE(first[7]->labels->location, again[N - 1 - 7]->labels->location);
+  EXPECT_EQ(std::string(first[7]->labels->location), longer.substr(0, 31));
+  // ... so it makes a second entry of that cut name; the cut name itself
+  // finds the first of the two.
+  SetLocation(first[8], longer.c_str());
+  EXPECT_NE(first[8]->labels->location, first[7]->labels->location);
+  SetLocation(first[9], longer.substr(0, 31).c_str());
+  EXPECT_EQ(first[9]->labels->location, first[7]->labels->location);
+
+  // Emptied and freed as a reset does: the same names make fresh entries.
+  for (OBJECT *o : first) o->labels->location = nullptr;
+  for (OBJECT *o : again) o->labels->location = nullptr;
+  while (LocList) {
+    LOCATION *n = LocList->next;
+    M_free(LocList);
+    LocList = n;
+  }
+  SetLocation(first[3], "hut 3");
+  SetLocation(first[4], "Hut 3");
+  ASSERT_NE(LocList, nullptr);
+  EXPECT_EQ(LocList->next, nullptr);
+  EXPECT_STREQ(LocList->name, "hut 3");
+  EXPECT_EQ(first[3]->labels->location, LocList->name);
+  EXPECT_EQ(first[4]->labels->location, LocList->name);
 }
 
 TEST_F(OpsTest, NamesAndScreens) {

@@ -291,19 +291,24 @@ TEST_F(Screen, TheExcludeToggleShowsOnlyTheSelectedType) {
 // "Random" places objects, which the undo history does not record, and
 // writes tile 0 under them: it clears the history instead of letting undo
 // take back the tiles alone.
-TEST_F(Screen, RandomClearsTheUndoHistory) {
+TEST_F(Screen, RandomIsOneEditThatUndoTakesBackWithItsTiles) {
   UndoClear();
   WriteMap(7, 11, TILE_WALL);
   UndoCommit();
   ASSERT_EQ(UndoCount(), 1);
   for (int x0 = 0; x0 < 3; x0++) SetTile(x0, 10, NO_TILE);
+  const int live = Live();
   snprintf(OB_lasttype, sizeof OB_lasttype, "hero");
   srand(7);
   ASSERT_EQ(OB_ScatterRandom(100), 3);
   UndoCommit();
-  EXPECT_EQ(UndoCount(), 0);
-  EXPECT_FALSE(Undo());
-  EXPECT_EQ(ReadMap(0, 10), 0);
+  EXPECT_EQ(UndoCount(), 2);
+  EXPECT_TRUE(Undo());
+  EXPECT_EQ(Live(), live);
+  EXPECT_EQ(ReadMap(0, 10), NO_TILE);
   EXPECT_EQ(ReadMap(7, 11), TILE_WALL);
+  EXPECT_TRUE(Redo());
+  EXPECT_EQ(Live(), live + 3);
+  EXPECT_EQ(ReadMap(0, 10), 0);
   UndoClear();
 }
