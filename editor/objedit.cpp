@@ -23,6 +23,7 @@
 #include "editor/editor.h"
 #include "editor/sprites.h"
 #include "editor/spritesint.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
@@ -140,6 +141,7 @@ void OB_PersonalName() {
   char buf[PERSONALNAME_LEN];
   snprintf(buf, sizeof buf, "%s", objsel->personalname);
   ob_ask.text("Enter the character's individual name:", PERSONALNAME_LEN, buf);
+  UndoNoteObject(objsel);
   snprintf(objsel->personalname, PERSONALNAME_LEN, "%s", buf);
   OB_Update();
 }
@@ -152,7 +154,10 @@ void OB_Location() {
   char name[32] = "";
   ob_ask.list_add("Enter a location name", count, list, name, sizeof name);
   M_free(list);
-  if (name[0]) SetLocation(objsel, name);
+  if (name[0]) {
+    UndoNoteObject(objsel);
+    SetLocation(objsel, name);
+  }
   OB_Update();
 }
 
@@ -160,6 +165,7 @@ void OB_Reset() {
   if (!needs_selection() || OB_RefuseDecor(objsel)) return;
   if (!ob_ask.confirm("This will destroy any individual settings for this object.", "Do you wish to do this?"))
     return;
+  UndoNoteObject(objsel);
   OB_Init(objsel, objsel->name);
   ShrinkDecor(objsel);
   OB_Update();
@@ -186,7 +192,10 @@ void owner_whole_screen() {
     for (int col = 0; col < VIEW_CELLS; col++) {
       OBJECT *o = GetRawObjectBase(mapx + col, mapy + row);
       for (; o; o = o->next)
-        if (o->stats && !OB_IsDecorative(o)) o->stats->owner = owner;
+        if (o->stats && !OB_IsDecorative(o) && o->stats->owner != owner) {
+          UndoNoteObject(o);
+          OB_Own(o, &OBJECT::stats)->owner = owner;
+        }
     }
   OB_Redraw();
   OB_Update();
@@ -194,7 +203,7 @@ void owner_whole_screen() {
 
 // Shared by the owner page and the schedule target page: the view, the
 // position fields, the arrows and the two texts.
-void picking_page(const char *title, const char *hint, ZG_FUNC pick) {
+void picking_page(const char *title, const char *hint, ZG_FUNC pick, void (*reopen)()) {
   focus = FOCUS_SUBPAGE;
   ZG_KillAll();
   ZG_Panel(0, 32, 640, 448);
@@ -213,6 +222,7 @@ void picking_page(const char *title, const char *hint, ZG_FUNC pick) {
   ZG_AddKey(KEY_LEFT, OB_left);
   ZG_AddKey(KEY_RIGHT, OB_right);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(reopen);
   OB_behaviourpage = 1;
   EdUpdateFunc = nullptr;
   OB_Redraw();
@@ -241,7 +251,8 @@ void owner_pick() {
       ob_ask.notify("A decorative object cannot own anything.", "");
     } else if ((o->personalname && o->personalname[0]) ||
                ob_ask.confirm("The chosen object doesn't have an individual name!", "Are you sure you want to do this?")) {
-      objsel->stats->owner = o;
+      UndoNoteObject(objsel);
+      OB_Own(objsel, &OBJECT::stats)->owner = o;
     }
   }
   // The button is still down: the mode's view would take it as a pick.
@@ -250,7 +261,10 @@ void owner_pick() {
 }
 
 void make_public() {
-  if (objsel && objsel->stats) objsel->stats->owner = nullptr;
+  if (objsel && objsel->stats) {
+    UndoNoteObject(objsel);
+    OB_Own(objsel, &OBJECT::stats)->owner = nullptr;
+  }
   OB_GoFocal();
 }
 
@@ -262,7 +276,7 @@ void OB_OwnerPage() {
     return;
   }
   if (OB_RefuseDecor(objsel) || !objsel->stats) return;
-  picking_page("SET OWNER OF THE OBJECT", "Click on the character who will own it", owner_pick);
+  picking_page("SET OWNER OF THE OBJECT", "Click on the character who will own it", owner_pick, OB_OwnerPage);
   ZG_TextButton(300, 300, "Make Public Property", make_public, nullptr, nullptr);
   ZG_TextButton(300, 332, " Choose from a list ", OB_OwnerList, nullptr, nullptr);
   ZG_TextButton(300, 364, "  Cancel and Abort  ", back_to_mode, nullptr, nullptr);
@@ -281,12 +295,13 @@ void OB_OwnerList() {
   char answer[128];
   // A cancel keeps the owner (another person of the same name is not it).
   if (choose_from("Choose the being who owns the object:", list, pre, answer, sizeof answer)) {
+    UndoNoteObject(objsel);
     if (!strcmp(answer, "-")) {
-      objsel->stats->owner = nullptr;
+      OB_Own(objsel, &OBJECT::stats)->owner = nullptr;
     } else {
       OBJECT *p = OB_FindPerson(answer);
       if (!p) ob_ask.notify("Oh bugger!", "");
-      objsel->stats->owner = p;
+      OB_Own(objsel, &OBJECT::stats)->owner = p;
     }
   }
   if (focus == FOCUS_SPRITES) {
@@ -332,8 +347,9 @@ char stat_texts[STAT_FIELDS][11];
 
 STATS *stat_record(const StatField &f) {
   if (!objsel) return nullptr;
-  if (f.max) return (objsel->flags & IS_SYSTEM) ? nullptr : objsel->maxstats;
-  return objsel->stats;
+  // The page edits these fields: the selected object's own records.
+  if (f.max) return (objsel->flags & IS_SYSTEM) ? nullptr : OB_Own(objsel, &OBJECT::maxstats);
+  return OB_Own(objsel, &OBJECT::stats);
 }
 
 void refresh_stats() {
@@ -350,6 +366,7 @@ void edit_stat() {
   const StatField &f = stat_fields[K];
   STATS *s = stat_record(f);
   if (!s) return;
+  UndoNoteObject(objsel);
   s->*f.value = ob_ask.integer(f.lo, f.hi, s->*f.value);
   refresh_stats();
 }
@@ -378,6 +395,7 @@ void OB_Statistics() {
   ZG_TextButton(512, 352, "Finish", back_to_mode, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, back_to_mode);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(OB_Statistics);
   EdUpdateFunc = nullptr;
 }
 
@@ -420,9 +438,11 @@ int user_ids[2] = {-1, -1}, talk_id = -1;
 char user_texts[2][33], talk_text[33];
 int behaviour_page = 1;
 
-char *slot_name(const BehaviourSlot &s) { return reinterpret_cast<char *>(objsel->funcs) + s.name; }
+char *slot_name(const BehaviourSlot &s) {
+  return reinterpret_cast<char *>(OB_Own(objsel, &OBJECT::funcs)) + s.name;
+}
 int32_t &slot_cache(const BehaviourSlot &s) {
-  return *reinterpret_cast<int32_t *>(reinterpret_cast<char *>(objsel->funcs) + s.cache);
+  return *reinterpret_cast<int32_t *>(reinterpret_cast<char *>(OB_Own(objsel, &OBJECT::funcs)) + s.cache);
 }
 int slot_number(const BehaviourSlot &s) { return s.name == SIZE_MAX ? objsel->activity : slot_cache(s); }
 
@@ -452,6 +472,7 @@ void choose_slot() {
   const BehaviourSlot &s = slot_row(K);
   int now = slot_number(s);
   int n = OB_ChooseFunction(now == -1 ? "-" : function_name(now), s.kind, s.excluded);
+  UndoNoteObject(objsel);
   if (s.name == SIZE_MAX) {
     objsel->activity = n;
   } else {
@@ -471,23 +492,25 @@ void user_string(char *text) {
   char copy[FUNCS_NAMELEN];
   snprintf(copy, sizeof copy, "%s", text);
   ob_ask.text("Enter the user string:", FUNCS_NAMELEN, copy);
+  UndoNoteObject(objsel);
   if (istricmp(copy, text)) snprintf(text, FUNCS_NAMELEN, "%s", copy);
   refresh_behaviour();
 }
 void user1() {
-  if (objsel && objsel->funcs) user_string(objsel->funcs->user1);
+  if (objsel && objsel->funcs) user_string(OB_Own(objsel, &OBJECT::funcs)->user1);
 }
 void user2() {
-  if (objsel && objsel->funcs) user_string(objsel->funcs->user2);
+  if (objsel && objsel->funcs) user_string(OB_Own(objsel, &OBJECT::funcs)->user2);
 }
 
 void speech_file() {
   if (!objsel || !objsel->funcs) return;
-  FUNCS *f = objsel->funcs;
+  FUNCS *f = OB_Own(objsel, &OBJECT::funcs);
   char name[FUNCS_TALKLEN];
   snprintf(name, sizeof name, "%s", f->talk);
   ob_ask.file("Pick a conversation file", FUNCS_TALKLEN, name);
   if (name[0]) {
+    UndoNoteObject(objsel);
     snprintf(f->talk, sizeof f->talk, "%s", name);
     if (strcmp(f->talk, "-")) {
       f->tcache = 1;
@@ -537,6 +560,7 @@ bool behaviour_allowed() {
 void OB_Behaviour() {
   if (!behaviour_allowed()) return;
   behaviour_frame(1);
+  OB_PageUndoKeys(OB_Behaviour);
   ZG_TextButton(512, 344, "Page 2", OB_Behaviour2, nullptr, nullptr);
   refresh_behaviour();
 }
@@ -544,6 +568,7 @@ void OB_Behaviour() {
 void OB_Behaviour2() {
   if (!behaviour_allowed()) return;
   behaviour_frame(2);
+  OB_PageUndoKeys(OB_Behaviour2);
   ZG_Text(48, 224, "User string 1:", QLG_WHITE);
   snprintf(user_texts[0], sizeof user_texts[0], "%-32s", "");
   user_ids[0] = ZG_InputButton(224, 216, user_texts[0], user1, nullptr, nullptr);
@@ -570,7 +595,7 @@ int sch_time_id = -1, sch_func_id = -1, sch_target_id = -1, sch_loc_id = -1;
 
 SCHEDULE *entry() {
   if (!objsel || !objsel->schedule || OB_schedentry < 0 || OB_schedentry >= SCHEDULE_ENTRIES) return nullptr;
-  return &objsel->schedule[OB_schedentry];
+  return &OB_Own(objsel, &OBJECT::schedule)[OB_schedentry];
 }
 
 void draw_entries() {
@@ -633,7 +658,10 @@ void pick_entry() {
 }
 
 void clear_entry() {
-  if (SCHEDULE *e = entry()) e->hour = 255;
+  if (SCHEDULE *e = entry()) {
+    UndoNoteObject(objsel);
+    e->hour = 255;
+  }
   draw_entries();
   ZG_WaitForRelease();
 }
@@ -641,6 +669,7 @@ void clear_entry() {
 void entry_time() {
   SCHEDULE *e = entry();
   if (!e) return;
+  UndoNoteObject(objsel);
   if (e->hour == 255) e->hour = 0;
   char buf[6];
   snprintf(buf, sizeof buf, "%02d:%02d", e->hour % 100, e->minute % 100);
@@ -662,6 +691,7 @@ void entry_function() {
   SCHEDULE *e = entry();
   if (!e) return;
   int n = OB_ChooseFunction(e->vrm, 'A', "P");
+  UndoNoteObject(objsel);
   e->call = n;
   put_slot(e->vrm, sizeof e->vrm, n >= 0 ? PElist[n].name : "", "Schedule");
   changed();
@@ -676,6 +706,7 @@ void target_pick() {
   OBJECT *o = picked_object();
   SCHEDULE *e = entry();
   if (e) {
+    UndoNoteObject(objsel);
     if (o && OB_IsDecorative(o))
       ob_ask.notify("A decorative object cannot be a target.", "");
     else
@@ -687,7 +718,10 @@ void target_pick() {
 }
 
 void clear_target() {
-  if (SCHEDULE *e = entry()) e->target = nullptr;
+  if (SCHEDULE *e = entry()) {
+    UndoNoteObject(objsel);
+    e->target = nullptr;
+  }
   schsel = nullptr;
   OB_Redraw();
 }
@@ -706,7 +740,7 @@ void target_page() {
     mapy = schsel->y - VIEW_CELLS / 2;
     EditorClampView();
   }
-  picking_page("SET THE SCHEDULE ACTIVITY TARGET", "Click on the object they will focus on", target_pick);
+  picking_page("SET THE SCHEDULE ACTIVITY TARGET", "Click on the object they will focus on", target_pick, target_page);
   ZG_TextButton(300, 300, "  Clear Target  ", clear_target, nullptr, nullptr);
   ZG_TextButton(300, 332, "Cancel and Abort", cancel_target, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, cancel_target);
@@ -723,6 +757,7 @@ void schedule_page() {
   ZG_TextButton(384, 112, "Finish", back_to_mode, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, back_to_mode);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(schedule_page);
   DrawSunkBox3D(368, 160, 520, 360);
   ZG_TextButton(376, 168, "Clear entry", clear_entry, nullptr, nullptr);
   ZG_Text(376, 200, "Time:", QLG_WHITE);

@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/sprites.h"
 #include "editor/spritesint.h"
+#include "editor/undo.h"
 #include "gui/gui.h"
 #include "media/media.h"
 #include "resources/resources.h"
@@ -80,10 +81,11 @@ void create_content() {
   OBJECT *container = objsel;
   // Made from the first template first, so that it is never an empty record.
   OBJECT *c = OB_Alloc();
+  UndoNoteCreated(c);
   OB_Init(c, CHlist[0].name);
   MoveToPocket(c, container);
   if (c->parent != container) {
-    OB_Free(c);
+    UndoDestroy({c});
     return;
   }
   objsel = c;
@@ -95,7 +97,7 @@ void create_content() {
   }
   if (!typed) {
     if (OB_highlight == c) OB_highlight = nullptr;
-    DestroyObject(c);
+    UndoDestroy({c});
   } else {
     c->flags |= IS_FIXED;
     OB_QuantityOne(c);
@@ -109,9 +111,7 @@ void remove_content() {
     ob_ask.notify("No object has been selected", "First highlight the object you want to remove.");
     return;
   }
-  OBJECT *o = OB_highlight;
-  OB_Forget(o);
-  DestroyObject(o);
+  UndoDestroy({OB_highlight});
   draw_contents();
 }
 
@@ -122,6 +122,7 @@ void move_outside() {
     return;
   }
   OBJECT *o = OB_highlight;
+  UndoNoteObject(o);
   if (ForceFromPocket(o, objsel, objsel->x, objsel->y)) {
     UpdatePocketCoords(o, o->x, o->y);
     OB_highlight = nullptr;
@@ -150,6 +151,7 @@ void bring_inside() {
   } else if (before->user && before->user->decorstate != 0) {
     ob_ask.notify("Decorative objects cannot go into a container.", "");
   } else {
+    UndoNoteObject(before);
     LL_Remove(head, before);
     before->next = c->pocket;
     c->pocket = before;
@@ -188,6 +190,7 @@ void OB_Pockets() {
   ZG_TextButton(384, 384, "Finish", finish, nullptr, nullptr);
   ZG_AddKey(KEY_ESC, finish);
   ZG_AddKey(KEY_F10, Snap);
+  OB_PageUndoKeys(OB_Pockets);
   EdUpdateFunc = nullptr;
   draw_contents();
 }

@@ -100,7 +100,6 @@ void no_selection() { OB_NoSelection(); }
 
 void no_templates() { ob_ask.notify("There are no object types.", "The project's resources define no characters."); }
 
-void forget(OBJECT *o) { OB_Forget(o); }
 
 // True when o or a container around it has lost IS_ON (it is about to be
 // destroyed, or freed with its container).
@@ -160,19 +159,22 @@ int OB_IsDecorative(const OBJECT *o) { return o && o->user && o->user->decorstat
 void OB_FillContents(OBJECT *o) {
   if (!o || OB_IsSharedDecor(o) || (o->flags & IS_SYSTEM)) return;
   if (o->pocket) {
-    for (OBJECT *c = o->pocket; c; c = c->next) forget(c);
-    FreePockets(o);
+    std::vector<OBJECT *> contents;
+    for (OBJECT *c = o->pocket; c; c = c->next) contents.push_back(c);
+    UndoDestroy(contents);
     return;
   }
   CreateContents(o);
+  for (OBJECT *c = o->pocket; c; c = c->next) UndoNoteCreated(c);
 }
 
 OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from) {
   if (!on_map(cx, cy) || getnum4char(OB_lasttype) < 0) return nullptr;
   OBJECT *o = OB_Alloc();
+  UndoNoteCreated(o);
   OB_Init(o, OB_lasttype);
   if (!MoveToMap(cx, cy, o)) {
-    OB_Free(o);
+    UndoDestroy({o});
     return nullptr;
   }
   ShrinkDecor(o);
@@ -183,13 +185,14 @@ OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from) {
   if (from && from != o && !OB_IsSharedDecor(from) && !(from->flags & IS_SYSTEM)) {
     if (from->personalname && o->personalname) copy_name(o->personalname, PERSONALNAME_LEN, from->personalname);
     if (from->funcs && o->funcs) {
-      *o->funcs = *from->funcs;
+      *OB_Own(o, &OBJECT::funcs) = *from->funcs;
       OB_Funcs(o);
     }
     if (from->stats && o->stats) {
-      OBJECT *own = o->stats->owner;
-      *o->stats = *from->stats;
-      o->stats->owner = own;
+      STATS *st = OB_Own(o, &OBJECT::stats);
+      OBJECT *own = st->owner;
+      *st = *from->stats;
+      st->owner = own;
     }
   }
   return o;
@@ -199,9 +202,10 @@ OBJECT *OB_NewAtCentre() {
   if (CHtot <= 0 || !curmap || !curmap->matrix) return nullptr;
   int cx = std::min(mapx + VIEW_CELLS / 2, map_w() - 1), cy = std::min(mapy + VIEW_CELLS / 2, map_h() - 1);
   OBJECT *o = OB_Alloc();
+  UndoNoteCreated(o);
   OB_Init(o, CHlist[0].name);
   if (!MoveToMap(cx, cy, o)) {
-    OB_Free(o);
+    UndoDestroy({o});
     return nullptr;
   }
   objsel = o;
@@ -279,6 +283,7 @@ std::vector<OBJECT *> held() {
 OBJECT *copy_of(OBJECT *o) {
   bool shared = OB_IsSharedDecor(o);
   OBJECT *c = OB_Copy(o);
+  UndoNoteCreated(c);
   if (c && shared) ShrinkDecor(c);
   return c;
 }
@@ -294,24 +299,20 @@ OBJECT *OB_CutBag() {
 }
 
 void OB_EmptyBag() {
-  OBJECT *bag = OB_CutBag();
-  while (OBJECT *o = bag->pocket) {
-    forget(o);
-    LL_Remove(&bag->pocket, o);
-    o->parent = nullptr;
-    FreePockets(o);
-    LL_Kill(o);
-  }
+  std::vector<OBJECT *> v = held();
+  UndoDestroy(v);
 }
 
 int OB_CutView(OB_PROGRESS progress) {
   OB_EmptyBag();
   OBJECT *bag = OB_CutBag();
+  UndoNoteObject(bag);
   bag->tag = 0;
   int n = 0;
   for (int row = 0; row < VIEW_CELLS; row++) {
     for (int col = 0; col < VIEW_CELLS; col++)
       for (OBJECT *o : chain_of(mapx + col, mapy + row)) {
+        UndoNoteObject(o);
         LL_Remove(cell_head(mapx + col, mapy + row), o);
         if (objsel == o) objsel = nullptr;
         hold(bag, o, col, row);
@@ -326,6 +327,7 @@ int OB_CutView(OB_PROGRESS progress) {
 int OB_CopyView(OB_PROGRESS progress) {
   OB_EmptyBag();
   OBJECT *bag = OB_CutBag();
+  UndoNoteObject(bag);
   bag->tag = 1;
   int n = 0;
   for (int row = 0; row < VIEW_CELLS; row++) {
@@ -354,6 +356,7 @@ int OB_PasteView(OB_PROGRESS progress) {
     OBJECT *o = v[k];
     int cx = mapx + o->x, cy = mapy + o->y;
     if (bag->tag == 0) {
+      UndoNoteObject(o);
       // Left in the holder when its cell is off the map (a map smaller than the view).
       if (ForceFromPocket(o, bag, cx, cy)) {
         UpdatePocketCoords(o, cx, cy);
@@ -364,7 +367,7 @@ int OB_PasteView(OB_PROGRESS progress) {
       if (c && MoveToMap(cx, cy, c))
         n++;
       else if (c)
-        OB_Free(c);
+        UndoDestroy({c});
     }
     if (progress) progress(static_cast<float>(total - k) / total);
   }
@@ -373,15 +376,12 @@ int OB_PasteView(OB_PROGRESS progress) {
 }
 
 int OB_ClearView() {
-  int n = 0;
+  std::vector<OBJECT *> doomed_ones;
   for (int row = 0; row < VIEW_CELLS; row++)
     for (int col = 0; col < VIEW_CELLS; col++)
-      for (OBJECT *o : chain_of(mapx + col, mapy + row)) {
-        forget(o);
-        for (OBJECT *c = o->pocket; c; c = c->next) forget(c);
-        DestroyObject(o);
-        n++;
-      }
+      for (OBJECT *o : chain_of(mapx + col, mapy + row)) doomed_ones.push_back(o);
+  UndoDestroy(doomed_ones);
+  int n = static_cast<int>(doomed_ones.size());
   objsel = nullptr;
   gen_largemap();
   return n;
@@ -389,6 +389,19 @@ int OB_ClearView() {
 
 int OB_UprootRandom(void (*progress)(int done, int total)) {
   if (!curmap || !curmap->matrix || !curmap->tiles) return 0;
+  if (UndoOn()) {
+    // Kept by the history: taken out together, in one pass over the world.
+    std::vector<OBJECT *> doomed_ones;
+    for (int cy = 0; cy < map_h(); cy++)
+      for (int cx = 0; cx < map_w(); cx++) {
+        if (curmap->tiles[static_cast<size_t>(cy) * map_w() + cx] != NO_TILE) continue;
+        for (OBJECT *o = *cell_head(cx, cy); o; o = o->next) doomed_ones.push_back(o);
+      }
+    int removed = UndoDestroy(doomed_ones);
+    if (progress) progress(removed, removed);
+    gen_largemap();
+    return removed;
+  }
   int marked = 0;
   for (int cy = 0; cy < map_h(); cy++)
     for (int cx = 0; cx < map_w(); cx++) {
@@ -426,9 +439,6 @@ int OB_ScatterRandom(int density) {
       WriteMap(cx, cy, 0);
       n++;
     }
-  // The objects are not recorded: taking back only the tiles under them
-  // would leave them standing on empty cells.
-  if (n) UndoForget();
   return n;
 }
 
@@ -473,6 +483,7 @@ void object_position(bool column) {
     nx = ob_ask.integer(0, std::max(0, map_w() - 1), objsel->x);
   else
     ny = ob_ask.integer(0, std::max(0, map_h() - 1), objsel->y);
+  UndoNoteObject(objsel);
   TransferObject(objsel, nx, ny);
   redraw_update();
 }
@@ -486,6 +497,7 @@ void set_facing(int facing) {
     return;
   }
   if (objsel->curdir != facing) {
+    UndoNoteObject(objsel);
     OB_SetDir(objsel, facing, 1);
     OB_lastdir = facing;
     redraw();
@@ -525,8 +537,29 @@ bool OB_RefuseDecor(const OBJECT *o) {
 
 void OB_Redraw() { redraw(); }
 
+namespace {
+
+void (*page_reopen)() = nullptr;
+
+void page_redraw() {
+  OB_CheckSelection();
+  void (*reopen)() = page_reopen;
+  focus = FOCUS_NONE;
+  if (objsel && reopen) reopen();
+  // A page that refused the object leaves the focus unset.
+  if (focus == FOCUS_NONE) OB_GoFocal();
+}
+
+}  // namespace
+
+void OB_PageUndoKeys(void (*reopen)()) {
+  UndoBindKeys();
+  page_reopen = reopen;
+  UndoRedraw = page_redraw;
+}
+
 void OB_QuantityOne(OBJECT *o) {
-  if (o && (o->flags & IS_QUANTITY) && o->stats && !OB_IsSharedDecor(o)) o->stats->quantity = 1;
+  if (o && (o->flags & IS_QUANTITY) && o->stats && !OB_IsSharedDecor(o)) OB_Own(o, &OBJECT::stats)->quantity = 1;
 }
 
 // Nothing changes on a cancel: a shared decorative object is expanded only
@@ -542,6 +575,7 @@ bool OB_ChooseType(OBJECT *o) {
   copy_upper(name, sizeof name, o->name);
   ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name, sizeof name);
   if (!name[0] || getnum4char(name) < 0) return false;
+  UndoNoteObject(o);
   // The template's shared records must not be overwritten by the new type.
   if (OB_IsSharedDecor(o)) ExpandDecor(o);
   OB_Init(o, name);
@@ -711,6 +745,7 @@ void OB_Pick() {
       ob_ask.notify("Internal error in drag'n'drop code", "");
       return;
     }
+    UndoNoteObject(objsel);
     TransferObject(objsel, std::max(0, cx + OB_dragx), std::max(0, cy + OB_dragy));
     dragflag = 2;
   } else {
@@ -738,6 +773,7 @@ void OB_MoveThere() {
   int cx, cy;
   if (!objsel || !OB_ViewCell(x, y, &cx, &cy)) return;
   gen_largemap();
+  UndoNoteObject(objsel);
   TransferObject(objsel, std::max(0, cx + OB_dragx), std::max(0, cy + OB_dragy));
   redraw_update();
 }
@@ -804,9 +840,7 @@ void OB_Delete() {
   OBJECT *o = objsel;
   ilog_quiet("Deleting %x\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(o)));
   ilog_quiet("(Type: %s)\n", o->name ? o->name : "");
-  forget(o);
-  for (OBJECT *c = o->pocket; c; c = c->next) forget(c);
-  DestroyObject(o);
+  UndoDestroy({o});
   objsel = nullptr;
   OB_dragx = OB_dragy = 0;
   gen_largemap();
@@ -834,6 +868,7 @@ void OB_SetTag() {
     ob_ask.notify("Decorative objects cannot be tagged.", "Their settings are their template's.");
     return;
   }
+  UndoNoteObject(objsel);
   objsel->tag = ob_ask.integer(-2100000000, 2100000000, objsel->tag);
   OB_Update();
 }

@@ -23,3 +23,8 @@ void OB_NoSelection();
 
 // The map view as the mode shows it.
 void OB_Redraw();
+
+// Binds the undo keys on a page of the mode (its key table is its own); after
+// an undo or redo the page is built again by `reopen`, or the mode's screen
+// comes back when the selection is gone or the page refuses it.
+void OB_PageUndoKeys(void (*reopen)());

@@ -37,8 +37,11 @@ struct Edit {
   bool empty() const { return cells.empty() && fields.empty() && actions.empty(); }
 };
 
-std::deque<Edit> done, undone;
-Edit current;
+// Never destroyed: at exit the history would free objects whose templates
+// may already be gone (the order of static destruction is not known).
+std::deque<Edit> &done = *new std::deque<Edit>;
+std::deque<Edit> &undone = *new std::deque<Edit>;
+Edit &current = *new Edit;
 bool opened = false;     // current holds the start of an edit
 bool overflowed = false; // the current edit outgrew the bound
 size_t held = 0;         // bytes of done and undone
@@ -141,6 +144,18 @@ void UndoNoteAction(std::unique_ptr<UndoAction> action) {
   grow(e, bytes);
 }
 
+bool UndoOn() { return limit > 0 && !overflowed; }
+
+UndoAction *UndoLastAction() {
+  if (!opened || overflowed || current.actions.empty()) return nullptr;
+  return current.actions.back().get();
+}
+
+void UndoNoteBytes(size_t bytes) {
+  if (!opened || overflowed || limit == 0) return;
+  grow(&current, bytes);
+}
+
 void UndoForget() {
   if (limit == 0) return;
   current = Edit();
@@ -156,7 +171,8 @@ void UndoCommit() {
   }
   if (!opened) return;
   opened = false;
-  if (current.empty()) {
+  if (current.empty() || (current.cells.empty() && current.fields.empty() &&
+                           current.actions.size() == 1 && current.actions[0]->Unchanged())) {
     current = Edit();
     return;
   }
@@ -176,7 +192,9 @@ bool Undo() {
     UndoClear();
     return false;
   }
+  gen_largemap_hold();
   for (size_t k = e.actions.size(); k-- > 0;) e.actions[k]->Swap();
+  gen_largemap_release();
   for (size_t k = e.fields.size(); k-- > 0;) swap_field(e.fields[k]);
   for (size_t k = e.cells.size(); k-- > 0;) swap_cell(e.cells[k]);
   undone.push_back(std::move(e));
@@ -194,7 +212,9 @@ bool Redo() {
   }
   for (CellChange &c : e.cells) swap_cell(c);
   for (FieldChange &f : e.fields) swap_field(f);
+  gen_largemap_hold();
   for (auto &a : e.actions) a->Swap();
+  gen_largemap_release();
   done.push_back(std::move(e));
   undone.pop_back();
   return true;

@@ -31,6 +31,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+struct OBJECT;
 
 // A recorded change that is not a cell or a map field: Swap exchanges what
 // it holds with what the world holds (undo calls it on the edit's changes
@@ -39,6 +42,9 @@ struct UndoAction {
   virtual ~UndoAction() = default;
   virtual void Swap() = 0;
   virtual size_t Bytes() const = 0;
+  // True when undoing it would change nothing (a dialog that was cancelled):
+  // an edit of that one change alone is not kept.
+  virtual bool Unchanged() const { return false; }
 };
 
 enum UndoLayer : uint8_t { UNDO_TILES, UNDO_ROOF, UNDO_LIGHT };
@@ -52,6 +58,16 @@ void UndoNoteField(int32_t *field, int32_t now);
 
 // Adds a change of another kind to the open edit.
 void UndoNoteAction(std::unique_ptr<UndoAction> action);
+
+// True when changes are being kept (a bound above 0 and the open edit not
+// given up).
+bool UndoOn();
+
+// The last change of the open edit (to extend it), or null.
+UndoAction *UndoLastAction();
+
+// The last change of the open edit grew by this many bytes.
+void UndoNoteBytes(size_t bytes);
 
 // The open edit cannot be taken back (it changed what is not recorded along
 // with what is): when it closes, the history is cleared.
@@ -83,6 +99,37 @@ void UndoSetLimitMiB(int mib);
 // What one recorded cell and one edit cost (for the bound's arithmetic).
 constexpr size_t UNDO_CELL_BYTES = 8;
 constexpr size_t UNDO_EDIT_BYTES = 96;
+
+// ---------------------------------------------------------------- objects
+//
+// An object change keeps a copy of one object's record, its sub-records and
+// its place (which chain, at which position) and swaps it with what the
+// object holds. An object that an edit creates or destroys is taken out of
+// the world (its square or pocket, MasterList at its position, the references
+// other objects hold to it) and kept by the history, never freed while an
+// edit can bring it back; it is freed when its edit leaves the history. So a
+// record never points at freed memory: what it points at is either in the
+// world or held by the history, and undo runs the edits last to first, which
+// puts back the world each record was taken in.
+
+// Before an object's fields or its place change.
+void UndoNoteObject(OBJECT *o);
+
+// After a new object entered the world (OB_Alloc, OB_Copy).
+void UndoNoteCreated(OBJECT *o);
+
+// Destroys objects with their contents as DestroyObject does; while changes
+// are kept, they are taken out and held by the history instead. Returns the
+// objects that left MasterList (contents included). Decorations that are
+// template records (IS_DECOR) stay, as DestroyObject leaves them.
+int UndoDestroy(const std::vector<OBJECT *> &objects);
+
+// Set as LL_KillHook: an object the history holds being freed by a path that
+// does not keep it makes the history unusable (cleared when the edit closes).
+void UndoObjectFreed(OBJECT *o);
+
+// Objects the history holds out of the world (for tests and the bench).
+size_t UndoHeldObjects();
 
 // The handlers of Ctrl+Z and Ctrl+Y / Ctrl+Shift+Z: undo or redo, then the
 // current screen is rebuilt to show it. UndoBindKeys binds them in the key

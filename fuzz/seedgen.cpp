@@ -360,6 +360,28 @@ void newer_formats(const std::string &src) {
   put("prefab", "prefab.dat", Bytes(reinterpret_cast<char *>(prefab), PREFAB_BYTES));
 
   put("conversation", "villager.txt", read_text(demo + "talk/villager.txt"));
+
+  // The runner's walks: how many answers follow, the scene (1: the speaker
+  // knows the player's name, 2: the censor, 4: night, 8: a book), the
+  // answers (0-8: keys 1-9, 9: key 0, 10: Escape, 11/12: the arrows, 13:
+  // space), then the file.
+  struct Walk {
+    const char *name, *file;
+    uint8_t scene;
+    std::vector<uint8_t> answers;
+  };
+  const Walk walks[] = {
+      {"villager-topics", "talk/villager.txt", 0x00, {0, 10, 1, 10, 2, 10, 3}},
+      {"villager-trade", "talk/villager.txt", 0x01, {3, 0, 13, 4, 0, 13}},
+      {"villager-night", "talk/villager.txt", 0x06, {2, 2, 5, 6}},
+      {"villager-escape", "talk/villager.txt", 0x00, {10}},
+      {"notice-pages", "books/notice.txt", 0x08, {12, 12, 11, 12, 12, 13}},
+  };
+  for (const Walk &w : walks) {
+    Bytes b = {static_cast<char>(w.answers.size()), static_cast<char>(w.scene)};
+    for (uint8_t a : w.answers) b.push_back(static_cast<char>(a));
+    put("converse", w.name, b + read_text(demo + w.file));
+  }
 }
 
 // The compiler's keywords, one dictionary entry each, straight from its table.

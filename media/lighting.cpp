@@ -656,20 +656,165 @@ __attribute__((target("avx2"))) void darken32_wide(BITMAP *dest, BITMAP *darknes
   }
 }
 
+// ------------------------------------------------------------ 64 bytes at a time
+//
+// At 8 bits with AVX-512 (darken_wide 2) the table lookups themselves are
+// taken out of the walk over the picture, because on noise one pixel in
+// eight is under darkness below 32, and looking each up where it is found
+// costs a mispredicted branch per block of pixels. The walk makes each block
+// of 64 pixels black in one go and, where some of them are lit, notes the
+// block and packs the table keys (darkness * 256 + index) of its lit pixels
+// one after another. The keys are then looked up in one straight loop, and
+// each noted block gets its looked-up pixels back in their places. The
+// processor's gather instruction is no faster than that loop here.
+
+// How many noted blocks are gathered before they are looked up; the key
+// list holds 64 keys a block, and 64 more because the packing stores whole
+// registers.
+constexpr int LIT_BLOCKS = 1024;
+
+struct LitBlocks {
+  uint16_t keys[LIT_BLOCKS * 64 + 64];
+  uint8_t looked[LIT_BLOCKS * 64 + 64];
+  uint8_t *where[LIT_BLOCKS];
+  uint64_t lit[LIT_BLOCKS];
+};
+// darken runs on the drawing thread only.
+LitBlocks lit_blocks;
+
+#define DARKEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt")))
+
+DARKEN_AVX512 void look_up_lit(int blocks, int keys) {
+  LitBlocks &lb = lit_blocks;
+  // Eight keys a round, the bytes put together into one store; the keys
+  // read past the last one are left-overs whose lookups nobody uses (every
+  // 16-bit key lies inside the 256 x 256 table).
+  for (int j = 0; j < keys; j += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, lb.keys + j, 8);
+    std::memcpy(&b, lb.keys + j + 4, 8);
+    const uint64_t v = uint64_t(table8[a & 0xFFFF]) | uint64_t(table8[(a >> 16) & 0xFFFF]) << 8 |
+                       uint64_t(table8[(a >> 32) & 0xFFFF]) << 16 | uint64_t(table8[a >> 48]) << 24 |
+                       uint64_t(table8[b & 0xFFFF]) << 32 | uint64_t(table8[(b >> 16) & 0xFFFF]) << 40 |
+                       uint64_t(table8[(b >> 32) & 0xFFFF]) << 48 | uint64_t(table8[b >> 48]) << 56;
+    std::memcpy(lb.looked + j, &v, 8);
+  }
+  int at = 0;
+  for (int k = 0; k < blocks; k++) {
+    const __mmask64 lit = lb.lit[k];
+    const __m512i px = _mm512_maskz_loadu_epi8(lit, lb.where[k]);
+    const __m512i back = _mm512_mask_expand_epi8(px, lit, _mm512_loadu_si512(lb.looked + at));
+    _mm512_mask_storeu_epi8(lb.where[k], lit, back);
+    at += int(__builtin_popcountll(lit));
+  }
+}
+
+// One block of up to 64 pixels of a row: the pixels in `in` are made black,
+// and if some are lit the block is noted and their keys packed.
+struct LitWalk {
+  __m512i black_zero, black, full;
+  int blocks = 0, keys = 0;
+};
+
+DARKEN_AVX512 inline __attribute__((always_inline)) void darken8_block(LitWalk &walk, uint8_t *p,
+                                                                        const uint8_t *dk, __mmask64 in) {
+  LitBlocks &lb = lit_blocks;
+  const __m512i d = _mm512_maskz_loadu_epi8(in, dk);
+  const __m512i px = _mm512_maskz_loadu_epi8(in, p);
+  const __mmask64 lit = _mm512_mask_cmplt_epu8_mask(in, d, walk.full);
+  const __m512i dark =
+      _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(px, _mm512_setzero_si512()), walk.black, walk.black_zero);
+  if (!lit) {
+    _mm512_mask_storeu_epi8(p, in, dark);
+    return;
+  }
+  lb.where[walk.blocks] = p;
+  lb.lit[walk.blocks] = lit;
+  walk.blocks++;
+  // Keys of the lit pixels, 32 pixels a half, in the order of the row.
+  // The halves are read again, from the cache, instead of being taken out
+  // of the registers above: GCC 12's extract instruction wrapper warns
+  // about an uninitialised value it makes itself.
+  const __mmask32 in0 = __mmask32(in), in1 = __mmask32(in >> 32);
+  const __mmask32 lit0 = __mmask32(lit), lit1 = __mmask32(lit >> 32);
+  const __m512i key0 = _mm512_or_si512(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in0, p)),
+                                       _mm512_slli_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in0, dk)), 8));
+  const __m512i key1 =
+      _mm512_or_si512(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in1, p + 32)),
+                      _mm512_slli_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in1, dk + 32)), 8));
+  _mm512_storeu_si512(lb.keys + walk.keys, _mm512_maskz_compress_epi16(lit0, key0));
+  walk.keys += __builtin_popcount(lit0);
+  _mm512_storeu_si512(lb.keys + walk.keys, _mm512_maskz_compress_epi16(lit1, key1));
+  walk.keys += __builtin_popcount(lit1);
+  _mm512_mask_storeu_epi8(p, in, dark);
+  if (walk.blocks == LIT_BLOCKS) {
+    look_up_lit(walk.blocks, walk.keys);
+    walk.blocks = walk.keys = 0;
+  }
+}
+
+DARKEN_AVX512 void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8))
+    return darken_general(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  LitWalk walk;
+  walk.black_zero = _mm512_set1_epi8(static_cast<char>(table8[32 * 256 + 0]));
+  walk.black = _mm512_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
+  walk.full = _mm512_set1_epi8(32);
+  for (int y = 0; y < h;) {
+    uint8_t *p = dest->line[y];
+    const uint8_t *dk = darkness->line[y];
+    // Rows that follow each other in memory in both bitmaps (whole
+    // bitmaps) are taken as one long row.
+    int rows = 1;
+    while (y + rows < h && dest->line[y + rows] == p + long(rows) * w &&
+           darkness->line[y + rows] == dk + long(rows) * w)
+      rows++;
+    y += rows;
+    const long n = long(rows) * w;
+    // A short first block brings the picture onto a 64-byte line: blocks
+    // that straddle two cache lines cost a fifth more. The last block may
+    // be short too; only the pixels of the row are read and written.
+    long x = std::min(long(-reinterpret_cast<uintptr_t>(p) & 63), n);
+    if (x > 0)
+      darken8_block(walk, p, dk, _bzhi_u64(~0ULL, unsigned(x)));
+    for (; x + 64 <= n; x += 64)
+      darken8_block(walk, p + x, dk + x, ~0ULL);
+    if (x < n)
+      darken8_block(walk, p + x, dk + x, _bzhi_u64(~0ULL, unsigned(n - x)));
+  }
+  look_up_lit(walk.blocks, walk.keys);
+}
+
 bool wide_supported() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+}
+
+// What darken8_avx512 needs besides AVX-512 itself: byte and word masks
+// (BW), masks on 256-bit registers (VL), packing by mask (VBMI2),
+// _bzhi_u64 (BMI2) and popcnt.
+bool avx512_supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 #else
 constexpr bool have_wide = false;
 void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_packed(dest, darkness, w, h); }
 void darken16_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken16(dest, darkness, w, h); }
 void darken32_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_packed(dest, darkness, w, h); }
+void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_wide(dest, darkness, w, h); }
 bool wide_supported() { return false; }
+bool avx512_supported() { return false; }
 #endif
 
 // The wide versions take over from the packed ones where both may run.
-bool wide_ok() { return have_wide && darken_wide; }
+bool wide_ok() { return have_wide && darken_wide >= 1; }
+bool avx512_ok() { return have_wide && darken_wide >= 2; }
 
 void release_tables() {
   if (table8)
@@ -696,7 +841,7 @@ darken_blit_op darken_blit = darken_blit_none;
 lightning_op lightning = lightning_general;
 
 void darken_detect_cpu() {
-  darken_wide = wide_supported() ? 1 : 0;
+  darken_wide = avx512_supported() ? 2 : wide_supported() ? 1 : 0;
   if (cpu_capabilities)
     return;
 #if defined(__x86_64__) || defined(__i386__)
@@ -724,7 +869,10 @@ void darken_init(int depth) {
   switch (depth) {
     case 8:
       build_table8();
-      darken = !packed_ok(CPU_SSE2) ? darken8 : wide_ok() ? darken8_wide : darken8_packed;
+      darken = !packed_ok(CPU_SSE2) ? darken8
+               : avx512_ok()        ? darken8_avx512
+               : wide_ok()          ? darken8_wide
+                                    : darken8_packed;
       darken_s = packed_ok(CPU_SSE2) ? darken_s8_packed : darken_s8;
       darken_blit = darken_blit_units<uint8_t>;
       break;

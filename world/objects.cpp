@@ -181,48 +181,27 @@ int LL_Query(OBJECT **head, OBJECT *object) {
   return 0;
 }
 
-// True when the object's sub-records are its template's (a shrunk decorative
-// object): those must never be freed through the object.
-static bool shares_template_records(OBJECT *o) {
-  if (!o->user || o->user->decorstate != 2 || !CHlist) return false;
-  for (int k = 0; k < CHtot; k++)
-    if (CHlist[k].user == o->user) return true;
-  return false;
+void (*LL_KillHook)(OBJECT *object);
+
+// The object's own sub-records and the object itself; borrowed records stay
+// with the template.
+static void free_records_and_object(OBJECT *object) {
+  // A shrunk decorative object shows a fixed text as its personal name and
+  // holds its template's records: neither is freed through it.
+  if (object->user && (object->borrowed & REC_USER) && object->user->decorstate == 2)
+    object->personalname = nullptr;
+  OB_DropAll(object);
+  if (object->personalname) M_free(object->personalname);
+  object->personalname = nullptr;
 }
 
 void LL_Kill(OBJECT *object) {
   if (!object) quil_panic("LL_Kill: Object is NULL", nullptr);
   if (object->next) quil_panic("LL_Kill: Object is part of a linked-list", object->name);
   if (object->pocket) quil_panic("LL_Kill: Object has items in pocket", object->name);
+  if (LL_KillHook) LL_KillHook(object);
 
-  if (shares_template_records(object)) {
-    // Borrowed records stay with the template.
-    object->stats = object->maxstats = nullptr;
-    object->funcs = nullptr;
-    object->wield = nullptr;
-    object->schedule = nullptr;
-    object->user = nullptr;
-    object->labels = nullptr;
-    object->personalname = nullptr;
-  }
-  if (object->stats) M_free(object->stats);
-  object->stats = nullptr;
-  if (object->maxstats) M_free(object->maxstats);
-  object->maxstats = nullptr;
-  if (object->funcs) M_free(object->funcs);
-  object->funcs = nullptr;
-  if (object->wield) M_free(object->wield);
-  object->wield = nullptr;
-  if (object->schedule) M_free(object->schedule);
-  object->schedule = nullptr;
-  if (object->user) M_free(object->user);
-  object->user = nullptr;
-  if (object->labels) M_free(object->labels);
-  object->labels = nullptr;
-  // The personal name buffer is owned too (unless it is the fixed text a
-  // shrunk decorative object shows, which was cleared above).
-  if (object->personalname) M_free(object->personalname);
-  object->personalname = nullptr;
+  free_records_and_object(object);
 
   // Every node, not only the first: an object added twice must not leave a
   // node pointing at freed memory.
@@ -264,6 +243,18 @@ void LL_Kill(OBJECT *object) {
   memset(object, 0xFF, sizeof(OBJECT));
   M_free(object);
   if (cached) gen_largemap();
+}
+
+void LL_FreeDetached(OBJECT *object) {
+  if (!object) return;
+  while (OBJECT *c = object->pocket) {
+    object->pocket = c->next;
+    c->next = nullptr;
+    LL_FreeDetached(c);
+  }
+  free_records_and_object(object);
+  memset(object, 0xFF, sizeof(OBJECT));
+  M_free(object);
 }
 
 // ---------------------------------------------------------------- secondary lists
@@ -331,6 +322,48 @@ void ML_DelAll(OBJLIST **list, OBJECT *object) {
   auto it = nodecount.find(list);
   if (it != nodecount.end()) it->second.forget(object);
   if (removed) {
+    AL_dirty = 1;
+    LLcache_update(list, nullptr);
+  }
+}
+
+void ML_DelMarked(OBJLIST **list, bool (*marked)(const OBJECT *, void *), void *context) {
+  if (!*list) return;
+  bool removed = false;
+  for (OBJLIST **p = list; *p;) {
+    if (marked((*p)->ptr, context)) {
+      OBJLIST *dead = *p;
+      *p = dead->next;
+      count_node(list, dead->ptr, -1);
+      M_free(dead);
+      removed = true;
+    } else {
+      p = &(*p)->next;
+    }
+  }
+  if (removed) {
+    AL_dirty = 1;
+    LLcache_update(list, nullptr);
+  }
+}
+
+void ML_InsertAt(OBJLIST **list, const int *index, OBJECT *const *objects, int count) {
+  OBJLIST **p = list;
+  int at = 0;
+  for (int k = 0; k < count; k++) {
+    while (at < index[k] && *p) {
+      p = &(*p)->next;
+      at++;
+    }
+    OBJLIST *node = (OBJLIST *)M_get_record(sizeof(OBJLIST));
+    node->ptr = objects[k];
+    node->next = *p;
+    *p = node;
+    count_node(list, objects[k], 1);
+    p = &node->next;
+    at++;
+  }
+  if (count) {
     AL_dirty = 1;
     LLcache_update(list, nullptr);
   }

@@ -132,6 +132,15 @@ int LL_Query(OBJECT **head, OBJECT *object);
 // it. Still linked or still holding contents is fatal.
 void LL_Kill(OBJECT *object);
 
+// Called by LL_Kill before it frees anything (the editor's undo history
+// learns that an object it may hold is going); null when unset.
+extern void (*LL_KillHook)(OBJECT *object);
+
+// Frees an object that is in no chain, list or cache and that nothing refers
+// to, with its contents and their records (the editor's undo history
+// releasing what it kept). LL_KillHook is not called.
+void LL_FreeDetached(OBJECT *object);
+
 // ---------------------------------------------------------------- secondary lists
 
 // Appends a node at the tail (constant time through the tail cache).
@@ -143,6 +152,14 @@ void ML_Del(OBJLIST **list, OBJECT *object);
 // Removes every node referring to object in one walk (an object added twice
 // must not leave a node behind when it is released).
 void ML_DelAll(OBJLIST **list, OBJECT *object);
+
+// Removes every node whose object `marked` accepts, in one walk; `marked` is
+// asked about every node in the list's order.
+void ML_DelMarked(OBJLIST **list, bool (*marked)(const OBJECT *, void *), void *context);
+
+// Puts nodes back at these positions (ascending; each counted in the list as
+// it is after the ones before it are in), in one walk.
+void ML_InsertAt(OBJLIST **list, const int *index, OBJECT *const *objects, int count);
 
 // 1 if object has a node in the list.
 int ML_InList(OBJLIST **list, OBJECT *object);

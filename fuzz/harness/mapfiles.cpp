@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/forget_objects.h"
 #include "fuzz/support/fuzz_support.h"
 #include "core/settings.h"
 #include "mapfiles/mapfiles.h"
@@ -21,12 +22,6 @@ std::string prefix;
 int no_key() { return 0; }
 void no_problem(const char *, int, const char *) {}
 void no_bug(const char *) {}
-
-// An object file read part way leaves its objects in the world.
-void forget_objects() {
-  end_cache_writes();
-  if (curmap->matrix) wipe_z1();
-}
 
 }  // namespace
 
@@ -66,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::run([&] { read_layerfile(path, cookie, curmap->roof, &fault); });
 #else
   const char *path = fuzz::write_input("fuzz.mz1", data, size);
-  fuzz::run([&] { read_objectfile(path, &fault); }, forget_objects, fuzz::Reclaim::kAlways);
+  fuzz::run([&] { read_objectfile(path, &fault); }, fuzz::forget_objects, fuzz::Reclaim::kAlways);
 #endif
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/forget_objects.h"
 #include "fuzz/support/fuzz_support.h"
 #include "mapfiles/mapfiles.h"
 #include "resources/internal.h"
@@ -37,12 +38,6 @@ std::string slurp(const std::string &path) {
 
 void put_back_map() {
   for (const auto &f : map_files) std::ofstream(f.first, std::ios::binary | std::ios::trunc) << f.second;
-}
-
-// An import that stopped part way leaves the map's objects in the world.
-void forget_map() {
-  end_cache_writes();
-  if (curmap->matrix) wipe_z1();
 }
 
 }  // namespace
@@ -79,14 +74,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fprintf(stderr, "fuzz: maptool could not export the demo's map 1 (status %d)\n", status);
     return 1;
   }
-  forget_map();
+  fuzz::forget_objects();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   put_back_map();
   fuzz::write_input(input.c_str(), data, size);
-  fuzz::run([&] { maptool::import_tmx(1, input, "demo1.tmx"); }, forget_map, fuzz::Reclaim::kAlways);
-  forget_map();
+  fuzz::run([&] { maptool::import_tmx(1, input, "demo1.tmx"); }, fuzz::forget_objects, fuzz::Reclaim::kAlways);
+  fuzz::forget_objects();
   return 0;
 }

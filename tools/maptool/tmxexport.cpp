@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/saveatomic.h"
@@ -185,6 +186,17 @@ void layer_text(std::string &s, int id, const char *name, const MAP *m, const st
   s += "</data>\n </layer>\n";
 }
 
+void property(std::string &s, const char *indent, const char *name, const char *type, long long value) {
+  s += indent;
+  s += "<property name=\"";
+  s += name;
+  s += "\" type=\"";
+  s += type;
+  s += "\" value=\"";
+  add_int(s, value);
+  s += "\"/>\n";
+}
+
 void property(std::string &s, const char *indent, const char *name, const char *type, const std::string &value) {
   s += indent;
   s += "<property name=\"";
@@ -202,10 +214,67 @@ void property(std::string &s, const char *indent, const char *name, const char *
 
 bool is_decorative(const OBJECT *o) { return (o->flags & IS_DECOR) || (o->user && o->user->decorstate != 0); }
 
-long count_inside(const OBJECT *o) {
-  long n = 0;
-  for (const OBJECT *p = o->pocket; p; p = p->next) n += 1 + count_inside(p);
-  return n;
+// An object as the TMX shows it: the square it is drawn on (its outermost
+// container's for contents) and the TMX id of the object holding it (0: none).
+struct Shown {
+  const OBJECT *o;
+  int square;
+  long long id, container;
+};
+
+// inside[id]: how many objects the object of that TMX id holds, at every depth.
+void object_group(std::string &tmx, int id, const char *name, bool visible, const std::vector<Shown> &list,
+                  const Tileset &ob, const std::map<const SPRITE *, int> &picture_of, int width,
+                  const std::vector<long long> &inside) {
+  tmx += " <objectgroup id=\"";
+  add_int(tmx, id);
+  tmx += "\" name=\"";
+  tmx += name;
+  tmx += visible ? "\">\n" : "\" visible=\"0\">\n";
+  for (const Shown &s : list) {
+    const OBJECT *o = s.o;
+    const int cx = s.square % width, cy = s.square / width;
+    const SPRITE *sp = shown_sprite(o);
+    const bool decor = is_decorative(o);
+    tmx += "  <object id=\"";
+    add_int(tmx, s.id);
+    tmx += "\"";
+    if (!decor && o->personalname && o->personalname[0]) {
+      tmx += " name=\"";
+      add_escaped(tmx, utf8_name(o->personalname));
+      tmx += "\"";
+    }
+    tmx += " type=\"";
+    add_escaped(tmx, utf8_name(o->name));
+    tmx += "\"";
+    if (sp) {
+      tmx += " gid=\"";
+      add_int(tmx, ob.first + picture_of.at(sp));
+      tmx += "\"";
+    }
+    tmx += " x=\"";
+    add_int(tmx, cx * SQUARE);
+    tmx += "\" y=\"";
+    // A tile object stands on its bottom edge.
+    add_int(tmx, cy * SQUARE + (sp ? ob.cell_h : 0));
+    tmx += "\" width=\"";
+    add_int(tmx, sp ? ob.cell_w : SQUARE);
+    tmx += "\" height=\"";
+    add_int(tmx, sp ? ob.cell_h : SQUARE);
+    tmx += "\">\n   <properties>\n";
+    if (decor) {
+      property(tmx, "    ", P_DECORATIVE, "bool", "true");
+    } else {
+      property(tmx, "    ", P_SAVEID, "int", o->saveid);
+      property(tmx, "    ", P_TAG, "int", o->tag);
+      property(tmx, "    ", P_OWNER, "int", o->stats && o->stats->owner ? o->stats->owner->saveid : 0);
+      property(tmx, "    ", P_FACING, "int", o->curdir);
+      if (s.container) property(tmx, "    ", P_CONTAINER, "object", s.container);
+      if (o->pocket) property(tmx, "    ", P_CONTENTS, "int", inside[s.id]);
+    }
+    tmx += "   </properties>\n  </object>\n";
+  }
+  tmx += " </objectgroup>\n";
 }
 
 }  // namespace
@@ -237,22 +306,44 @@ int maptool::export_tmx(int number, const std::string &out, const std::string &s
   for (int t = 0; t < lights; t++)
     sets[LIGHTS].entries.push_back(t && t < LTtot ? from_lightmap(LTlist[t].bitmap) : Entry());
 
-  // The objects on the squares, in the object file's order, and the
-  // pictures they show.
-  std::vector<OBJECT *> objects;
-  std::vector<int> square_of;
+  // The objects on the squares, in the object file's order, then those
+  // inside containers, each after its container (as the object file
+  // visits them), and the pictures they show.
+  std::vector<Shown> objects, contents;
   std::map<const SPRITE *, int> picture_of;
   std::vector<const SPRITE *> pictures;
+  auto add_picture = [&](const OBJECT *o) {
+    const SPRITE *sp = shown_sprite(o);
+    if (sp && !picture_of.count(sp)) {
+      picture_of[sp] = static_cast<int>(pictures.size());
+      pictures.push_back(sp);
+    }
+  };
   for (size_t k = 0; k < squares; k++)
     for (OBJECT *o = m->matrix[k]; o; o = o->next) {
-      objects.push_back(o);
-      square_of.push_back(static_cast<int>(k));
-      const SPRITE *sp = shown_sprite(o);
-      if (sp && !picture_of.count(sp)) {
-        picture_of[sp] = static_cast<int>(pictures.size());
-        pictures.push_back(sp);
-      }
+      objects.push_back({o, static_cast<int>(k), static_cast<long long>(objects.size()) + 1, 0});
+      add_picture(o);
     }
+  // TMX object ids: the squares' objects first, then the contents.
+  std::unordered_map<const OBJECT *, long long> id_of;
+  for (size_t i = 0; i < objects.size(); i++) {
+    const OBJECT *top = objects[i].o;
+    if (is_decorative(top) || !top->pocket) continue;
+    id_of[top] = objects[i].id;
+    // Depth first, each container before what it holds.
+    std::vector<const OBJECT *> pending{top->pocket};
+    while (!pending.empty()) {
+      const OBJECT *o = pending.back();
+      pending.pop_back();
+      if (!o) continue;
+      const long long id = static_cast<long long>(objects.size() + contents.size()) + 1;
+      contents.push_back({o, objects[i].square, id, id_of[o->parent]});
+      if (o->pocket) id_of[o] = id;
+      add_picture(o);
+      pending.push_back(o->next);
+      if (o->pocket) pending.push_back(o->pocket);
+    }
+  }
   for (const SPRITE *sp : pictures) sets[OBJECTS].entries.push_back(from_rle(sp->image));
   for (int k = 0; k < SETS; k++) measure(&sets[k], k == OBJECTS ? 1 : SQUARE);
   int first = 1;
@@ -271,11 +362,11 @@ int maptool::export_tmx(int number, const std::string &out, const std::string &s
   add_int(tmx, m->width);
   tmx += "\" height=\"";
   add_int(tmx, m->height);
-  tmx += "\" tilewidth=\"32\" tileheight=\"32\" infinite=\"0\" nextlayerid=\"5\" nextobjectid=\"";
-  add_int(tmx, static_cast<long long>(objects.size()) + 1);
+  tmx += "\" tilewidth=\"32\" tileheight=\"32\" infinite=\"0\" nextlayerid=\"6\" nextobjectid=\"";
+  add_int(tmx, static_cast<long long>(objects.size() + contents.size()) + 1);
   tmx += "\">\n <properties>\n";
   const int32_t neighbours[4] = {m->north, m->south, m->east, m->west};
-  for (int k = 0; k < 4; k++) property(tmx, "  ", P_NEIGHBOURS[k], "int", std::to_string(neighbours[k]));
+  for (int k = 0; k < 4; k++) property(tmx, "  ", P_NEIGHBOURS[k], "int", neighbours[k]);
   std::string extra;
   for (uint8_t b : m->extra) {
     char hex[3];
@@ -297,51 +388,13 @@ int maptool::export_tmx(int number, const std::string &out, const std::string &s
     gids[k] = m->tiles[k] == NO_TILE ? 0 : sets[TILES].first + m->tiles[k];
   layer_text(tmx, 1, set_names[TILES], m, gids);
 
-  tmx += " <objectgroup id=\"2\" name=\"objects\">\n";
   const Tileset &ob = sets[OBJECTS];
-  for (size_t i = 0; i < objects.size(); i++) {
-    const OBJECT *o = objects[i];
-    const int cx = square_of[i] % m->width, cy = square_of[i] / m->width;
-    const SPRITE *sp = shown_sprite(o);
-    const bool decor = is_decorative(o);
-    tmx += "  <object id=\"";
-    add_int(tmx, static_cast<long long>(i) + 1);
-    tmx += "\"";
-    if (!decor && o->personalname && o->personalname[0]) {
-      tmx += " name=\"";
-      add_escaped(tmx, utf8_name(o->personalname));
-      tmx += "\"";
-    }
-    tmx += " type=\"";
-    add_escaped(tmx, utf8_name(o->name));
-    tmx += "\"";
-    if (sp) {
-      tmx += " gid=\"";
-      add_int(tmx, ob.first + picture_of[sp]);
-      tmx += "\"";
-    }
-    tmx += " x=\"";
-    add_int(tmx, cx * SQUARE);
-    tmx += "\" y=\"";
-    // A tile object stands on its bottom edge.
-    add_int(tmx, cy * SQUARE + (sp ? ob.cell_h : 0));
-    tmx += "\" width=\"";
-    add_int(tmx, sp ? ob.cell_w : SQUARE);
-    tmx += "\" height=\"";
-    add_int(tmx, sp ? ob.cell_h : SQUARE);
-    tmx += "\">\n   <properties>\n";
-    if (decor) {
-      property(tmx, "    ", P_DECORATIVE, "bool", "true");
-    } else {
-      property(tmx, "    ", P_SAVEID, "int", std::to_string(o->saveid));
-      property(tmx, "    ", P_TAG, "int", std::to_string(o->tag));
-      property(tmx, "    ", P_OWNER, "int", std::to_string(o->stats && o->stats->owner ? o->stats->owner->saveid : 0));
-      property(tmx, "    ", P_FACING, "int", std::to_string(o->curdir));
-      if (o->pocket) property(tmx, "    ", P_CONTAINER, "int", std::to_string(count_inside(o)));
-    }
-    tmx += "   </properties>\n  </object>\n";
-  }
-  tmx += " </objectgroup>\n";
+  // Each content comes after its container: counted from the end, a
+  // container's count is complete before it is added to its own container's.
+  std::vector<long long> inside(objects.size() + contents.size() + 1, 0);
+  for (size_t i = contents.size(); i-- > 0;) inside[contents[i].container] += 1 + inside[contents[i].id];
+  object_group(tmx, 2, G_OBJECTS, true, objects, ob, picture_of, m->width, inside);
+  object_group(tmx, 5, G_CONTENTS, false, contents, ob, picture_of, m->width, inside);
 
   for (size_t k = 0; k < squares; k++) gids[k] = m->light[k] ? sets[LIGHTS].first + m->light[k] : 0;
   layer_text(tmx, 3, set_names[LIGHTS], m, gids);
@@ -364,7 +417,7 @@ int maptool::export_tmx(int number, const std::string &out, const std::string &s
   }
   MwStatus s = save_atomic(out.c_str(), tmx.data(), tmx.size());
   if (!s) fail(s.message);
-  printf("map %d exported: %s (%d x %d squares, %zu objects)\n", number, shown_out.c_str(), m->width, m->height,
-         objects.size());
+  printf("map %d exported: %s (%d x %d squares, %zu objects, %zu of them inside containers)\n", number,
+         shown_out.c_str(), m->width, m->height, objects.size() + contents.size(), contents.size());
   return 0;
 }

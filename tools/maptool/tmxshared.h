@@ -2,6 +2,9 @@
 // TMX, the tilesets and their global tile numbers (gids), and how the
 // object layer's properties are named.
 //
+// Layers, in drawing order: tile layer tiles, object groups objects and
+// contents, tile layers lights and roof.
+//
 // Tilesets, in gid order, each starting where the one before ends:
 //   tiles    tile n of the tile table    <-> gid first + n; no tile (65535) <-> gid 0
 //   roof     roof tile n of its table    <-> gid first + n; roof 0 <-> gid 0
@@ -41,7 +44,14 @@ constexpr const char *P_DECORATIVE = "decorative";  // bool: a decorative object
 constexpr const char *P_TAG = "tag";                // int
 constexpr const char *P_OWNER = "owner";            // int: the owner's saveid, 0 for none
 constexpr const char *P_FACING = "facing";          // int: 0 north, 1 south, 2 west, 3 east
-constexpr const char *P_CONTAINER = "container";    // int: objects inside (shown only)
+constexpr const char *P_CONTAINER = "container";    // object: the TMX object that holds it
+constexpr const char *P_CONTENTS = "contents";      // int: objects inside, at every depth (shown only)
+
+// The object layers: what lies on the squares, and what is inside a
+// container (hidden at first: each is drawn on its outermost container's
+// square, where it would cover what the map shows).
+constexpr const char *G_OBJECTS = "objects";
+constexpr const char *G_CONTENTS = "contents";
 
 // Map properties: the neighbours and the tile file's 100 extra bytes in hex.
 constexpr const char *P_NEIGHBOURS[4] = {"north", "south", "east", "west"};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editor/undo.h"
 #include "media/media.h"
 #include "resources/resources.h"
 
@@ -177,6 +178,8 @@ void SpritesTest::SetUp() {
 }
 
 void SpritesTest::TearDown() {
+  // The history holds objects taken out of this world: they go with it.
+  UndoClear();
   // The holder's objects are live objects of MasterList: ResetWorld frees them.
   media_install_key_hooks(nullptr, nullptr);
   ZG_DefaultInput();

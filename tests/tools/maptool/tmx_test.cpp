@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -117,6 +119,98 @@ std::string replace_layer_data(const std::string &tmx, const std::string &name, 
   size_t at = tmx.find("name=\"" + name + "\" width=");
   size_t from = tmx.find("<data", at), to = tmx.find("</data>", at) + strlen("</data>");
   return tmx.substr(0, from) + data + tmx.substr(to);
+}
+
+
+// One object of a TMX text, as the TMX editor or the export writes it.
+struct TmxObject {
+  std::string group, type, name;
+  long id = 0, saveid = 0, container = 0, x = 0, y = 0, height = 0;
+  std::string text;  // the whole element
+};
+
+std::vector<TmxObject> tmx_objects(const std::string &tmx) {
+  std::vector<TmxObject> out;
+  std::regex group(R"re(<objectgroup [^>]*name="([^"]+)"[^>]*>([\s\S]*?)</objectgroup>)re");
+  std::regex object(R"re(<object ([^>]*?)(/>|>[\s\S]*?</object>))re");
+  auto attribute = [](const std::string &attrs, const std::string &name) {
+    std::smatch m;
+    return std::regex_search(attrs, m, std::regex("(^| )" + name + "=\"([^\"]*)\"")) ? m[2].str() : std::string();
+  };
+  auto number = [](const std::string &text) { return text.empty() ? 0L : std::stol(text); };
+  for (auto g = std::sregex_iterator(tmx.begin(), tmx.end(), group); g != std::sregex_iterator(); ++g) {
+    const std::string body = (*g)[2];
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), object); it != std::sregex_iterator(); ++it) {
+      TmxObject o;
+      const std::string attrs = (*it)[1];
+      o.group = (*g)[1];
+      o.text = (*it)[0];
+      o.type = attribute(attrs, "type");
+      o.name = attribute(attrs, "name");
+      o.id = number(attribute(attrs, "id"));
+      o.x = number(attribute(attrs, "x"));
+      o.y = number(attribute(attrs, "y"));
+      o.height = number(attribute(attrs, "height"));
+      std::smatch m;
+      if (std::regex_search(o.text, m, std::regex(R"re(name="saveid" type="int" value="(\d+)")re")))
+        o.saveid = std::stol(m[1]);
+      if (std::regex_search(o.text, m, std::regex(R"re(name="container" type="object" value="(\d+)")re")))
+        o.container = std::stol(m[1]);
+      out.push_back(o);
+    }
+  }
+  return out;
+}
+
+const TmxObject *by_saveid(const std::vector<TmxObject> &objects, long saveid) {
+  for (const TmxObject &o : objects)
+    if (o.saveid == saveid) return &o;
+  return nullptr;
+}
+
+// What each container holds, by the container's type and name: the sorted
+// types of its contents ("chest: bag coin coin key").
+std::map<std::string, std::string> holdings(const std::string &tmx) {
+  const std::vector<TmxObject> objects = tmx_objects(tmx);
+  std::map<long, const TmxObject *> by_id;
+  for (const TmxObject &o : objects) by_id[o.id] = &o;
+  std::map<std::string, std::vector<std::string>> held;
+  for (const TmxObject &o : objects)
+    if (o.container) {
+      const TmxObject *c = by_id.at(o.container);
+      held[c->type + (c->name.empty() ? "" : " " + c->name)].push_back(o.type);
+    }
+  std::map<std::string, std::string> out;
+  for (auto &[holder, types] : held) {
+    std::sort(types.begin(), types.end());
+    for (const std::string &t : types) out[holder] += (out[holder].empty() ? "" : " ") + t;
+  }
+  return out;
+}
+
+// The TMX with the element of the object of that saveid replaced (by
+// change's result; "" removes it).
+std::string with_object(const std::string &tmx, long saveid, const std::function<std::string(std::string)> &change) {
+  const std::vector<TmxObject> objects = tmx_objects(tmx);
+  const TmxObject *o = by_saveid(objects, saveid);
+  if (!o) return tmx;
+  std::string t = tmx;
+  size_t at = t.find(o->text);
+  return t.replace(at, o->text.size(), change(o->text));
+}
+
+std::string set_container(const std::string &element, long id) {
+  return std::regex_replace(element, std::regex(R"re(name="container" type="object" value="\d+")re"),
+                            "name=\"container\" type=\"object\" value=\"" + std::to_string(id) + "\"");
+}
+
+// Puts element last into the object layer named group.
+std::string into_group(const std::string &tmx, const std::string &group, const std::string &element) {
+  size_t at = tmx.find("<objectgroup id=\"");
+  while (at != std::string::npos && tmx.compare(tmx.find("name=\"", at) + 6, group.size() + 1, group + "\"") != 0)
+    at = tmx.find("<objectgroup id=\"", at + 1);
+  std::string t = tmx;
+  return t.insert(t.find("</objectgroup>", at), "  " + element + "\n");
 }
 
 struct Picture {
@@ -337,6 +431,220 @@ TEST_F(TmxTest, AMapEditedAndSavedByTheTmxEditorIsImported) {
   EXPECT_EQ(maptool("check game 1").status, 0);
 }
 
+// Every object of the object file is in the TMX; those inside containers
+// are in the hidden layer "contents", each naming the object holding it.
+TEST_F(TmxTest, ObjectsInsideContainersAreInTheHiddenLayerContents) {
+  EXPECT_NE(tmx_.find("<objectgroup id=\"5\" name=\"contents\" visible=\"0\">"), std::string::npos);
+  const std::string &mz1 = before_[1];
+  const std::vector<TmxObject> objects = tmx_objects(tmx_);
+  EXPECT_EQ(static_cast<int>(objects.size()), count(mz1, "\n\tobject ") + count(mz1, "\n\tdecorative "));
+  std::regex block(R"re(\n\tobject (\d+)\n\t\ttype \S+\n\t\t(inside (\d+)|at (\d+) (\d+))\n)re");
+  int inside = 0;
+  for (auto it = std::sregex_iterator(mz1.begin(), mz1.end(), block); it != std::sregex_iterator(); ++it) {
+    const std::smatch &m = *it;
+    const TmxObject *o = by_saveid(objects, std::stol(m[1]));
+    ASSERT_NE(o, nullptr) << m[0];
+    if (m[3].matched) {
+      inside++;
+      EXPECT_EQ(o->group, "contents") << m[0];
+      const TmxObject *holder = by_saveid(objects, std::stol(m[3]));
+      ASSERT_NE(holder, nullptr) << m[0];
+      EXPECT_EQ(o->container, holder->id) << m[0];
+    } else {
+      EXPECT_EQ(o->group, "objects") << m[0];
+      EXPECT_EQ(o->x, std::stol(m[4]) * 32) << m[0];
+    }
+  }
+  EXPECT_GE(inside, 5);
+  EXPECT_EQ(holdings(tmx_).at("chest"), "bag coin key");
+  EXPECT_EQ(holdings(tmx_).at("bag"), "coin");
+
+  // The TMX editor reads the layer, hidden, and the references as objects.
+  ASSERT_EQ(tiled("json", "out/m.tmx", "out/m.json"), 0);
+  const std::string json = testutil::read_file(tmp_.file("out/m.json"));
+  EXPECT_NE(json.find("\"name\":\"contents\""), std::string::npos);
+  EXPECT_NE(json.find("\"visible\":false"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(json, std::regex(R"re("name":"container",\s*"type":"object")re")));
+}
+
+// Contents moved, added and removed in the TMX editor come back into the
+// map; a container removed there takes what it holds along.
+TEST_F(TmxTest, ContentsChangedInTheTmxEditorComeBack) {
+  ASSERT_EQ(tiled("tmx", "out/m.tmx", "out/tiled.tmx"), 0);
+  std::string t = testutil::read_file(tmp_.file("out/tiled.tmx"));
+  const std::vector<TmxObject> objects = tmx_objects(t);
+  auto find = [&](const std::function<bool(const TmxObject &)> &what) {
+    for (const TmxObject &o : objects)
+      if (what(o)) return o;
+    ADD_FAILURE() << "no such object";
+    return TmxObject();
+  };
+  const TmxObject chest = find([](const TmxObject &o) { return o.type == "chest"; });
+  const TmxObject mira = find([](const TmxObject &o) { return o.name == "Mira"; });
+  const TmxObject tam = find([](const TmxObject &o) { return o.name == "Old Tam"; });
+  const TmxObject key = find([&](const TmxObject &o) { return o.type == "key" && o.container == chest.id; });
+  const TmxObject bag = find([&](const TmxObject &o) { return o.type == "bag" && o.container == chest.id; });
+  const TmxObject bag_coin = find([&](const TmxObject &o) { return o.container == bag.id; });
+  const TmxObject tam_coin = find([&](const TmxObject &o) { return o.container == tam.id; });
+  ASSERT_FALSE(HasFailure());
+  // The key out of the chest onto square 3,3; the coin of the bag to Mira;
+  // the bag to Old Tam, whose coin goes; a new coin into the chest.
+  t.erase(t.find(key.text), key.text.size());
+  std::string out = std::regex_replace(key.text, std::regex(R"re(\s*<property name="container"[^>]*/>)re"), "");
+  t = into_group(t, "objects", set_attribute(set_attribute(out, "x", "96"), "y", std::to_string(96 + key.height)));
+  t = with_object(t, bag_coin.saveid, [&](std::string e) { return set_container(e, mira.id); });
+  t = with_object(t, bag.saveid, [&](std::string e) { return set_container(e, tam.id); });
+  t = with_object(t, tam_coin.saveid, [](std::string) { return ""; });
+  t = into_group(t, "contents",
+                 "<object id=\"900\" type=\"coin\" x=\"0\" y=\"0\"><properties><property name=\"container\" "
+                 "type=\"object\" value=\"" +
+                     std::to_string(chest.id) + "\"/></properties></object>");
+  testutil::write_file(tmp_.file("out/edited.tmx"), t);
+  ASSERT_EQ(tiled("tmx", "out/edited.tmx", "out/saved.tmx"), 0);
+
+  Outcome r = maptool("import-tmx game 1 out/saved.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("3 moved, 1 added, 1 removed"), std::string::npos) << r.out;
+  EXPECT_EQ(maptool("check game 1").status, 0);
+  ASSERT_EQ(maptool("export-tmx game 1 out/again.tmx").status, 0);
+  const std::string again = testutil::read_file(tmp_.file("out/again.tmx"));
+  const std::map<std::string, std::string> want = {
+      {"chest", "coin coin"}, {"villager Mira", "coin coin"}, {"villager Old Tam", "bag"}, {"guard Brannoc", "key"}};
+  EXPECT_EQ(holdings(again), want);
+  EXPECT_NE(read(".mz1").find("type key\n\t\tat 3 3\n"), std::string::npos);
+
+  // The chest removed: its two coins go with it.
+  const TmxObject *chest_now = nullptr;
+  const std::vector<TmxObject> now = tmx_objects(again);
+  for (const TmxObject &o : now)
+    if (o.type == "chest") chest_now = &o;
+  ASSERT_NE(chest_now, nullptr);
+  testutil::write_file(tmp_.file("out/nochest.tmx"), with_object(again, chest_now->saveid, [](std::string) { return ""; }));
+  r = maptool("import-tmx game 1 out/nochest.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0 moved, 0 added, 3 removed"), std::string::npos) << r.out;
+  EXPECT_EQ(count(read(".mz1"), "type coin\n"), count(before_[1], "type coin\n") - 2);
+  EXPECT_EQ(maptool("check game 1").status, 0);
+}
+
+// A TMX imported as a map that does not exist yet makes its four files.
+TEST_F(TmxTest, ImportOntoAMapThatDoesNotExistMakesIt) {
+  const std::string made = game_ + "/demo0007";
+  const std::string bad = std::regex_replace(tmx_, std::regex("type=\"tree\""), "type=\"dragon\"", std::regex_constants::format_first_only);
+  testutil::write_file(tmp_.file("out/bad.tmx"), bad);
+  Outcome r = maptool("import-tmx game 7 out/bad.tmx");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("error: unknown template 'dragon'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("maptool: map 7 was not made"), std::string::npos) << r.err;
+  for (const char *ext : kFiles) EXPECT_FALSE(fs::exists(made + ext)) << ext;
+
+  const size_t objects = tmx_objects(tmx_).size();
+  r = maptool("import-tmx game 7 out/m.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(a new map of " + std::to_string(w_) + " x " + std::to_string(h_) + " squares): 0 moved, " +
+                       std::to_string(objects) + " added, 0 removed"),
+            std::string::npos)
+      << r.out;
+  // The grids and the header are map 1's.
+  EXPECT_EQ(testutil::read_file(made + ".map"), before_[0]);
+  EXPECT_EQ(testutil::read_file(made + ".mz2"), before_[2]);
+  EXPECT_EQ(testutil::read_file(made + ".mz3"), before_[3]);
+  EXPECT_EQ(maptool("check game 7").status, 0);
+  // Its export is map 1's but for the numbers the new map gave its objects;
+  // owners name the same objects.
+  ASSERT_EQ(maptool("export-tmx game 7 out/n.tmx").status, 0);
+  const std::string n = testutil::read_file(tmp_.file("out/n.tmx"));
+  auto plain = [](const std::string &t, const std::string &stem) {
+    std::string s = std::regex_replace(t, std::regex(R"re(name="(saveid|owner)" type="int" value="\d+")re"), "$1");
+    return std::regex_replace(s, std::regex("source=\"" + stem + "-"), "source=\"");
+  };
+  EXPECT_EQ(plain(n, "n"), plain(tmx_, "m"));
+  const std::vector<TmxObject> ours = tmx_objects(n);
+  for (const TmxObject &o : ours) {
+    std::smatch owner;
+    if (o.type != "chest" || !std::regex_search(o.text, owner, std::regex(R"re(name="owner" type="int" value="(\d+)")re")))
+      continue;
+    const TmxObject *who = by_saveid(ours, std::stol(owner[1]));
+    ASSERT_NE(who, nullptr);
+    EXPECT_EQ(who->name, "Mira");
+  }
+}
+
+// The TMX's size is the map's. A larger one keeps every object on its
+// square; a smaller one is refused while objects lie off it, and once they
+// are removed (as the TMX editor's resize offers) the map is cut.
+TEST_F(TmxTest, ATmxOfAnotherSizeResizesTheMap) {
+  auto resized = [&](int W, int H) {
+    std::string t = std::regex_replace(tmx_, std::regex(" width=\"" + std::to_string(w_) + "\" height=\"" +
+                                                        std::to_string(h_) + "\""),
+                                       " width=\"" + std::to_string(W) + "\" height=\"" + std::to_string(H) + "\"");
+    for (const char *name : {"tiles", "roof", "lights"}) {
+      const std::vector<long> old = csv_layer(tmx_, name);
+      std::string csv;
+      for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+          long g = x < w_ && y < h_ ? old[y * w_ + x] : std::string(name) == "tiles" ? old[0] : 0;
+          csv += (x || y ? "," : "") + std::to_string(g);
+        }
+      t = replace_layer_data(t, name, "<data encoding=\"csv\">\n" + csv + "\n</data>");
+    }
+    return t;
+  };
+  auto on_map = [](const std::string &t) {
+    std::vector<std::string> out;
+    for (const TmxObject &o : tmx_objects(t))
+      if (o.group == "objects") out.push_back(o.type + " " + std::to_string(o.x) + "," + std::to_string(o.y));
+    return out;
+  };
+  auto header = [&](int at) {
+    const std::string map = read(".map");
+    return static_cast<int>(static_cast<unsigned char>(map[at]) | static_cast<unsigned char>(map[at + 1]) << 8);
+  };
+  testutil::write_file(tmp_.file("out/big.tmx"), resized(w_ + 3, h_ + 2));
+  Outcome r = maptool("import-tmx game 1 out/big.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(resized from " + std::to_string(w_) + " x " + std::to_string(h_) + " to " +
+                       std::to_string(w_ + 3) + " x " + std::to_string(h_ + 2) + " squares): 0 moved, 0 added, 0 removed"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(header(44), w_ + 3);
+  EXPECT_EQ(header(48), h_ + 2);
+  EXPECT_EQ(maptool("check game 1").status, 0);
+  ASSERT_EQ(maptool("export-tmx game 1 out/again.tmx").status, 0);
+  const std::string again = testutil::read_file(tmp_.file("out/again.tmx"));
+  EXPECT_EQ(on_map(again), on_map(tmx_));
+  EXPECT_EQ(holdings(again), holdings(tmx_));
+  const std::vector<long> tiles = csv_layer(tmx_, "tiles"), now = csv_layer(again, "tiles");
+  ASSERT_EQ(now.size(), static_cast<size_t>((w_ + 3) * (h_ + 2)));
+  for (int y = 0; y < h_; y++)
+    for (int x = 0; x < w_; x++) ASSERT_EQ(now[y * (w_ + 3) + x], tiles[y * w_ + x]) << x << "," << y;
+
+  // Half the size: the objects off it are named, and nothing is written.
+  const std::string big_map = read(".map"), big_mz1 = read(".mz1");
+  const int W = w_ / 2, H = h_ / 2;
+  std::string small = resized(W, H);
+  std::vector<std::string> off;
+  for (const TmxObject &o : tmx_objects(small))
+    if (o.group == "objects" && (o.x >= W * 32 || o.y - o.height >= H * 32)) off.push_back(o.text);
+  ASSERT_FALSE(off.empty());
+  testutil::write_file(tmp_.file("out/small.tmx"), small);
+  r = maptool("import-tmx game 1 out/small.tmx");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(count(r.err, "lies outside the map"), static_cast<int>(off.size())) << r.err;
+  EXPECT_EQ(read(".map"), big_map);
+  EXPECT_EQ(read(".mz1"), big_mz1);
+  for (const std::string &e : off) small.erase(small.find(e), e.size());
+  testutil::write_file(tmp_.file("out/small.tmx"), small);
+  r = maptool("import-tmx game 1 out/small.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("to " + std::to_string(W) + " x " + std::to_string(H) + " squares)"), std::string::npos) << r.out;
+  EXPECT_EQ(header(44), W);
+  EXPECT_EQ(header(48), H);
+  EXPECT_EQ(maptool("check game 1").status, 0);
+  ASSERT_EQ(maptool("export-tmx game 1 out/small-again.tmx").status, 0);
+  EXPECT_EQ(on_map(testutil::read_file(tmp_.file("out/small-again.tmx"))), on_map(small));
+}
+
 // Everything the import cannot use is reported with its line, and no file
 // is written.
 TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
@@ -360,6 +668,25 @@ TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
   flipped[2] |= 0x80000000L;
   const std::string wider = std::regex_replace(tmx_, std::regex("name=\"lights\" width=\"\\d+\""),
                                                "name=\"lights\" width=\"" + std::to_string(w_ + 1) + "\"");
+  // The chest, the bag in it, the coin in the bag, a decoration.
+  const std::vector<TmxObject> all = tmx_objects(tmx_);
+  TmxObject chest, bag, coin, bush;
+  for (const TmxObject &o : all) {
+    if (o.type == "chest") chest = o;
+    if (o.type == "bush") bush = o;
+  }
+  for (const TmxObject &o : all)
+    if (o.type == "bag" && o.container == chest.id) bag = o;
+  for (const TmxObject &o : all)
+    if (o.container == bag.id && bag.id) coin = o;
+  ASSERT_TRUE(chest.id && bag.id && coin.id && bush.id);
+  auto content = [&](long container) {
+    return "<object id=\"900\" type=\"coin\" x=\"0\" y=\"0\"><properties><property name=\"container\" "
+           "type=\"object\" value=\"" + std::to_string(container) + "\"/></properties></object>";
+  };
+  auto change = [&](const TmxObject &o, const std::function<std::string(std::string)> &f) {
+    return with_object(tmx_, o.saveid, f);
+  };
   struct Case {
     const char *name;
     std::string tmx;
@@ -384,10 +711,11 @@ TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
        "error: layer data compressed with 'zstd' cannot be read"},
       {"object outside the map", object([](std::string e) { return set_attribute(e, "x", "-500"); }),
        "error: object '" + objects.begin()->second + "' lies outside the map"},
-      {"object number twice", std::string(tmx_).insert(tmx_.find("</objectgroup>"),
-                                                       tmx_.substr(object_span(tmx_, id).first,
-                                                                   object_span(tmx_, id).second -
-                                                                       object_span(tmx_, id).first)),
+      {"object number twice", std::string(tmx_).insert(
+                                  tmx_.find("</objectgroup>"),
+                                  set_attribute(tmx_.substr(object_span(tmx_, id).first,
+                                                            object_span(tmx_, id).second - object_span(tmx_, id).first),
+                                                "id", "999")),
        "error: object " + std::to_string(id) + " is here a second time"},
       {"no such object", object([&](std::string e) {
          return std::regex_replace(e, std::regex("name=\"saveid\" type=\"int\" value=\"\\d+\""),
@@ -412,6 +740,34 @@ TEST_F(TmxTest, AnUnusableTmxIsRefusedWithItsLineAndNothingIsWritten) {
        "error: the map has no tile layer 'lights'"},
       {"not XML", tmx_.substr(0, tmx_.size() / 2), "error: not a TMX map: "},
       {"not a map", "<?xml version=\"1.0\"?>\n<tileset/>\n", ":2: error: not a TMX map: it has no <map> element"},
+      {"content without its container", change(coin, [](std::string e) {
+         return std::regex_replace(e, std::regex(R"re(<property name="container"[^>]*/>)re"), "");
+       }),
+       "error: object 'coin' is in the layer 'contents' without a 'container' property"},
+      {"container named in the objects layer", change(chest, [&](std::string e) {
+         return e.insert(e.find("</properties>"), "<property name=\"container\" type=\"object\" value=\"" +
+                                                      std::to_string(bag.id) + "\"/>\n");
+       }),
+       "error: object 'chest' is in the layer 'objects' but has a 'container' property"},
+      {"no such container", change(coin, [](std::string e) { return set_container(e, 77777); }),
+       "error: object 'coin' is inside object 77777, which is no object of this TMX"},
+      {"container as a number", change(coin, [](std::string e) {
+         return std::regex_replace(e, std::regex("name=\"container\" type=\"object\""), "name=\"container\" type=\"int\"");
+       }),
+       "error: property 'container' must be an object property (the object holding this one), not 'int'"},
+      {"decoration inside", into_group(tmx_, "contents", std::regex_replace(content(chest.id), std::regex("coin"), "bush")),
+       "error: object 'bush' is decorative and cannot be inside a container"},
+      {"inside a decoration", into_group(tmx_, "contents", content(bush.id)),
+       "error: object 'coin' is inside 'bush', a decorative object, which cannot hold anything"},
+      {"container inside itself", change(bag, [&](std::string e) { return set_container(e, coin.id); }),
+       "' would be inside its own contents"},
+      {"object id twice", into_group(tmx_, "contents", set_attribute(content(chest.id), "id", std::to_string(chest.id))),
+       "error: object id " + std::to_string(chest.id) + " is used a second time"},
+      {"map too wide", std::regex_replace(tmx_, std::regex("<map ([^>]*) width=\"\\d+\""), "<map $1 width=\"40000\""),
+       ":2: error: the TMX map is 40000 x " + std::to_string(h_) + " squares; a map is 1 to 32767 squares wide"},
+      {"map resized too large", std::regex_replace(tmx_, std::regex("<map ([^>]*) width=\"\\d+\" height=\"\\d+\""),
+                                                   "<map $1 width=\"5000\" height=\"5000\""),
+       ":2: error: the TMX map is 5000 x 5000 squares; a map resized by import-tmx has at most 16777216 squares"},
       {"neighbour out of range", std::regex_replace(tmx_, std::regex("name=\"north\" type=\"int\" value=\"\\d+\""),
                                                     "name=\"north\" type=\"int\" value=\"123456789012\""),
        "error: map property 'north' must be a map number 0 to 9999"},

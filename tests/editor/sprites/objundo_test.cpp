@@ -1,0 +1,528 @@
+// Undo and redo of Sprites mode's object edits: every kind applied, undone,
+// redone and undone again through the mode's own handlers and pages,
+// compared as the object and tile files the save would write (save ids
+// included, so MasterList's order is compared too); a seeded random run of
+// edits, undos and redos against the files each step must give back; what
+// the history holds while objects are out; the bound; the keys of the pages.
+#include <allegro.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/spritesint.h"
+#include "editor/undo.h"
+#include "mapfiles/mapfiles.h"
+#include "spritesfix.h"
+
+namespace {
+
+struct ObjectEdit {
+  const char *name;
+  std::function<void()> setup;  // earlier edits the case needs (kept, undone at the end)
+  std::function<void()> edit;   // the one edit
+};
+
+class ObjectUndo : public SpritesTest {
+ protected:
+  void SetUp() override {
+    SpritesTest::SetUp();
+    UndoSetLimitMiB(64);
+    UndoClear();
+    anna = Person("Anna", 1, 1);
+    cob = Person("Cob", 6, 1);
+    door = At("door", 2, 2);
+    OB_Own(door, &OBJECT::stats)->owner = anna;
+    chest = At("chest", 3, 3);
+    CreateContents(chest);  // key, bag
+    At("coin", 3, 3);       // above the chest on its cell
+    bush = At("bush", 5, 5);
+    ShrinkDecor(bush);
+    SCHEDULE *s = OB_Own(anna, &OBJECT::schedule);
+    s[0].hour = 8;
+    snprintf(s[0].vrm, sizeof s[0].vrm, "wander");
+    s[0].target = door;
+    cob->target = chest;
+    cob->enemy = anna;
+    At("key", 12, 12);  // outside the view
+    Enter();
+  }
+  void TearDown() override {
+    UndoClear();
+    SpritesTest::TearDown();
+  }
+
+  // The files a save writes, and the user strings, which the object file
+  // does not hold.
+  static std::string Files() {
+    std::string s = objectfile_text() + tilefile_bytes(curmap);
+    for (OBJLIST *p = MasterList; p; p = p->next)
+      if (p->ptr->funcs) s += std::string("\n") + p->ptr->funcs->user1 + "|" + p->ptr->funcs->user2;
+    return s;
+  }
+
+  // The mode's state a case starts from.
+  void Fresh() {
+    objsel = schsel = OB_highlight = nullptr;
+    OB_lasttype[0] = 0;
+    OB_lastdir = 1;
+    OB_dragx = OB_dragy = 0;
+    dragflag = 0;
+    mapx = mapy = 0;
+    ask = Answers{};
+    Enter();
+  }
+
+  // The toolkit's pointer on a view cell with the button held.
+  void Hover(int col, int row) { Point(CellX(col), CellY(row), 1); }
+
+  std::vector<ObjectEdit> Edits();
+
+  OBJECT *anna = nullptr, *cob = nullptr, *door = nullptr, *chest = nullptr, *bush = nullptr;
+};
+
+std::vector<ObjectEdit> ObjectUndo::Edits() {
+  auto none = [] {};
+  return {
+      {"insert of the last type", none,
+       [this] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "chest");
+         Hover(4, 6);
+         OB_QuickInsert();
+       }},
+      {"insert through the type chooser", none,
+       [] {
+         ask.picks.push_back("CHEST");
+         OB_SlowInsert();
+       }},
+      {"delete of a container with contents", none,
+       [this] {
+         objsel = chest;
+         OB_Delete();
+       }},
+      {"delete of an owner and a schedule's target", none,
+       [this] {
+         objsel = anna;
+         OB_Delete();
+       }},
+      {"delete of an object others refer to", none,
+       [this] {
+         objsel = door;
+         OB_Delete();
+       }},
+      {"delete of a shared decorative object", none,
+       [this] {
+         objsel = bush;
+         OB_Delete();
+       }},
+      {"drag over three cells", none,
+       [this] {
+         objsel = door;
+         dragflag = 1;
+         for (int col : {3, 4, 7}) {
+           Hover(col, 2);
+           OB_Pick();
+         }
+         dragflag = 0;
+       }},
+      {"move by the position field", none,
+       [this] {
+         objsel = chest;
+         ask.numbers.push_back(20);
+         Dispatch(324 + 6, 296 + 6, 1);
+       }},
+      {"turn", none, [this] { objsel = cob; OB_DirL(); }},
+      {"cut", none, [] { OB_CutView(nullptr); }},
+      {"paste of a cut", [] { OB_CutView(nullptr); UndoCommit(); },
+       [] {
+         mapx = 10;
+         mapy = 10;
+         OB_PasteView(nullptr);
+       }},
+      {"paste of a copy", [] { OB_CopyView(nullptr); UndoCommit(); },
+       [] {
+         mapx = 16;
+         mapy = 16;
+         OB_PasteView(nullptr);
+       }},
+      {"clear", none, [] { OB_ClearView(); }},
+      {"uproot", [] { WriteMap(3, 3, NO_TILE); WriteMap(2, 2, NO_TILE); },
+       [] { OB_UprootRandom(nullptr); }},
+      {"random scatter", [] { for (int x0 = 8; x0 < 14; x0++) WriteMap(x0, 20, NO_TILE); },
+       [] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "chest");
+         srand(3);
+         OB_ScatterRandom(100);
+       }},
+      {"pockets: create", [this] { objsel = chest; OB_Pockets(); },
+       [this] {
+         ask.picks.push_back("COIN");
+         Dispatch(384 + 6, 80 + 6, 1);
+       }},
+      {"pockets: remove", [this] { objsel = chest; OB_Pockets(); Dispatch(150, 88 + 3, 1); },
+       [this] { Dispatch(384 + 6, 112 + 6, 1); }},
+      {"pockets: move outside", [this] { objsel = chest; OB_Pockets(); Dispatch(150, 88 + 8 + 3, 1); },
+       [this] { Dispatch(384 + 6, 144 + 6, 1); }},
+      {"pockets: bring inside",
+       [this] {
+         // The coin lies on the chest's cell above it: put the chest on top.
+         objsel = chest;
+         UndoNoteObject(chest);
+         MoveToTop(chest);
+         OB_Pockets();
+       },
+       [this] {
+         ask.confirms.push_back(1);
+         Dispatch(384 + 6, 176 + 6, 1);
+       }},
+      {"individual name", none,
+       [this] {
+         objsel = door;
+         ask.texts.push_back("The Gate");
+         OB_PersonalName();
+       }},
+      {"owner from the list", none,
+       [this] {
+         objsel = door;
+         ask.picks.push_back("COB");
+         OB_OwnerList();
+       }},
+      {"owner picked on the page", [this] { objsel = chest; Press(KEY_P); },
+       [this] { Dispatch(CellX(6), CellY(1), 1); }},
+      {"owner of the whole screen", none,
+       [] {
+         ask.confirms.push_back(1);
+         ask.picks.push_back("COB");
+         OB_OwnerPage();
+       }},
+      {"make public", [this] { objsel = door; Press(KEY_P); },
+       [this] { Dispatch(300 + 6, 300 + 6, 1); }},
+      {"location", none,
+       [this] {
+         objsel = door;
+         ask.picks.push_back("+Well");
+         OB_Location();
+       }},
+      {"statistics", [this] { objsel = cob; OB_Statistics(); },
+       [this] {
+         ask.numbers.push_back(77);
+         Dispatch(128 + 6, 152 + 6, 1);
+       }},
+      {"behaviour", [this] { objsel = door; OB_Behaviour(); },
+       [this] {
+         ask.picks.push_back("OPEN_DOOR");
+         Dispatch(224 + 6, 184 + 6, 1);
+       }},
+      {"initial behaviour", [this] { objsel = cob; OB_Behaviour(); },
+       [this] {
+         ask.picks.push_back("WANDER");
+         Dispatch(224 + 6, 152 + 6, 1);
+       }},
+      {"user string", [this] { objsel = door; OB_Behaviour2(); },
+       [this] {
+         ask.texts.push_back("cheese");
+         Dispatch(224 + 6, 216 + 6, 1);
+       }},
+      {"speech file", [this] { UndoNoteObject(cob); snprintf(OB_Own(cob, &OBJECT::funcs)->talk, FUNCS_TALKLEN, "conv/old.txt"); objsel = cob; OB_Behaviour2(); },
+       [this] {
+         ask.texts.push_back("conv/nowhere.txt");
+         Dispatch(224 + 6, 344 + 6, 1);
+       }},
+      {"schedule time", [this] { objsel = cob; OB_Schedule(); Dispatch(200, 88 + 12 * 2 + 5, 1); },
+       [this] {
+         ask.texts.push_back("10:30");
+         Dispatch(376 + 6, 208 + 6, 1);
+       }},
+      {"schedule function", [this] { objsel = anna; OB_Schedule(); Dispatch(200, 88 + 5, 1); },
+       [this] {
+         ask.picks.push_back("GUARD_DUTY");
+         Dispatch(376 + 6, 248 + 6, 1);
+       }},
+      {"schedule target",
+       [this] {
+         objsel = anna;
+         OB_Schedule();
+         Dispatch(200, 88 + 5, 1);
+         Dispatch(376 + 6, 288 + 6, 1);  // the target page
+       },
+       [this] { Dispatch(CellX(3), CellY(3), 1); }},
+      {"schedule entry cleared", [this] { objsel = anna; OB_Schedule(); Dispatch(200, 88 + 5, 1); },
+       [this] { Dispatch(376 + 6, 168 + 6, 1); }},
+      {"RESET", none,
+       [this] {
+         objsel = door;
+         ask.confirms.push_back(1);
+         OB_Reset();
+       }},
+      {"tag", none,
+       [this] {
+         objsel = chest;
+         ask.numbers.push_back(42);
+         OB_SetTag();
+       }},
+      {"type change with contents", none,
+       [this] {
+         objsel = door;
+         ask.picks.push_back("CHEST");
+         OB_Edit();
+       }},
+      {"type change to a decorative type", none,
+       [this] {
+         objsel = cob;
+         ask.picks.push_back("BUSH");
+         OB_Edit();
+       }},
+      {"type change of a decorative object", none,
+       [this] {
+         objsel = bush;
+         ask.picks.push_back("DOOR");
+         OB_ChooseType(bush);
+       }},
+  };
+}
+
+TEST_F(ObjectUndo, EveryKindOfObjectEditIsTakenBackAndMadeAgainByteForByte) {
+  const std::string initial = Files();
+  const int live = Live();
+  for (const ObjectEdit &c : Edits()) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    c.setup();
+    UndoCommit();
+    const int setup_edits = UndoCount();
+    const std::string before = Files();
+    c.edit();
+    UndoCommit();
+    const std::string after = Files();
+    ASSERT_NE(before, after) << "the case changes the files";
+    ASSERT_EQ(UndoCount(), setup_edits + 1) << "one edit";
+    EXPECT_TRUE(Undo());
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(OB_CheckMap().consistent, 1);
+    EXPECT_TRUE(Redo());
+    EXPECT_EQ(Files(), after);
+    EXPECT_TRUE(Undo());
+    EXPECT_EQ(Files(), before);
+    while (Undo()) {
+    }
+    EXPECT_EQ(Files(), initial) << "the setup is taken back too";
+    EXPECT_EQ(Live(), live);
+    UndoClear();
+  }
+}
+
+TEST_F(ObjectUndo, ReferencesToADeletedObjectComeBackWithIt) {
+  objsel = anna;
+  OB_Delete();
+  UndoCommit();
+  EXPECT_EQ(door->stats->owner, nullptr);
+  EXPECT_EQ(cob->enemy, nullptr);
+  EXPECT_EQ(UndoHeldObjects(), 1u);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(door->stats->owner, anna);
+  EXPECT_EQ(cob->enemy, anna);
+  EXPECT_EQ(anna->schedule[0].target, door);
+  objsel = door;
+  OB_Delete();
+  UndoCommit();
+  EXPECT_EQ(anna->schedule[0].target, nullptr);
+  EXPECT_EQ(anna->schedule[0].hour, 255) << "as the world's clean-up leaves it";
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(anna->schedule[0].target, door);
+  EXPECT_EQ(anna->schedule[0].hour, 8);
+}
+
+TEST_F(ObjectUndo, ADeletedContainerIsHeldWithItsContentsAndFreedWhenItsEditGoes) {
+  const int live = Live();
+  objsel = chest;
+  OB_Delete();
+  UndoCommit();
+  EXPECT_EQ(Live(), live - 3);
+  EXPECT_EQ(UndoHeldObjects(), 3u) << "the chest, its key and its bag";
+  // A new edit after an undo drops the redo history: what it held goes.
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(UndoHeldObjects(), 0u);
+  objsel = chest;
+  OB_Delete();
+  UndoCommit();
+  objsel = door;
+  ask.texts.push_back("Gate");
+  OB_PersonalName();
+  UndoCommit();
+  EXPECT_EQ(UndoHeldObjects(), 3u);
+  UndoClear();
+  EXPECT_EQ(UndoHeldObjects(), 0u);
+  EXPECT_EQ(Live(), live - 3);
+}
+
+TEST_F(ObjectUndo, ACancelledDialogIsNoEdit) {
+  objsel = door;
+  ask.picks.push_back("");
+  OB_OwnerList();
+  ask.texts.push_back("");  // the name it has
+  OB_PersonalName();
+  UndoCommit();
+  ask.picks.push_back("");
+  OB_Edit();
+  UndoCommit();
+  objsel = door;
+  ask.picks.push_back("-");
+  OB_Location();
+  UndoCommit();
+  EXPECT_EQ(UndoCount(), 0);
+}
+
+TEST_F(ObjectUndo, RecordingOffDestroysForGoodAndTheBoundCountsObjects) {
+  UndoSetLimit(0);
+  const int live = Live();
+  objsel = chest;
+  OB_Delete();
+  UndoCommit();
+  EXPECT_EQ(Live(), live - 3);
+  EXPECT_EQ(UndoHeldObjects(), 0u);
+  EXPECT_FALSE(Undo());
+  // A bound that holds one object edit but not two: the older goes.
+  UndoSetLimitMiB(64);
+  objsel = door;
+  ask.texts.push_back("A");
+  OB_PersonalName();
+  UndoCommit();
+  const size_t one = UndoBytes();
+  EXPECT_GT(one, sizeof(OBJECT)) << "an object edit counts its copy";
+  UndoSetLimit(one + one / 2);
+  objsel = cob;
+  OB_Delete();
+  UndoCommit();
+  EXPECT_EQ(UndoCount(), 1);
+  EXPECT_LE(UndoBytes(), UndoLimit());
+  ASSERT_TRUE(Undo());
+  EXPECT_STREQ(door->personalname, "A") << "the name edit was dropped, the delete kept";
+  EXPECT_FALSE(Undo());
+}
+
+TEST_F(ObjectUndo, TheKeysWorkOnTheSubPages) {
+  objsel = cob;
+  OB_Statistics();
+  ASSERT_EQ(focus, FOCUS_SUBPAGE);
+  ask.numbers.push_back(77);
+  Dispatch(128 + 6, 152 + 6, 1);
+  UndoCommit();
+  ASSERT_EQ(cob->stats->hp, 77);
+  key_shifts = KB_CTRL_FLAG;
+  Press(KEY_Z);
+  EXPECT_EQ(cob->stats->hp, 12);
+  EXPECT_EQ(focus, FOCUS_SUBPAGE) << "the page is shown again";
+  key_shifts = KB_CTRL_FLAG | KB_SHIFT_FLAG;
+  Press(KEY_Z);
+  EXPECT_EQ(cob->stats->hp, 77);
+  key_shifts = 0;
+  // On the pockets page an undo that takes the container away goes back to
+  // the mode's screen.
+  Fresh();
+  ask.picks.push_back("CHEST");
+  OB_SlowInsert();
+  UndoCommit();
+  OBJECT *made = objsel;
+  ASSERT_NE(made, nullptr);
+  OB_Pockets();
+  ASSERT_EQ(focus, FOCUS_SUBPAGE);
+  key_shifts = KB_CTRL_FLAG;
+  Press(KEY_Z);
+  key_shifts = 0;
+  EXPECT_EQ(focus, FOCUS_SPRITES);
+  EXPECT_EQ(objsel, nullptr);
+  for (int page = 0; page < 5; page++) {
+    SCOPED_TRACE(page);
+    Fresh();
+    objsel = anna;
+    void (*open[])() = {OB_Statistics, OB_Behaviour, OB_Behaviour2, OB_Schedule, OB_Pockets};
+    open[page]();
+    bool bound = false;
+    for (const ZG_KEY &k : ZGkeys)
+      if (k.scancode == KEY_Z && k.func == UndoKey) bound = true;
+    EXPECT_TRUE(bound);
+  }
+}
+
+// A seeded run of object edits, undos and redos, each step checked against
+// the files the history says it must give.
+TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<std::string> states = {Files()};  // states[0..at] done, beyond undone
+    size_t at = 0;
+    auto some_object = [&]() -> OBJECT * {
+      std::vector<OBJECT *> on;
+      for (int cy = 0; cy < 32; cy++)
+        for (int cx = 0; cx < 32; cx++)
+          for (OBJECT *o = GetRawObjectBase(cx, cy); o; o = o->next) on.push_back(o);
+      return on.empty() ? nullptr : on[pick(static_cast<int>(on.size()))];
+    };
+    for (int step = 0; step < 80; step++) {
+      SCOPED_TRACE(step);
+      int what = pick(12);
+      Fresh();
+      mapx = pick(3) * 8;
+      mapy = pick(3) * 8;
+      if (what == 0 && at > 0) {
+        ASSERT_TRUE(Undo());
+        at--;
+      } else if (what == 1 && at + 1 < states.size()) {
+        ASSERT_TRUE(Redo());
+        at++;
+      } else {
+        OBJECT *o = some_object();
+        switch (what) {
+          case 2: {
+            static const char *types[] = {"chest", "door", "hero", "bush", "coin"};
+            snprintf(OB_lasttype, sizeof OB_lasttype, "%s", types[pick(5)]);
+            Hover(pick(8), pick(8));
+            OB_QuickInsert();
+            break;
+          }
+          case 3: objsel = o; OB_Delete(); break;
+          case 4:
+            objsel = o;
+            dragflag = 1;
+            Hover(pick(8), pick(8));
+            OB_Pick();
+            dragflag = 0;
+            break;
+          case 5: objsel = o; if (o) OB_DirR(); break;
+          case 6: objsel = o; ask.texts.push_back("N" + std::to_string(step)); OB_PersonalName(); break;
+          case 7: objsel = o; ask.numbers.push_back(step); OB_SetTag(); break;
+          case 8: OB_CutView(nullptr); break;
+          case 9: OB_PasteView(nullptr); break;
+          case 10: OB_ClearView(); break;
+          default:
+            if (o && o->stats && !OB_IsDecorative(o)) {
+              objsel = o;
+              std::vector<std::string> names = OB_OwnerNames();
+              ask.picks.push_back(names[pick(static_cast<int>(names.size()))]);
+              OB_OwnerList();
+            }
+            break;
+        }
+        int count = UndoCount();
+        UndoCommit();
+        if (UndoCount() > count) {
+          states.resize(at + 1);
+          states.push_back(Files());
+          at++;
+        }
+      }
+      ASSERT_EQ(Files(), states[at]);
+      ASSERT_EQ(OB_CheckMap().consistent, 1);
+    }
+    while (Undo()) {
+    }
+    EXPECT_EQ(Files(), states[0]);
+    UndoClear();
+  }
+}
+
+}  // namespace
