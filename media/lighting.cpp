@@ -552,6 +552,39 @@ bool wide_rows(BITMAP *dest, BITMAP *darkness, int &w, int &h) {
   return w > 0 && h > 0;
 }
 
+// How many rows from row y on follow each other in memory in both bitmaps
+// (in whole bitmaps all do): the 8-bit walks take them as one long row, so
+// that a row's short end costs once, not once a row.
+int rows_in_a_run(BITMAP *dest, BITMAP *darkness, int y, int w, int h) {
+  const uint8_t *p = dest->line[y], *dk = darkness->line[y];
+  int rows = 1;
+  while (y + rows < h && dest->line[y + rows] == p + long(rows) * w && darkness->line[y + rows] == dk + long(rows) * w)
+    rows++;
+  return rows;
+}
+
+// 32 pixels at 8 bits: black, and those under darkness below 32 from the
+// table one by one.
+__attribute__((target("avx2"))) inline __attribute__((always_inline)) void darken8_wide_block(
+    uint8_t *p, const uint8_t *dk, __m256i black, __m256i black_zero) {
+  const __m256i below32 = _mm256_set1_epi8(31);
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk));
+  const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, _mm256_setzero_si256()));
+  unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
+  if (!lit) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+    return;
+  }
+  alignas(32) uint8_t was[32];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+  for (; lit; lit &= lit - 1) {
+    const int k = __builtin_ctz(lit);
+    p[k] = table8[dk[k] * 256 + was[k]];
+  }
+}
+
 __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !table8 || !fast_path_ok(dest, 8))
     return darken_general(dest, darkness, w, h);
@@ -561,18 +594,24 @@ __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness
   const __m256i black = _mm256_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
   const __m256i below32 = _mm256_set1_epi8(31);
   const __m256i zero = _mm256_setzero_si256();
-  for (int y = 0; y < h; y++) {
+  for (int y = 0; y < h;) {
     uint8_t *p = dest->line[y];
     const uint8_t *dk = darkness->line[y];
-    int x = 0;
-    // Sixty-four pixels under full darkness, the common case, first.
-    for (; x + 64 <= w; x += 64) {
+    const int rows = rows_in_a_run(dest, darkness, y, w, h);
+    y += rows;
+    const long n = long(rows) * w;
+    long x = 0;
+    // Sixty-four pixels under full darkness, the common case, at once.
+    for (; x + 64 <= n; x += 64) {
       const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
       const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x + 32));
       const __m256i lit = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d0, below32), d0),
                                           _mm256_cmpeq_epi8(_mm256_min_epu8(d1, below32), d1));
-      if (!_mm256_testz_si256(lit, lit))
-        break;
+      if (!_mm256_testz_si256(lit, lit)) {
+        darken8_wide_block(p + x, dk + x, black, black_zero);
+        darken8_wide_block(p + x + 32, dk + x + 32, black, black_zero);
+        continue;
+      }
       const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
       const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x + 32));
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x),
@@ -580,24 +619,11 @@ __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x + 32),
                           _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px1, zero)));
     }
-    for (; x + 32 <= w; x += 32) {
-      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
-      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
-      const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, zero));
-      unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
-      if (!lit) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
-        continue;
-      }
-      alignas(32) uint8_t was[32];
-      _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
-      for (; lit; lit &= lit - 1) {
-        const int k = __builtin_ctz(lit);
-        p[x + k] = table8[dk[x + k] * 256 + was[k]];
-      }
+    if (x + 32 <= n) {
+      darken8_wide_block(p + x, dk + x, black, black_zero);
+      x += 32;
     }
-    for (; x < w; x++)
+    for (; x < n; x++)
       p[x] = table8[dk[x] * 256 + p[x]];
   }
 }
@@ -765,12 +791,7 @@ DARKEN_AVX512 void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) 
   for (int y = 0; y < h;) {
     uint8_t *p = dest->line[y];
     const uint8_t *dk = darkness->line[y];
-    // Rows that follow each other in memory in both bitmaps (whole
-    // bitmaps) are taken as one long row.
-    int rows = 1;
-    while (y + rows < h && dest->line[y + rows] == p + long(rows) * w &&
-           darkness->line[y + rows] == dk + long(rows) * w)
-      rows++;
+    const int rows = rows_in_a_run(dest, darkness, y, w, h);
     y += rows;
     const long n = long(rows) * w;
     // A short first block brings the picture onto a 64-byte line: blocks
