@@ -411,7 +411,7 @@ bool Reader::line(int k, const char *text, MapFault *fault) {
 
   for (const StatKey &s : stat_keys)
     if (s.key == key) {
-      if (number(k, keyname, p, &v) && o->stats) o->stats->*s.field = static_cast<int32_t>(v);
+      if (number(k, keyname, p, &v) && o->stats) OB_Own(o, &OBJECT::stats)->*s.field = static_cast<int32_t>(v);
       return true;
     }
   for (const FuncKey &f : func_keys)
@@ -423,8 +423,9 @@ bool Reader::line(int k, const char *text, MapFault *fault) {
       } else {
         value = next_word(p).str();
       }
-      copy_cut(reinterpret_cast<char *>(o->funcs) + f.offset, f.size, value);
-      if (key == K_FUNCS_TALK) o->funcs->tcache = 1;
+      FUNCS *funcs = OB_Own(o, &OBJECT::funcs);
+      copy_cut(reinterpret_cast<char *>(funcs) + f.offset, f.size, value);
+      if (key == K_FUNCS_TALK) funcs->tcache = 1;
       if (key == K_FUNCS_STAND) to_active_list(o);
       return true;
     }
@@ -547,20 +548,20 @@ bool Reader::line(int k, const char *text, MapFault *fault) {
     }
     case K_STATS_HP:
       if (!number(k, keyname, p, &v)) return true;
-      if (o->stats) o->stats->hp = static_cast<int32_t>(v);
-      if (o->user) o->user->oldhp = static_cast<int32_t>(v);
+      if (o->stats) OB_Own(o, &OBJECT::stats)->hp = static_cast<int32_t>(v);
+      if (o->user) OB_Own(o, &OBJECT::user)->oldhp = static_cast<int32_t>(v);
       return true;
     case K_STATS_SPEED:
-      if (number(k, keyname, p, &v) && o->maxstats) o->maxstats->speed = static_cast<int32_t>(v);
+      if (number(k, keyname, p, &v) && o->maxstats) OB_Own(o, &OBJECT::maxstats)->speed = static_cast<int32_t>(v);
       return true;
     case K_STATS_RADIUS:
       if (!number(k, keyname, p, &v)) return true;
-      if (o->stats) o->stats->radius = static_cast<int32_t>(v);
+      if (o->stats) OB_Own(o, &OBJECT::stats)->radius = static_cast<int32_t>(v);
       to_active_list(o);
       return true;
     case K_STATS_NPCFLAGS:
       if (!number(k, keyname, p, &v, true) || !fullrestore) return true;
-      if (o->stats) o->stats->npcflags = static_cast<uint32_t>(v);
+      if (o->stats) OB_Own(o, &OBJECT::stats)->npcflags = static_cast<uint32_t>(v);
       to_active_list(o);
       return true;
     case K_SCHEDULE: {
@@ -577,11 +578,13 @@ bool Reader::line(int k, const char *text, MapFault *fault) {
         return true;
       }
       if (!o->schedule) {
-        o->schedule = static_cast<SCHEDULE *>(M_get(SCHEDULE_ENTRIES, sizeof(SCHEDULE)));
-        for (int e = 0; e < SCHEDULE_ENTRIES; e++) o->schedule[e].hour = 255;
+        SCHEDULE *fresh = static_cast<SCHEDULE *>(M_get(SCHEDULE_ENTRIES, sizeof(SCHEDULE)));
+        for (int e = 0; e < SCHEDULE_ENTRIES; e++) fresh[e].hour = 255;
+        OB_Give(o, &OBJECT::schedule, fresh);
       }
+      SCHEDULE *sched = OB_Own(o, &OBJECT::schedule);
       for (int e = 0; e < SCHEDULE_ENTRIES; e++) {
-        SCHEDULE &s = o->schedule[e];
+        SCHEDULE &s = sched[e];
         if (s.hour != 255) continue;
         if (fn == "-") fn.clear();  // written for an entry without a function
         s.hour = static_cast<uint8_t>(hour);
@@ -656,11 +659,11 @@ void Reader::resolve() {
     if (!r.o) continue;
     if (r.has_target) r.o->target = find(r.target);
     if (r.has_enemy) r.o->enemy = find(r.enemy);
-    if (r.has_owner && r.o->stats) r.o->stats->owner = find(r.owner);
+    if (r.has_owner && r.o->stats) OB_Own(r.o, &OBJECT::stats)->owner = find(r.owner);
   }
   for (const ScheduleRef &s : schedules_) {
     OBJECT *o = records_[s.record].o;
-    if (o && o->schedule) o->schedule[s.entry].target = find(s.id);
+    if (o && o->schedule) OB_Own(o, &OBJECT::schedule)[s.entry].target = find(s.id);
   }
 }
 
@@ -722,10 +725,7 @@ bool Reader::read(const std::string &bytes, MapFault *fault) {
         if (!o || !o->schedule || (o->user && o->user->decorstate == 2)) continue;
         bool used = false;
         for (int e = 0; e < SCHEDULE_ENTRIES && !used; e++) used = o->schedule[e].hour != 255;
-        if (!used) {
-          M_free(o->schedule);
-          o->schedule = nullptr;
-        }
+        if (!used) OB_Drop(o, &OBJECT::schedule);
       }
     }
   }

@@ -109,30 +109,37 @@ void InitFuncsFor(OBJECT *o, int worldobject) {
     int idx = getnum4char(o->name);
     if (idx >= 0) t = &CHlist[idx];
   }
-  FUNCS *f = o->funcs;
+  // Bound in a copy, written only when something changes: objects holding
+  // their template's prototype find it bound already and keep sharing it.
+  FUNCS f;
+  memcpy(&f, o->funcs.get(), sizeof f);
   for (const Slot &s : slots) {
-    char *name = f->*s.name;
+    char *name = f.*s.name;
     if (!name[0]) {
       if (s.trigger)
         o->flags &= ~IS_TRIGGER;
       else
-        f->*s.cache = -1;
+        f.*s.cache = -1;
       continue;
     }
     int n = getnum4PE(name);
     if (n >= 0) {
-      f->*s.cache = n;
+      f.*s.cache = n;
       continue;
     }
     Bug(s.missing, name);
-    f->*s.cache = -1;
+    f.*s.cache = -1;
     if (worldobject == 1) {
       if (t && t->funcs) {
         memcpy(name, t->funcs->*s.name, FUNCS_NAMELEN);
-        f->*s.cache = t->funcs->*s.cache;
+        f.*s.cache = t->funcs->*s.cache;
       }
     } else if (s.trigger) {
       o->flags &= ~IS_TRIGGER;
     }
+  }
+  if (memcmp(&f, o->funcs.get(), sizeof f) != 0) {
+    memcpy(OB_Own(o, &OBJECT::funcs), &f, sizeof f);
+    OB_Funcs(o);
   }
 }

@@ -181,45 +181,16 @@ int LL_Query(OBJECT **head, OBJECT *object) {
   return 0;
 }
 
-// True when the object's sub-records are its template's (a shrunk decorative
-// object): those must never be freed through the object.
-static bool shares_template_records(OBJECT *o) {
-  if (!o->user || o->user->decorstate != 2 || !CHlist) return false;
-  for (int k = 0; k < CHtot; k++)
-    if (CHlist[k].user == o->user) return true;
-  return false;
-}
-
 void (*LL_KillHook)(OBJECT *object);
 
 // The object's own sub-records and the object itself; borrowed records stay
 // with the template.
 static void free_records_and_object(OBJECT *object) {
-  if (shares_template_records(object)) {
-    object->stats = object->maxstats = nullptr;
-    object->funcs = nullptr;
-    object->wield = nullptr;
-    object->schedule = nullptr;
-    object->user = nullptr;
-    object->labels = nullptr;
+  // A shrunk decorative object shows a fixed text as its personal name and
+  // holds its template's records: neither is freed through it.
+  if (object->user && (object->borrowed & REC_USER) && object->user->decorstate == 2)
     object->personalname = nullptr;
-  }
-  if (object->stats) M_free(object->stats);
-  object->stats = nullptr;
-  if (object->maxstats) M_free(object->maxstats);
-  object->maxstats = nullptr;
-  if (object->funcs) M_free(object->funcs);
-  object->funcs = nullptr;
-  if (object->wield) M_free(object->wield);
-  object->wield = nullptr;
-  if (object->schedule) M_free(object->schedule);
-  object->schedule = nullptr;
-  if (object->user) M_free(object->user);
-  object->user = nullptr;
-  if (object->labels) M_free(object->labels);
-  object->labels = nullptr;
-  // The personal name buffer is owned too (unless it is the fixed text a
-  // shrunk decorative object shows, which was cleared above).
+  OB_DropAll(object);
   if (object->personalname) M_free(object->personalname);
   object->personalname = nullptr;
 }

@@ -238,8 +238,8 @@ TEST_F(ListTest, ActiveListAddsOnlyObjectsThatNeedAttention) {
     OBJECT *o = Make("key");
     o->activity = c.activity;
     o->flags |= c.flags;
-    o->stats->npcflags = c.npcflags;
-    o->stats->radius = c.radius;
+    OB_Own(o, &OBJECT::stats)->npcflags = c.npcflags;
+    OB_Own(o, &OBJECT::stats)->radius = c.radius;
     AL_dirty = 0;
     AL_Add(&ActiveList, o);
     EXPECT_EQ(ML_InList(&ActiveList, o), c.added ? 1 : 0) << c.activity << " " << c.flags;
@@ -249,8 +249,8 @@ TEST_F(ListTest, ActiveListAddsOnlyObjectsThatNeedAttention) {
     EXPECT_EQ(ML_InList(&ActiveList, o), c.added ? 1 : 0);
     o->activity = -1;
     o->flags &= ~IS_TRIGGER;
-    o->stats->npcflags = 0;
-    o->stats->radius = 0;
+    OB_Own(o, &OBJECT::stats)->npcflags = 0;
+    OB_Own(o, &OBJECT::stats)->radius = 0;
     AL_Del(&ActiveList, o);
     EXPECT_EQ(ML_InList(&ActiveList, o), 0);
   }

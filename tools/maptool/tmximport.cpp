@@ -961,7 +961,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     if (x->inside) {
       // One of a heap, as the editor's contents list makes it; an exported
       // object keeps its template's quantity, as it had.
-      if (!x->saveid && (o->flags & IS_QUANTITY) && o->stats) o->stats->quantity = 1;
+      if (!x->saveid && (o->flags & IS_QUANTITY) && o->stats) OB_Own(o, &OBJECT::stats)->quantity = 1;
       x->made = o;
       continue;
     }
@@ -1006,7 +1006,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     if (x.has_owner && o->stats) {
       auto it = x.owner ? by_saveid.find(x.owner) : by_saveid.end();
       OBJECT *owner = it == by_saveid.end() ? nullptr : it->second;
-      if (o->stats->owner != owner) o->stats->owner = owner;
+      if (o->stats->owner != owner) OB_Own(o, &OBJECT::stats)->owner = owner;
     }
     if (x.existing && (was[i].parent != o->parent || (!o->parent && (was[i].x != o->x || was[i].y != o->y))))
       moved++;
