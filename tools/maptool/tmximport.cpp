@@ -47,6 +47,9 @@ class Reader {
 
   bool read(std::string *why);
   const std::string &text() const { return text_; }
+  // The text for parsing in place (pugixml then keeps offsets into it, which
+  // the lines were counted from before).
+  std::string &text_to_parse() { return text_; }
 
   int line_of(const pugi::xml_node &n) const {
     ptrdiff_t at = n.offset_debug();
@@ -95,8 +98,10 @@ bool Reader::read(std::string *why) {
     *why = "could not be read whole";
     return false;
   }
-  for (size_t k = 0; k < text_.size(); k++)
-    if (text_[k] == '\n') newlines_.push_back(k);
+  newlines_.reserve(text_.size() / 32);
+  const char *begin = text_.data(), *end = begin + text_.size();
+  for (const char *p = begin; (p = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p))));)
+    newlines_.push_back(static_cast<size_t>(p++ - begin));
   return true;
 }
 
@@ -108,18 +113,27 @@ std::string trimmed(const char *s) {
   return a == std::string::npos ? "" : t.substr(a, b - a + 1);
 }
 
-// A whole decimal number within [lo, hi].
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A whole decimal number within [lo, hi], blanks around it allowed. Read in
+// place: it is called for every property of every object.
 bool integer(const char *text, long long lo, long long hi, long long *out) {
-  std::string t = trimmed(text);
-  if (t.empty() || t.size() > 20) return false;
-  size_t k = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  if (k == t.size()) return false;
-  for (size_t i = k; i < t.size(); i++)
-    if (t[i] < '0' || t[i] > '9') return false;
-  errno = 0;
-  long long v = strtoll(t.c_str(), nullptr, 10);
-  if (errno || v < lo || v > hi) return false;
-  *out = v;
+  if (!text) return false;
+  while (blank(*text)) text++;
+  const bool minus = *text == '-';
+  if (*text == '-' || *text == '+') text++;
+  const char *digits = text;
+  unsigned long long v = 0;
+  for (; *text >= '0' && *text <= '9'; text++) {
+    if (text - digits >= 19) return false;  // more than fits, whatever it is
+    v = v * 10 + static_cast<unsigned>(*text - '0');
+  }
+  if (text == digits) return false;
+  while (blank(*text)) text++;
+  if (*text) return false;
+  const long long n = minus ? -static_cast<long long>(v) : static_cast<long long>(v);
+  if (n < lo || n > hi) return false;
+  *out = n;
   return true;
 }
 
@@ -136,7 +150,7 @@ bool real(const char *text, double *out) {
 
 // The value of a property: its value attribute, or its text for a
 // multi-line string.
-std::string property_value(const pugi::xml_node &p) {
+const char *property_value(const pugi::xml_node &p) {
   pugi::xml_attribute v = p.attribute("value");
   return v ? v.value() : p.text().get();
 }
@@ -370,7 +384,7 @@ bool layer_numbers(Reader &rd, const pugi::xml_node &layer, const char *name, co
 // ---------------------------------------------------------------- objects
 
 struct Wanted {
-  int line = 0;
+  pugi::xml_node node;         // its element (its line is looked up only for a report)
   bool inside = false;         // in the layer of contents
   int square = 0;              // on the map: the square it lies on
   long long id = 0;            // its TMX object id (0: none)
@@ -510,7 +524,9 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     return 1;
   };
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(rd.text().data(), rd.text().size(), pugi::parse_default);
+  std::string &text = rd.text_to_parse();
+  pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(text.empty() ? nullptr : &text[0], text.size(), pugi::parse_default);
   if (!parsed) {
     rd.error(rd.line_at(static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0))),
              std::string("not a TMX map: ") + parsed.description());
@@ -639,9 +655,13 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
   // The objects the map has with a save id: on squares and inside containers.
   std::unordered_map<long long, OBJECT *> existing;
   std::vector<OBJECT *> numbered;
-  if (!made_new)
-    for (OBJECT *o : objectfile_objects())
+  if (!made_new) {
+    const std::vector<OBJECT *> all = objectfile_objects();
+    existing.reserve(all.size());
+    numbered.reserve(all.size());
+    for (OBJECT *o : all)
       if (o->saveid > 0 && existing.emplace(o->saveid, o).second) numbered.push_back(o);
+  }
 
   // The two object layers: what lies on the squares, what is inside containers.
   const char *const group_names[2] = {G_OBJECTS, G_CONTENTS};
@@ -658,10 +678,19 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
   if (!groups[0]) rd.error(map, "the map has no object layer 'objects'");
 
   std::vector<Wanted> wanted;
-  std::unordered_map<long long, int> line_of_saveid, line_of_id;
+  std::unordered_map<long long, pugi::xml_node> node_of_saveid, node_of_id;
   std::unordered_map<long long, size_t> index_of_id;
   size_t new_objects = 0;
   bool full = false;
+  {
+    size_t n = 0;
+    for (const pugi::xml_node &g : groups)
+      for (pugi::xml_node o = g.child("object"); o && n < MAX_OBJECTS; o = o.next_sibling("object")) n++;
+    wanted.reserve(n);
+    node_of_saveid.reserve(n);
+    node_of_id.reserve(n);
+    index_of_id.reserve(n);
+  }
   for (int g = 0; g < 2 && !full; g++)
     for (pugi::xml_node o = groups[g].child("object"); o; o = o.next_sibling("object")) {
       if (wanted.size() == MAX_OBJECTS) {
@@ -670,7 +699,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
         break;
       }
       Wanted x;
-      x.line = rd.line_of(o);
+      x.node = o;
       x.inside = g == 1;
       if (o.attribute("template")) {
         rd.error(o, "an object made from an object template (.tx) cannot be read; detach it from the template");
@@ -689,33 +718,33 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
           rd.error(o, std::string("object id '") + o.attribute("id").value() + "' is not a number from 1");
           continue;
         }
-        auto seen = line_of_id.emplace(x.id, x.line);
+        auto seen = node_of_id.emplace(x.id, o);
         if (!seen.second) {
           rd.error(o, "object id " + std::to_string(x.id) + " is used a second time (first at line " +
-                          std::to_string(seen.first->second) + ")");
+                          std::to_string(rd.line_of(seen.first->second)) + ")");
           continue;
         }
       }
       bool has_saveid = false, bad = false;
       for (pugi::xml_node p = o.child("properties").child("property"); p; p = p.next_sibling("property")) {
-        const std::string name = p.attribute("name").value(), value = property_value(p);
+        const char *name = p.attribute("name").value(), *value = property_value(p);
         auto number = [&](long long lo, long long hi, long long *out, const char *what) {
-          if (integer(value.c_str(), lo, hi, out)) return true;
-          rd.error(p, "property '" + name + "' must be " + what + ", not '" + value + "'");
+          if (integer(value, lo, hi, out)) return true;
+          rd.error(p, std::string("property '") + name + "' must be " + what + ", not '" + value + "'");
           bad = true;
           return false;
         };
-        if (name == P_SAVEID)
+        if (!strcmp(name, P_SAVEID))
           has_saveid = number(1, 0x7fffffff, &x.saveid, "an object number from 1");
-        else if (name == P_DECORATIVE)
-          x.decorative = value == "true" || value == "1";
-        else if (name == P_TAG)
+        else if (!strcmp(name, P_DECORATIVE))
+          x.decorative = !strcmp(value, "true") || !strcmp(value, "1");
+        else if (!strcmp(name, P_TAG))
           x.has_tag = number(INT32_MIN, INT32_MAX, &x.tag, "a number");
-        else if (name == P_OWNER)
+        else if (!strcmp(name, P_OWNER))
           x.has_owner = number(0, 0x7fffffff, &x.owner, "an object number (0: none)");
-        else if (name == P_FACING)
+        else if (!strcmp(name, P_FACING))
           x.has_facing = number(0, 3, &x.facing, "0 (north), 1 (south), 2 (west) or 3 (east)");
-        else if (name == P_CONTAINER) {
+        else if (!strcmp(name, P_CONTAINER)) {
           if (strcmp(p.attribute("type").value(), "object") != 0) {
             rd.error(p, "property 'container' must be an object property (the object holding this one), not '" +
                             std::string(p.attribute("type") ? p.attribute("type").value() : "string") + "'");
@@ -768,13 +797,13 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
         continue;
       }
       if (!x.decorative && x.saveid) {
-        auto seen = line_of_saveid.find(x.saveid);
-        if (seen != line_of_saveid.end()) {
+        auto seen = node_of_saveid.find(x.saveid);
+        if (seen != node_of_saveid.end()) {
           rd.error(o, "object " + std::to_string(x.saveid) + " is here a second time (first at line " +
-                          std::to_string(seen->second) + "); a copy must lose its saveid property");
+                          std::to_string(rd.line_of(seen->second)) + "); a copy must lose its saveid property");
           continue;
         }
-        line_of_saveid[x.saveid] = x.line;
+        node_of_saveid[x.saveid] = o;
         auto it = existing.find(x.saveid);
         if (it != existing.end()) {
           if (istricmp(it->second->name, x.type.c_str()) != 0) {
@@ -795,7 +824,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
         break;
       }
       if (x.id) index_of_id[x.id] = wanted.size();
-      wanted.push_back(x);
+      wanted.push_back(std::move(x));
     }
 
   // Every content names an object of the TMX that can hold it, and no
@@ -806,13 +835,13 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     // A container removed in the TMX editor leaves its contents naming it:
     // they go with it, as they would in the editor.
     const OBJECT *holder = x.existing ? x.existing->parent : nullptr;
-    if (it == index_of_id.end() && holder && holder->saveid > 0 && !line_of_saveid.count(holder->saveid))
+    if (it == index_of_id.end() && holder && holder->saveid > 0 && !node_of_saveid.count(holder->saveid))
       x.dropped = true;
     else if (it == index_of_id.end())
-      rd.error(x.line, "object '" + x.type + "' is inside object " + std::to_string(x.container) +
+      rd.error(x.node, "object '" + x.type + "' is inside object " + std::to_string(x.container) +
                            ", which is no object of this TMX (property 'container')");
     else if (wanted[it->second].decorative)
-      rd.error(x.line, "object '" + x.type + "' is inside '" + wanted[it->second].type +
+      rd.error(x.node, "object '" + x.type + "' is inside '" + wanted[it->second].type +
                            "', a decorative object, which cannot hold anything");
     else {
       x.parent = static_cast<int>(it->second);
@@ -831,7 +860,7 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
         j = wanted[j].parent;
       }
       if (j >= 0 && state[j] == 1)
-        rd.error(wanted[j].line, "object '" + wanted[j].type + "' would be inside its own contents (property "
+        rd.error(wanted[j].node, "object '" + wanted[j].type + "' would be inside its own contents (property "
                                  "'container')");
       for (int k : path) state[k] = 2;
     }
@@ -839,8 +868,8 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
   // An owner the TMX removes is forgotten, as the editor forgets a removed
   // object wherever it was named.
   for (const Wanted &x : wanted)
-    if (x.has_owner && x.owner && !line_of_saveid.count(x.owner) && !existing.count(x.owner))
-      rd.error(x.line, "owner " + std::to_string(x.owner) + " is no object of this map (no object of the TMX has "
+    if (x.has_owner && x.owner && !node_of_saveid.count(x.owner) && !existing.count(x.owner))
+      rd.error(x.node, "owner " + std::to_string(x.owner) + " is no object of this map (no object of the TMX has "
                        "saveid " + std::to_string(x.owner) + ")");
 
   if (rd.errors()) return refused();
