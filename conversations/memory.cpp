@@ -142,7 +142,7 @@ void NPC_BeenRead(OBJECT *speaker, const char *page, OBJECT *player) {
   if (!speaker || !player || !page) return;
   need_user(speaker, "NPC_BeenRead: Passed invalid object (no usedata)");
   if (find_record(speaker->user->beenread, page, player)) return;
-  append_record(&speaker->user->beenread, page, player);
+  append_record(&OB_Own(speaker, &OBJECT::user)->beenread, page, player);
 }
 
 int NPC_WasRead(OBJECT *speaker, const char *page) {
@@ -154,7 +154,7 @@ void NPC_lFlag(OBJECT *speaker, const char *page, OBJECT *player) {
   if (!speaker || !player || !page) return;
   need_user(speaker, "NPC_UnRead: Passed invalid object (no usedata)");
   if (find_record(speaker->user->beenread, page, player)) return;
-  reuse_or_append(&speaker->user->beenread, page, player);
+  reuse_or_append(&OB_Own(speaker, &OBJECT::user)->beenread, page, player);
 }
 
 void NPC_set_lFlag(OBJECT *speaker, const char *flag, OBJECT *player, int on) {
@@ -162,7 +162,7 @@ void NPC_set_lFlag(OBJECT *speaker, const char *flag, OBJECT *player, int on) {
   need_user(speaker, "NPC_set_lFlag: Passed invalid object (no usedata)");
   NPC_RECORD *r = find_record(speaker->user->lflags, flag, player);
   if (on) {
-    if (!r) reuse_or_append(&speaker->user->lflags, flag, player);
+    if (!r) reuse_or_append(&OB_Own(speaker, &OBJECT::user)->lflags, flag, player);
   } else if (r) {
     r->page[0] = 0;
     r->player = nullptr;
@@ -176,8 +176,8 @@ int NPC_get_lFlag(OBJECT *speaker, const char *flag, OBJECT *player) {
 
 void NPC_ReadWipe(OBJECT *speaker, int also_flags) {
   if (!speaker || !speaker->user) return;
-  free_chain(&speaker->user->beenread);
-  if (also_flags) free_chain(&speaker->user->lflags);
+  if (speaker->user->beenread) free_chain(&OB_Own(speaker, &OBJECT::user)->beenread);
+  if (also_flags && speaker->user->lflags) free_chain(&OB_Own(speaker, &OBJECT::user)->lflags);
 }
 
 // ---------------------------------------------------------------- cipher

@@ -384,9 +384,10 @@ void karma(const char *arg, int how) {
     return;
   }
   if (n == 0) return;
-  if (how > 0) player->stats->karma += n;
-  if (how < 0) player->stats->karma -= n;
-  if (how == 0) player->stats->karma = n;
+  STATS *st = OB_Own(player, &OBJECT::stats);
+  if (how > 0) st->karma += n;
+  if (how < 0) st->karma -= n;
+  if (how == 0) st->karma = n;
 }
 
 NPC_SUBSTCTX subst_context() {
@@ -576,7 +577,7 @@ Flow handle_tag(const char *text, int depth) {
       break;
     case NPC_TAG_KNOWNAME:
       if (cv.speaker && cv.speaker->stats && player)
-        cv.speaker->stats->npcflags |= KNOW_NAME;
+        OB_Own(cv.speaker, &OBJECT::stats)->npcflags |= KNOW_NAME;
       else
         answer(0);
       break;

@@ -194,7 +194,7 @@ void owner_whole_screen() {
       for (; o; o = o->next)
         if (o->stats && !OB_IsDecorative(o) && o->stats->owner != owner) {
           UndoNoteObject(o);
-          o->stats->owner = owner;
+          OB_Own(o, &OBJECT::stats)->owner = owner;
         }
     }
   OB_Redraw();
@@ -252,7 +252,7 @@ void owner_pick() {
     } else if ((o->personalname && o->personalname[0]) ||
                ob_ask.confirm("The chosen object doesn't have an individual name!", "Are you sure you want to do this?")) {
       UndoNoteObject(objsel);
-      objsel->stats->owner = o;
+      OB_Own(objsel, &OBJECT::stats)->owner = o;
     }
   }
   // The button is still down: the mode's view would take it as a pick.
@@ -263,7 +263,7 @@ void owner_pick() {
 void make_public() {
   if (objsel && objsel->stats) {
     UndoNoteObject(objsel);
-    objsel->stats->owner = nullptr;
+    OB_Own(objsel, &OBJECT::stats)->owner = nullptr;
   }
   OB_GoFocal();
 }
@@ -297,11 +297,11 @@ void OB_OwnerList() {
   if (choose_from("Choose the being who owns the object:", list, pre, answer, sizeof answer)) {
     UndoNoteObject(objsel);
     if (!strcmp(answer, "-")) {
-      objsel->stats->owner = nullptr;
+      OB_Own(objsel, &OBJECT::stats)->owner = nullptr;
     } else {
       OBJECT *p = OB_FindPerson(answer);
       if (!p) ob_ask.notify("Oh bugger!", "");
-      objsel->stats->owner = p;
+      OB_Own(objsel, &OBJECT::stats)->owner = p;
     }
   }
   if (focus == FOCUS_SPRITES) {
@@ -347,8 +347,9 @@ char stat_texts[STAT_FIELDS][11];
 
 STATS *stat_record(const StatField &f) {
   if (!objsel) return nullptr;
-  if (f.max) return (objsel->flags & IS_SYSTEM) ? nullptr : objsel->maxstats;
-  return objsel->stats;
+  // The page edits these fields: the selected object's own records.
+  if (f.max) return (objsel->flags & IS_SYSTEM) ? nullptr : OB_Own(objsel, &OBJECT::maxstats);
+  return OB_Own(objsel, &OBJECT::stats);
 }
 
 void refresh_stats() {
@@ -437,9 +438,11 @@ int user_ids[2] = {-1, -1}, talk_id = -1;
 char user_texts[2][33], talk_text[33];
 int behaviour_page = 1;
 
-char *slot_name(const BehaviourSlot &s) { return reinterpret_cast<char *>(objsel->funcs) + s.name; }
+char *slot_name(const BehaviourSlot &s) {
+  return reinterpret_cast<char *>(OB_Own(objsel, &OBJECT::funcs)) + s.name;
+}
 int32_t &slot_cache(const BehaviourSlot &s) {
-  return *reinterpret_cast<int32_t *>(reinterpret_cast<char *>(objsel->funcs) + s.cache);
+  return *reinterpret_cast<int32_t *>(reinterpret_cast<char *>(OB_Own(objsel, &OBJECT::funcs)) + s.cache);
 }
 int slot_number(const BehaviourSlot &s) { return s.name == SIZE_MAX ? objsel->activity : slot_cache(s); }
 
@@ -494,15 +497,15 @@ void user_string(char *text) {
   refresh_behaviour();
 }
 void user1() {
-  if (objsel && objsel->funcs) user_string(objsel->funcs->user1);
+  if (objsel && objsel->funcs) user_string(OB_Own(objsel, &OBJECT::funcs)->user1);
 }
 void user2() {
-  if (objsel && objsel->funcs) user_string(objsel->funcs->user2);
+  if (objsel && objsel->funcs) user_string(OB_Own(objsel, &OBJECT::funcs)->user2);
 }
 
 void speech_file() {
   if (!objsel || !objsel->funcs) return;
-  FUNCS *f = objsel->funcs;
+  FUNCS *f = OB_Own(objsel, &OBJECT::funcs);
   char name[FUNCS_TALKLEN];
   snprintf(name, sizeof name, "%s", f->talk);
   ob_ask.file("Pick a conversation file", FUNCS_TALKLEN, name);
@@ -592,7 +595,7 @@ int sch_time_id = -1, sch_func_id = -1, sch_target_id = -1, sch_loc_id = -1;
 
 SCHEDULE *entry() {
   if (!objsel || !objsel->schedule || OB_schedentry < 0 || OB_schedentry >= SCHEDULE_ENTRIES) return nullptr;
-  return &objsel->schedule[OB_schedentry];
+  return &OB_Own(objsel, &OBJECT::schedule)[OB_schedentry];
 }
 
 void draw_entries() {

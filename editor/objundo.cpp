@@ -1,6 +1,7 @@
 // The object changes of the undo history: one object's record and place
 // (ObjectChange), and objects entering or leaving the world (LifeGroup),
 // which the history holds while they are out.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
@@ -94,23 +95,29 @@ void attach(OBJECT *o, const Place &p) {
 
 // ---------------------------------------------------------------- records
 
-// The sub-records an object owns, each with the size of its buffer.
-struct SubRecord {
+// The sub-records an object holds, each with the size of its buffer and its
+// bit in OBJECT::borrowed (0: the personal name, which only a shrunk
+// decorative object borrows).
+struct RecordSlot {
   size_t field;  // offset of the pointer in OBJECT
   size_t size;
+  uint32_t bit;
 };
-const SubRecord kSubRecords[] = {
-    {offsetof(OBJECT, personalname), PERSONALNAME_LEN},
-    {offsetof(OBJECT, schedule), SCHEDULE_ENTRIES * sizeof(SCHEDULE)},
-    {offsetof(OBJECT, maxstats), sizeof(STATS)},
-    {offsetof(OBJECT, stats), sizeof(STATS)},
-    {offsetof(OBJECT, funcs), sizeof(FUNCS)},
-    {offsetof(OBJECT, user), sizeof(USEDATA)},
-    {offsetof(OBJECT, labels), sizeof(LABELS)},
-    {offsetof(OBJECT, wield), sizeof(WIELD)},
+const RecordSlot kSubRecords[] = {
+    {offsetof(OBJECT, personalname), PERSONALNAME_LEN, 0},
+    {offsetof(OBJECT, schedule), SCHEDULE_ENTRIES * sizeof(SCHEDULE), REC_SCHEDULE},
+    {offsetof(OBJECT, maxstats), sizeof(STATS), REC_MAXSTATS},
+    {offsetof(OBJECT, stats), sizeof(STATS), REC_STATS},
+    {offsetof(OBJECT, funcs), sizeof(FUNCS), REC_FUNCS},
+    {offsetof(OBJECT, user), sizeof(USEDATA), REC_USER},
+    {offsetof(OBJECT, labels), sizeof(LABELS), REC_LABELS},
+    {offsetof(OBJECT, wield), sizeof(WIELD), REC_WIELD},
 };
 
-void *&pointer(OBJECT *o, const SubRecord &r) {
+// The pointer field itself: the history saves and puts back records as the
+// world's own bookkeeping does (OB_Lend and kin), keeping OBJECT::borrowed
+// in step below.
+void *&pointer(OBJECT *o, const RecordSlot &r) {
   return *reinterpret_cast<void **>(reinterpret_cast<char *>(o) + r.field);
 }
 
@@ -151,11 +158,11 @@ State capture(OBJECT *o) {
   s.borrowed = borrows(o);
   if (!s.borrowed) {
     size_t total = 0;
-    for (const SubRecord &r : kSubRecords)
+    for (const RecordSlot &r : kSubRecords)
       if (pointer(o, r)) total += r.size;
     s.own.resize(total);
     size_t at = 0;
-    for (const SubRecord &r : kSubRecords)
+    for (const RecordSlot &r : kSubRecords)
       if (void *p = pointer(o, r)) {
         memcpy(s.own.data() + at, p, r.size);
         at += r.size;
@@ -171,26 +178,37 @@ void restore(OBJECT *o, State &s) {
   const bool borrowed_now = borrows(o);
   OBJECT *was = s.record();
   void *kept[std::size(kSubRecords)];
+  uint32_t lent = 0;  // the borrowed bits o ends with
   size_t at = 0;
   for (size_t k = 0; k < std::size(kSubRecords); k++) {
-    const SubRecord &r = kSubRecords[k];
+    const RecordSlot &r = kSubRecords[k];
     void *cur = pointer(o, r);
     void *then = pointer(was, r);
+    const bool cur_lent = r.bit ? (o->borrowed & r.bit) != 0 : borrowed_now;
+    const bool then_lent = r.bit && (was->borrowed & r.bit);
     if (s.borrowed || !then) {
-      if (cur && !borrowed_now) M_free(cur);
+      if (cur && !cur_lent) M_free(cur);
       kept[k] = then;
+      if (then && r.bit && (was->borrowed & r.bit)) lent |= r.bit;
+    } else if (then_lent && cur == then) {
+      kept[k] = then;  // still holding the same shared record, which nobody writes
+      lent |= r.bit;
     } else {
-      if (!cur || borrowed_now) cur = M_get_record(static_cast<long>(r.size));
+      if (!cur || cur_lent) cur = M_get_record(static_cast<long>(r.size));
       memcpy(cur, s.own.data() + at, r.size);
-      at += r.size;
       kept[k] = cur;
     }
+    if (!s.borrowed && then) at += r.size;
   }
   OBJECT *next = o->next, *pocket = o->pocket;
+  int32_t listed[2] = {o->listed[0], o->listed[1]};  // the lists' bookkeeping, as they are now
   memcpy(static_cast<void *>(o), s.rec, sizeof(OBJECT));
   o->next = next;
   o->pocket = pocket;
+  o->listed[0] = listed[0];
+  o->listed[1] = listed[1];
   for (size_t k = 0; k < std::size(kSubRecords); k++) pointer(o, kSubRecords[k]) = kept[k];
+  o->borrowed = lent;
   if (!s.borrowed) OB_Funcs(o);
   for (const State::Square &c : s.contents) {
     c.o->x = c.x;
@@ -198,13 +216,25 @@ void restore(OBJECT *o, State &s) {
   }
 }
 
+// The record without its chain link and, for an object holding its own
+// records, without where they lie (owning a copy changes no content).
+std::vector<unsigned char> comparable(State &s) {
+  std::vector<unsigned char> v(s.rec, s.rec + sizeof(OBJECT));
+  OBJECT *r = reinterpret_cast<OBJECT *>(v.data());
+  r->next = nullptr;
+  r->listed[0] = r->listed[1] = 0;
+  if (!s.borrowed) {
+    for (const RecordSlot &slot : kSubRecords) {
+      void *&p = pointer(r, slot);
+      p = p ? reinterpret_cast<void *>(1) : nullptr;
+    }
+    r->borrowed = 0;
+  }
+  return v;
+}
+
 bool same(State &a, State &b) {
-  OBJECT *ra = a.record(), *rb = b.record();
-  OBJECT *na = ra->next, *nb = rb->next;
-  ra->next = rb->next = nullptr;
-  bool eq = memcmp(a.rec, b.rec, sizeof(OBJECT)) == 0;
-  ra->next = na;
-  rb->next = nb;
+  bool eq = comparable(a) == comparable(b);
   if (!eq || a.borrowed != b.borrowed || a.own != b.own || !(a.place == b.place)) return false;
   if (a.contents.size() != b.contents.size()) return false;
   for (size_t k = 0; k < a.contents.size(); k++)
@@ -223,7 +253,7 @@ void refresh_active(OBJECT *o) {
 // What one object and its records occupy.
 size_t object_bytes() {
   size_t n = sizeof(OBJECT);
-  for (const SubRecord &r : kSubRecords) n += r.size;
+  for (const RecordSlot &r : kSubRecords) n += r.size;
   return n;
 }
 
@@ -256,7 +286,8 @@ class Members {
 };
 
 // Objects the history's changes name directly, with how many name them.
-std::unordered_map<const OBJECT *, int> named;
+// (Never destroyed, as the history that uses it.)
+std::unordered_map<const OBJECT *, int> &named = *new std::unordered_map<const OBJECT *, int>;
 size_t held_out = 0;
 
 void name(const OBJECT *o) { named[o]++; }
@@ -303,19 +334,20 @@ struct Ref {
 };
 
 // The location a reference lives at now (records are found afresh: an
-// object change may have given its holder other buffers).
+// object change may have given its holder other buffers). It is written, so
+// the holder's own record.
 OBJECT **location(const Ref &r) {
   OBJECT *h = r.holder;
   switch (r.kind) {
     case Ref::ENEMY: return &h->enemy;
     case Ref::TARGET: return &h->target;
-    case Ref::OWNER: return h->stats ? &h->stats->owner : nullptr;
-    case Ref::MAXOWNER: return h->maxstats ? &h->maxstats->owner : nullptr;
-    case Ref::SCHEDULE_TARGET: return h->schedule ? &h->schedule[r.slot].target : nullptr;
-    case Ref::SUBTARGET: return h->user ? &h->user->subtarget[r.slot] : nullptr;
-    case Ref::PATHGOAL: return h->user ? &h->user->pathgoal : nullptr;
-    case Ref::LIMBO: return h->user ? &h->user->limbocontainer : nullptr;
-    case Ref::WIELD_SLOT: return h->wield ? &WieldSlot(h->wield, r.slot) : nullptr;
+    case Ref::OWNER: return h->stats ? &OB_Own(h, &OBJECT::stats)->owner : nullptr;
+    case Ref::MAXOWNER: return h->maxstats ? &OB_Own(h, &OBJECT::maxstats)->owner : nullptr;
+    case Ref::SCHEDULE_TARGET: return h->schedule ? &OB_Own(h, &OBJECT::schedule)[r.slot].target : nullptr;
+    case Ref::SUBTARGET: return h->user ? &OB_Own(h, &OBJECT::user)->subtarget[r.slot] : nullptr;
+    case Ref::PATHGOAL: return h->user ? &OB_Own(h, &OBJECT::user)->pathgoal : nullptr;
+    case Ref::LIMBO: return h->user ? &OB_Own(h, &OBJECT::user)->limbocontainer : nullptr;
+    case Ref::WIELD_SLOT: return h->wield ? &WieldSlot(OB_Own(h, &OBJECT::wield), r.slot) : nullptr;
     case Ref::GLOBAL: return r.global;
   }
   return nullptr;
@@ -351,7 +383,8 @@ class LifeGroup : public UndoAction {
     gen_largemap();
   }
   size_t Bytes() const override {
-    return sizeof(*this) + roots_.capacity() * (sizeof(OBJECT *) + object_bytes());
+    // Contents count as well when a destroyed container is held with them.
+    return sizeof(*this) + std::max(roots_.capacity(), members_) * (sizeof(OBJECT *) + object_bytes());
   }
 
   void take_out() {
@@ -415,7 +448,7 @@ class LifeGroup : public UndoAction {
     for (size_t k = refs_.size(); k-- > 0;) {
       const Ref &r = refs_[k];
       if (OBJECT **loc = location(r)) *loc = r.value;
-      if (r.kind == Ref::SCHEDULE_TARGET && r.holder->schedule) r.holder->schedule[r.slot].hour = r.hour;
+      if (r.kind == Ref::SCHEDULE_TARGET && r.holder->schedule) OB_Own(r.holder, &OBJECT::schedule)[r.slot].hour = r.hour;
     }
     held_out -= members_;
     members_ = 0;
@@ -428,39 +461,44 @@ class LifeGroup : public UndoAction {
   // as the world's own clean-up clears references to the dead.
   void clear_refs(const Members &members) {
     refs_.clear();
-    auto clear = [&](OBJECT *holder, OBJECT **loc, Ref::Kind kind, int slot) {
-      Ref r{holder, kind == Ref::GLOBAL ? loc : nullptr, *loc, kind, static_cast<uint8_t>(slot), 0};
+    // The location is asked for only when a reference is cleared: it gives
+    // the holder a record of its own.
+    auto clear = [&](OBJECT *holder, OBJECT **global, Ref::Kind kind, int slot) {
+      Ref r{holder, global, nullptr, kind, static_cast<uint8_t>(slot), 0};
+      OBJECT **loc = location(r);
+      r.value = *loc;
       if (kind == Ref::SCHEDULE_TARGET) {
-        r.hour = holder->schedule[slot].hour;
-        holder->schedule[slot].hour = 255;
+        SCHEDULE *s = OB_Own(holder, &OBJECT::schedule);
+        r.hour = s[slot].hour;
+        s[slot].hour = 255;
       }
       refs_.push_back(r);
       *loc = nullptr;
     };
     // Most references are null: only a set one is looked up.
-#define MW_CHECK(holder, loc, kind, slot) \
-  if (*(loc) && members.has(*(loc))) clear(holder, loc, kind, slot)
+#define MW_CHECK(holder, value, global, kind, slot) \
+  if ((value) && members.has(value)) clear(holder, global, kind, slot)
     for (OBJLIST *p = MasterList; p; p = p->next) {
       OBJECT *q = p->ptr;
       if (!q) continue;
-      MW_CHECK(q, &q->enemy, Ref::ENEMY, 0);
-      MW_CHECK(q, &q->target, Ref::TARGET, 0);
-      if (STATS *s = q->stats) MW_CHECK(q, &s->owner, Ref::OWNER, 0);
-      if (STATS *s = q->maxstats) MW_CHECK(q, &s->owner, Ref::MAXOWNER, 0);
-      if (SCHEDULE *s = q->schedule)
-        for (int k = 0; k < SCHEDULE_ENTRIES; k++) MW_CHECK(q, &s[k].target, Ref::SCHEDULE_TARGET, k);
-      if (USEDATA *u = q->user) {
-        for (int k = 0; k < 8; k++) MW_CHECK(q, &u->subtarget[k], Ref::SUBTARGET, k);
-        MW_CHECK(q, &u->pathgoal, Ref::PATHGOAL, 0);
-        MW_CHECK(q, &u->limbocontainer, Ref::LIMBO, 0);
+      MW_CHECK(q, q->enemy, nullptr, Ref::ENEMY, 0);
+      MW_CHECK(q, q->target, nullptr, Ref::TARGET, 0);
+      if (const STATS *s = q->stats) MW_CHECK(q, s->owner, nullptr, Ref::OWNER, 0);
+      if (const STATS *s = q->maxstats) MW_CHECK(q, s->owner, nullptr, Ref::MAXOWNER, 0);
+      if (const SCHEDULE *s = q->schedule)
+        for (int k = 0; k < SCHEDULE_ENTRIES; k++) MW_CHECK(q, s[k].target, nullptr, Ref::SCHEDULE_TARGET, k);
+      if (const USEDATA *u = q->user) {
+        for (int k = 0; k < 8; k++) MW_CHECK(q, u->subtarget[k], nullptr, Ref::SUBTARGET, k);
+        MW_CHECK(q, u->pathgoal, nullptr, Ref::PATHGOAL, 0);
+        MW_CHECK(q, u->limbocontainer, nullptr, Ref::LIMBO, 0);
       }
-      if (WIELD *w = q->wield)
-        for (int k = 0; k < WIELD_SLOTS; k++) MW_CHECK(q, &WieldSlot(w, k), Ref::WIELD_SLOT, k);
+      if (const WIELD *w = q->wield)
+        for (int k = 0; k < WIELD_SLOTS; k++) MW_CHECK(q, WieldSlot(w, k), nullptr, Ref::WIELD_SLOT, k);
     }
     for (OBJECT **g : {&player, &person, &current_object, &victim, &moveobject_blockage})
-      MW_CHECK(nullptr, g, Ref::GLOBAL, 0);
+      MW_CHECK(nullptr, *g, g, Ref::GLOBAL, 0);
     if (party)
-      for (int k = 0; k < MAX_PARTY; k++) MW_CHECK(nullptr, &party[k], Ref::GLOBAL, 0);
+      for (int k = 0; k < MAX_PARTY; k++) MW_CHECK(nullptr, party[k], &party[k], Ref::GLOBAL, 0);
 #undef MW_CHECK
     refs_.shrink_to_fit();
   }

@@ -185,13 +185,14 @@ OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from) {
   if (from && from != o && !OB_IsSharedDecor(from) && !(from->flags & IS_SYSTEM)) {
     if (from->personalname && o->personalname) copy_name(o->personalname, PERSONALNAME_LEN, from->personalname);
     if (from->funcs && o->funcs) {
-      *o->funcs = *from->funcs;
+      *OB_Own(o, &OBJECT::funcs) = *from->funcs;
       OB_Funcs(o);
     }
     if (from->stats && o->stats) {
-      OBJECT *own = o->stats->owner;
-      *o->stats = *from->stats;
-      o->stats->owner = own;
+      STATS *st = OB_Own(o, &OBJECT::stats);
+      OBJECT *own = st->owner;
+      *st = *from->stats;
+      st->owner = own;
     }
   }
   return o;
@@ -558,7 +559,7 @@ void OB_PageUndoKeys(void (*reopen)()) {
 }
 
 void OB_QuantityOne(OBJECT *o) {
-  if (o && (o->flags & IS_QUANTITY) && o->stats && !OB_IsSharedDecor(o)) o->stats->quantity = 1;
+  if (o && (o->flags & IS_QUANTITY) && o->stats && !OB_IsSharedDecor(o)) OB_Own(o, &OBJECT::stats)->quantity = 1;
 }
 
 // Nothing changes on a cancel: a shared decorative object is expanded only

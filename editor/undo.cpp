@@ -37,8 +37,11 @@ struct Edit {
   bool empty() const { return cells.empty() && fields.empty() && actions.empty(); }
 };
 
-std::deque<Edit> done, undone;
-Edit current;
+// Never destroyed: at exit the history would free objects whose templates
+// may already be gone (the order of static destruction is not known).
+std::deque<Edit> &done = *new std::deque<Edit>;
+std::deque<Edit> &undone = *new std::deque<Edit>;
+Edit &current = *new Edit;
 bool opened = false;     // current holds the start of an edit
 bool overflowed = false; // the current edit outgrew the bound
 size_t held = 0;         // bytes of done and undone

@@ -200,12 +200,12 @@ void write_block(std::string &out, OBJECT *o) {
   if (!t || o->light != t->light) prop(out, "light", o->light);
 
   if (o->stats) {
-    const STATS *ts = t ? t->stats : nullptr;
+    const STATS *ts = t ? t->stats.get() : nullptr;
     stat_lines(out, stats_before_owner, std::size(stats_before_owner), o->stats, ts);
     if (o->stats->owner) prop(out, "stats->owner", o->stats->owner->saveid);
     stat_lines(out, stats_after_owner, std::size(stats_after_owner), o->stats, ts);
     if (o->maxstats) {
-      const STATS *tm = t ? t->maxstats : nullptr;
+      const STATS *tm = t ? t->maxstats.get() : nullptr;
       if (!tm || o->maxstats->speed != tm->speed) prop(out, "stats->speed", o->maxstats->speed);
     }
     stat_lines(out, stats_after_speed, std::size(stats_after_speed), o->stats, ts);
@@ -213,7 +213,7 @@ void write_block(std::string &out, OBJECT *o) {
   }
 
   if (o->funcs) {
-    const FUNCS *tf = t ? t->funcs : nullptr;
+    const FUNCS *tf = t ? t->funcs.get() : nullptr;
     for (const FuncLine &l : func_lines) {
       const char *name = func_name(o->funcs, l);
       if (!tf || istricmp(name, func_name(tf, l)) != 0) prop(out, l.key, name);

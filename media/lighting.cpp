@@ -552,6 +552,39 @@ bool wide_rows(BITMAP *dest, BITMAP *darkness, int &w, int &h) {
   return w > 0 && h > 0;
 }
 
+// How many rows from row y on follow each other in memory in both bitmaps
+// (in whole bitmaps all do): the 8-bit walks take them as one long row, so
+// that a row's short end costs once, not once a row.
+int rows_in_a_run(BITMAP *dest, BITMAP *darkness, int y, int w, int h) {
+  const uint8_t *p = dest->line[y], *dk = darkness->line[y];
+  int rows = 1;
+  while (y + rows < h && dest->line[y + rows] == p + long(rows) * w && darkness->line[y + rows] == dk + long(rows) * w)
+    rows++;
+  return rows;
+}
+
+// 32 pixels at 8 bits: black, and those under darkness below 32 from the
+// table one by one.
+__attribute__((target("avx2"))) inline __attribute__((always_inline)) void darken8_wide_block(
+    uint8_t *p, const uint8_t *dk, __m256i black, __m256i black_zero) {
+  const __m256i below32 = _mm256_set1_epi8(31);
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk));
+  const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, _mm256_setzero_si256()));
+  unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
+  if (!lit) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+    return;
+  }
+  alignas(32) uint8_t was[32];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+  for (; lit; lit &= lit - 1) {
+    const int k = __builtin_ctz(lit);
+    p[k] = table8[dk[k] * 256 + was[k]];
+  }
+}
+
 __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !table8 || !fast_path_ok(dest, 8))
     return darken_general(dest, darkness, w, h);
@@ -561,18 +594,24 @@ __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness
   const __m256i black = _mm256_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
   const __m256i below32 = _mm256_set1_epi8(31);
   const __m256i zero = _mm256_setzero_si256();
-  for (int y = 0; y < h; y++) {
+  for (int y = 0; y < h;) {
     uint8_t *p = dest->line[y];
     const uint8_t *dk = darkness->line[y];
-    int x = 0;
-    // Sixty-four pixels under full darkness, the common case, first.
-    for (; x + 64 <= w; x += 64) {
+    const int rows = rows_in_a_run(dest, darkness, y, w, h);
+    y += rows;
+    const long n = long(rows) * w;
+    long x = 0;
+    // Sixty-four pixels under full darkness, the common case, at once.
+    for (; x + 64 <= n; x += 64) {
       const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
       const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x + 32));
       const __m256i lit = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d0, below32), d0),
                                           _mm256_cmpeq_epi8(_mm256_min_epu8(d1, below32), d1));
-      if (!_mm256_testz_si256(lit, lit))
-        break;
+      if (!_mm256_testz_si256(lit, lit)) {
+        darken8_wide_block(p + x, dk + x, black, black_zero);
+        darken8_wide_block(p + x + 32, dk + x + 32, black, black_zero);
+        continue;
+      }
       const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
       const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x + 32));
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x),
@@ -580,24 +619,11 @@ __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x + 32),
                           _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px1, zero)));
     }
-    for (; x + 32 <= w; x += 32) {
-      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
-      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
-      const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, zero));
-      unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
-      if (!lit) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
-        continue;
-      }
-      alignas(32) uint8_t was[32];
-      _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
-      for (; lit; lit &= lit - 1) {
-        const int k = __builtin_ctz(lit);
-        p[x + k] = table8[dk[x + k] * 256 + was[k]];
-      }
+    if (x + 32 <= n) {
+      darken8_wide_block(p + x, dk + x, black, black_zero);
+      x += 32;
     }
-    for (; x < w; x++)
+    for (; x < n; x++)
       p[x] = table8[dk[x] * 256 + p[x]];
   }
 }
@@ -656,20 +682,152 @@ __attribute__((target("avx2"))) void darken32_wide(BITMAP *dest, BITMAP *darknes
   }
 }
 
+// ------------------------------------------------------------ 64 bytes at a time
+//
+// At 8 bits with AVX-512 (darken_wide 2) the table lookups themselves are
+// taken out of the walk over the picture, because on noise one pixel in
+// eight is under darkness below 32, and looking each up where it is found
+// costs a mispredicted branch per block of pixels. The walk makes each block
+// of 64 pixels black in one go and, where some of them are lit, notes the
+// block and packs the indices and darkness bytes of its lit pixels one
+// after another. They are then looked up in one straight loop, and each
+// noted block gets its looked-up pixels back in their places. The
+// processor's gather instruction is no faster than that loop here.
+
+// How many noted blocks are gathered before they are looked up; the lists
+// hold 64 pixels a block, and 64 more because the packing stores whole
+// registers and the lookup reads whole rounds.
+constexpr int LIT_BLOCKS = 1024;
+constexpr int LIT_PIXELS = LIT_BLOCKS * 64 + 64;
+
+struct LitBlocks {
+  uint8_t index[LIT_PIXELS], dark[LIT_PIXELS];
+  alignas(64) uint16_t keys[LIT_PIXELS];  // dark * 256 + index
+  uint8_t looked[LIT_PIXELS];
+  uint8_t *where[LIT_BLOCKS];
+  uint64_t lit[LIT_BLOCKS];
+};
+// darken runs on the drawing thread only.
+LitBlocks lit_blocks;
+
+#define DARKEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt")))
+
+DARKEN_AVX512 void look_up_lit(int blocks, int count) {
+  LitBlocks &lb = lit_blocks;
+  for (int j = 0; j < count; j += 32) {
+    const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(lb.index + j)));
+    const __m512i dark = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(lb.dark + j)));
+    _mm512_store_si512(lb.keys + j, _mm512_or_si512(index, _mm512_slli_epi16(dark, 8)));
+  }
+  // Eight keys a round, the bytes put together into one store; the keys
+  // read past the last one are left-overs whose lookups nobody uses (every
+  // 16-bit key lies inside the 256 x 256 table).
+  for (int j = 0; j < count; j += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, lb.keys + j, 8);
+    std::memcpy(&b, lb.keys + j + 4, 8);
+    const uint64_t v = uint64_t(table8[a & 0xFFFF]) | uint64_t(table8[(a >> 16) & 0xFFFF]) << 8 |
+                       uint64_t(table8[(a >> 32) & 0xFFFF]) << 16 | uint64_t(table8[a >> 48]) << 24 |
+                       uint64_t(table8[b & 0xFFFF]) << 32 | uint64_t(table8[(b >> 16) & 0xFFFF]) << 40 |
+                       uint64_t(table8[(b >> 32) & 0xFFFF]) << 48 | uint64_t(table8[b >> 48]) << 56;
+    std::memcpy(lb.looked + j, &v, 8);
+  }
+  int at = 0;
+  for (int k = 0; k < blocks; k++) {
+    const __mmask64 lit = lb.lit[k];
+    const __m512i px = _mm512_maskz_loadu_epi8(lit, lb.where[k]);
+    const __m512i back = _mm512_mask_expand_epi8(px, lit, _mm512_loadu_si512(lb.looked + at));
+    _mm512_mask_storeu_epi8(lb.where[k], lit, back);
+    at += int(__builtin_popcountll(lit));
+  }
+}
+
+// One block of up to 64 pixels of a row: the pixels in `in` are made black,
+// and if some are lit the block is noted and their bytes packed.
+struct LitWalk {
+  __m512i black_zero, black, full;
+  int blocks = 0, count = 0;
+};
+
+DARKEN_AVX512 inline __attribute__((always_inline)) void darken8_block(LitWalk &walk, uint8_t *p,
+                                                                        const uint8_t *dk, __mmask64 in) {
+  LitBlocks &lb = lit_blocks;
+  const __m512i d = _mm512_maskz_loadu_epi8(in, dk);
+  const __m512i px = _mm512_maskz_loadu_epi8(in, p);
+  const __mmask64 lit = _mm512_mask_cmplt_epu8_mask(in, d, walk.full);
+  _mm512_mask_storeu_epi8(
+      p, in, _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(px, _mm512_setzero_si512()), walk.black, walk.black_zero));
+  if (!lit)
+    return;
+  lb.where[walk.blocks] = p;
+  lb.lit[walk.blocks] = lit;
+  walk.blocks++;
+  _mm512_storeu_si512(lb.index + walk.count, _mm512_maskz_compress_epi8(lit, px));
+  _mm512_storeu_si512(lb.dark + walk.count, _mm512_maskz_compress_epi8(lit, d));
+  walk.count += int(__builtin_popcountll(lit));
+  if (walk.blocks == LIT_BLOCKS) {
+    look_up_lit(walk.blocks, walk.count);
+    walk.blocks = walk.count = 0;
+  }
+}
+
+DARKEN_AVX512 void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) {
+  if (!dest || !table8 || !fast_path_ok(dest, 8))
+    return darken_general(dest, darkness, w, h);
+  if (!wide_rows(dest, darkness, w, h))
+    return;
+  LitWalk walk;
+  walk.black_zero = _mm512_set1_epi8(static_cast<char>(table8[32 * 256 + 0]));
+  walk.black = _mm512_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
+  walk.full = _mm512_set1_epi8(32);
+  for (int y = 0; y < h;) {
+    uint8_t *p = dest->line[y];
+    const uint8_t *dk = darkness->line[y];
+    const int rows = rows_in_a_run(dest, darkness, y, w, h);
+    y += rows;
+    const long n = long(rows) * w;
+    // A short first block brings the picture onto a 64-byte line: blocks
+    // that straddle two cache lines cost a fifth more. The last block may
+    // be short too; only the pixels of the row are read and written.
+    long x = std::min(long(-reinterpret_cast<uintptr_t>(p) & 63), n);
+    if (x > 0)
+      darken8_block(walk, p, dk, _bzhi_u64(~0ULL, unsigned(x)));
+    for (; x + 64 <= n; x += 64)
+      darken8_block(walk, p + x, dk + x, ~0ULL);
+    if (x < n)
+      darken8_block(walk, p + x, dk + x, _bzhi_u64(~0ULL, unsigned(n - x)));
+  }
+  look_up_lit(walk.blocks, walk.count);
+}
+
 bool wide_supported() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+}
+
+// What darken8_avx512 needs besides AVX-512 itself: byte and word masks
+// (BW), 256-bit loads under AVX-512 (VL), packing by mask (VBMI2),
+// _bzhi_u64 (BMI2) and popcnt.
+bool avx512_supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 #else
 constexpr bool have_wide = false;
 void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_packed(dest, darkness, w, h); }
 void darken16_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken16(dest, darkness, w, h); }
 void darken32_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_packed(dest, darkness, w, h); }
+void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_wide(dest, darkness, w, h); }
 bool wide_supported() { return false; }
+bool avx512_supported() { return false; }
 #endif
 
 // The wide versions take over from the packed ones where both may run.
-bool wide_ok() { return have_wide && darken_wide; }
+bool wide_ok() { return have_wide && darken_wide >= 1; }
+bool avx512_ok() { return have_wide && darken_wide >= 2; }
 
 void release_tables() {
   if (table8)
@@ -696,7 +854,7 @@ darken_blit_op darken_blit = darken_blit_none;
 lightning_op lightning = lightning_general;
 
 void darken_detect_cpu() {
-  darken_wide = wide_supported() ? 1 : 0;
+  darken_wide = avx512_supported() ? 2 : wide_supported() ? 1 : 0;
   if (cpu_capabilities)
     return;
 #if defined(__x86_64__) || defined(__i386__)
@@ -724,7 +882,10 @@ void darken_init(int depth) {
   switch (depth) {
     case 8:
       build_table8();
-      darken = !packed_ok(CPU_SSE2) ? darken8 : wide_ok() ? darken8_wide : darken8_packed;
+      darken = !packed_ok(CPU_SSE2) ? darken8
+               : avx512_ok()        ? darken8_avx512
+               : wide_ok()          ? darken8_wide
+                                    : darken8_packed;
       darken_s = packed_ok(CPU_SSE2) ? darken_s8_packed : darken_s8;
       darken_blit = darken_blit_units<uint8_t>;
       break;

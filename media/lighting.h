@@ -19,7 +19,8 @@
 // settle sixteen pixels under full darkness (32 and above) at once, and at
 // 15 and 16 bits work on the colour fields of eight pixels at once, once
 // darken_init has checked that this gives the table's pixel for every pixel
-// and level. With AVX2 (darken_wide) darken takes twice as many.
+// and level. With AVX2 (darken_wide) darken takes twice as many, and at 8
+// bits with AVX-512 64 pixels, the lit ones looked up after the walk.
 //
 // How much a darkness byte d takes off each 0..255 colour component:
 //   8 bits    8 * d (so 32 and above give black); the palette colour of the
@@ -84,9 +85,10 @@ extern COLOR_MAP dark_cmap;
 // It also sets darken_wide from the processor.
 void darken_detect_cpu();
 
-// 1 when the packed versions may use the processor's 256-bit registers
-// (AVX2; set by darken_detect_cpu, read by darken_init): they then take 32
-// bytes at a time and give the same pixels.
+// How wide the packed versions may go (set by darken_detect_cpu from the
+// processor, read by darken_init; lowering it forces the narrower ones):
+// 0 16 bytes at a time, 1 32 bytes (AVX2), 2 also 64 bytes for darken at 8
+// bits (AVX-512 with BW and VBMI2). Every width gives the same pixels.
 extern int darken_wide;
 
 // Chooses the operations for colour depth `depth` (the screen's zar_bpp) and

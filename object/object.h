@@ -11,6 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "core/quillib.h"
 
 struct OBJECT;
 struct SEQUENCE;          // an animation sequence of the resource tables
@@ -205,13 +208,77 @@ constexpr int WIELD_SLOTS = 14;
 
 // Slot k of a wield table (0 head .. 13 spare4).
 inline OBJECT *&WieldSlot(WIELD *w, int k) { return (&w->head)[k]; }
+inline OBJECT *WieldSlot(const WIELD *w, int k) { return (&w->head)[k]; }
 
 // Solid or active part of a large object, in squares relative to x, y.
 struct AREARECT {
   uint8_t x, y, w, h;
 };
 
+// ---------------------------------------------------------------- shared sub-records
+//
+// SUB-RECORDS
+// Most objects never change most of their sub-records, so they need not copy
+// them: an object may hold a sub-record it does not own (its bit is set in
+// OBJECT::borrowed). A new object holds its template's prototype, the records
+// it would otherwise have copied at creation (built once per template); a
+// shrunk decorative object holds its template's own records. A borrowed
+// record is shared by many objects and must never be written or freed
+// through one of them.
+//
+// The record fields therefore give only const access. Every writer first
+// asks OB_Own for a record of the object's own, which copies a borrowed one
+// (the first write of one object never changes its siblings or template);
+// OB_Give, OB_Lend and OB_Drop replace the pointer and free only an owned
+// record. A write that forgets to own does not compile.
+//
+// A template's records are owned by the template. Writing one (OB_Own and
+// kin on the template) marks the template's prototype stale, so objects made
+// afterwards see the change while older objects keep the records they were
+// made with, as copies would.
+
+constexpr uint32_t REC_FUNCS = 0x1;
+constexpr uint32_t REC_STATS = 0x2;
+constexpr uint32_t REC_MAXSTATS = 0x4;
+constexpr uint32_t REC_WIELD = 0x8;
+constexpr uint32_t REC_SCHEDULE = 0x10;
+constexpr uint32_t REC_USER = 0x20;
+constexpr uint32_t REC_LABELS = 0x40;
+constexpr uint32_t REC_ALL = 0x7F;
+
+// Flag of a prototype (its own flags field) once its template was written.
+constexpr uint32_t PROTO_STALE = 0x1;
+
+struct RecordAccess;
+
+// A sub-record pointer with read-only access; Count elements (the schedule
+// is an array). Plain data: objects are made zeroed by the allocator.
+template <class T, uint32_t Bit, int Count = 1>
+class SubRecord {
+ public:
+  using type = T;
+  static constexpr uint32_t bit = Bit;
+  static constexpr long count = Count;
+  const T *operator->() const { return p_; }
+  const T &operator*() const { return *p_; }
+  const T &operator[](long k) const { return p_[k]; }
+  operator const T *() const { return p_; }
+  const T *get() const { return p_; }
+
+ private:
+  friend struct RecordAccess;
+  T *p_;
+};
+
 // ---------------------------------------------------------------- the object
+
+typedef SubRecord<FUNCS, REC_FUNCS> RecFuncs;
+typedef SubRecord<STATS, REC_STATS> RecStats;
+typedef SubRecord<STATS, REC_MAXSTATS> RecMaxstats;
+typedef SubRecord<WIELD, REC_WIELD> RecWield;
+typedef SubRecord<SCHEDULE, REC_SCHEDULE, SCHEDULE_ENTRIES> RecSchedule;
+typedef SubRecord<USEDATA, REC_USER> RecUser;
+typedef SubRecord<LABELS, REC_LABELS> RecLabels;
 
 constexpr int PERSONALNAME_LEN = 32;
 
@@ -224,33 +291,36 @@ struct OBJECT {
   int32_t x, y;         // map square; negative = not on the grid
   int32_t z;
   char *personalname;   // owned, 32 characters
-  SCHEDULE *schedule;   // owned, 24 entries, or null
+  RecSchedule schedule; // 24 entries, or null
   SEQDEF *form;         // sequence now shown
   int32_t sptr;
   int32_t reserved2;
   int32_t sdir;
-  STATS *maxstats;
-  STATS *stats;
-  FUNCS *funcs;
+  RecMaxstats maxstats;
+  RecStats stats;
+  RecFuncs funcs;
   int32_t curdir;       // 0 north, 1 south, 2 west, 3 east
   int16_t dir[4];       // sequence number per facing
   char *desc, *shortdesc;
   OBJECT *target;
   int32_t tag;
   int32_t activity;     // script function number; -1 or 0 none
-  USEDATA *user;
+  RecUser user;
   AREARECT solid[2];    // [0] H (left/right facings), [1] V (up/down)
   AREARECT active[2];
   int32_t hotx, hoty;
   int32_t saveid;
   int32_t iid;
   int32_t light;
-  LABELS *labels;
+  RecLabels labels;
   OBJECT *enemy;
-  WIELD *wield;
+  RecWield wield;
   OBJECT *pocket;       // first contained object
   OBJECT *next;         // next in the chain holding this one
   OBJECT *parent;       // container holding this one
+  uint32_t borrowed;    // REC_* bits of the sub-records held but not owned
+  int32_t listed[2];    // nodes referring to it in MasterList and ActiveList
+  OBJECT *proto;        // a template's prototype (see SUB-RECORDS), else null
 };
 
 // Area rectangle index for a facing: H for 2 and 3, V for 0 and 1.
@@ -264,9 +334,18 @@ struct OBJLIST {
   OBJLIST *next;
 };
 
-// Points each back-reference of object's FUNCS at its own name buffer.
+// ---------------------------------------------------------------- owning sub-records
+
+struct RecordAccess {
+  template <class R>
+  static typename R::type *&ptr(R &r) { return r.p_; }
+};
+
+// Points each back-reference of an owned FUNCS record at its own name
+// buffer (a borrowed one was pointed when it was made).
 inline void OB_Funcs(OBJECT *object) {
-  FUNCS *f = object ? object->funcs : nullptr;
+  if (!object || (object->borrowed & REC_FUNCS)) return;
+  FUNCS *f = RecordAccess::ptr(object->funcs);
   if (!f) return;
   f->suse = f->use;
   f->stalk = f->talk;
@@ -281,4 +360,89 @@ inline void OB_Funcs(OBJECT *object) {
   f->suser1 = f->user1;
   f->suser2 = f->user2;
   f->shorror = f->horror;
+}
+
+namespace record_detail {
+// A template's records change: objects made from now on need a new prototype.
+inline void touched(OBJECT *o) {
+  if (o->proto) o->proto->flags |= PROTO_STALE;
+}
+}  // namespace record_detail
+
+// The object's own, writable copy of a sub-record (copying a borrowed one
+// first); null when the object has none. Every write goes through it:
+//   OB_Own(o, &OBJECT::stats)->hp = 10;
+template <class R>
+typename R::type *OB_Own(OBJECT *o, R OBJECT::*field) {
+  typedef typename R::type T;
+  T *&p = RecordAccess::ptr(o->*field);
+  if (!p) return nullptr;
+  if (o->borrowed & R::bit) {
+    T *copy = static_cast<T *>(M_get_record(static_cast<long>(sizeof(T) * R::count)));
+    memcpy(static_cast<void *>(copy), p, sizeof(T) * R::count);
+    p = copy;
+    o->borrowed &= ~R::bit;
+    if (R::bit == REC_FUNCS) OB_Funcs(o);
+  }
+  record_detail::touched(o);
+  return p;
+}
+
+// Frees the object's own record (a borrowed one is only let go); null after.
+template <class R>
+void OB_Drop(OBJECT *o, R OBJECT::*field) {
+  typedef typename R::type T;
+  T *&p = RecordAccess::ptr(o->*field);
+  if (p && !(o->borrowed & R::bit)) M_free(p);
+  p = nullptr;
+  o->borrowed &= ~R::bit;
+  record_detail::touched(o);
+}
+
+// Hands the object a record it owns from now on (from M_get or M_get_record).
+template <class R>
+void OB_Give(OBJECT *o, R OBJECT::*field, typename R::type *own) {
+  OB_Drop(o, field);
+  RecordAccess::ptr(o->*field) = own;
+}
+
+// Lets the object hold a record it does not own (never written or freed
+// through it); null gives it none.
+template <class R>
+void OB_Lend(OBJECT *o, R OBJECT::*field, const typename R::type *shared) {
+  OB_Drop(o, field);
+  RecordAccess::ptr(o->*field) = const_cast<typename R::type *>(shared);
+  if (shared) o->borrowed |= R::bit;
+}
+
+// Every sub-record of the object its own.
+inline void OB_OwnAll(OBJECT *o) {
+  if (!o->borrowed) return;
+  OB_Own(o, &OBJECT::funcs);
+  OB_Own(o, &OBJECT::stats);
+  OB_Own(o, &OBJECT::maxstats);
+  OB_Own(o, &OBJECT::wield);
+  OB_Own(o, &OBJECT::schedule);
+  OB_Own(o, &OBJECT::user);
+  OB_Own(o, &OBJECT::labels);
+}
+
+// Frees every sub-record the object owns (borrowed ones are let go) and, for
+// a template, its prototypes. The personal name is the caller's.
+inline void OB_DropAll(OBJECT *o) {
+  OB_Drop(o, &OBJECT::funcs);
+  OB_Drop(o, &OBJECT::stats);
+  OB_Drop(o, &OBJECT::maxstats);
+  OB_Drop(o, &OBJECT::wield);
+  OB_Drop(o, &OBJECT::schedule);
+  OB_Drop(o, &OBJECT::user);
+  OB_Drop(o, &OBJECT::labels);
+  for (OBJECT *p = o->proto; p;) {
+    OBJECT *older = p->proto;
+    p->proto = nullptr;
+    OB_DropAll(p);
+    M_free(p);
+    p = older;
+  }
+  o->proto = nullptr;
 }

@@ -257,18 +257,19 @@ void start_template(OBJECT *t) {
   t->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
   strcpy(t->personalname, "-");
   t->desc = t->shortdesc = (char *)"No description";
-  t->labels = (LABELS *)M_get(1, sizeof(LABELS));
-  t->labels->rank = t->labels->race = t->labels->party = NOTHING;
-  t->labels->location = nullptr;
-  t->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
-  FUNCS *f = t->funcs;
+  LABELS *l = (LABELS *)M_get(1, sizeof(LABELS));
+  l->rank = l->race = l->party = NOTHING;
+  l->location = nullptr;
+  OB_Give(t, &OBJECT::labels, l);
+  FUNCS *f = (FUNCS *)M_get(1, sizeof(FUNCS));
+  OB_Give(t, &OBJECT::funcs, f);
   f->ucache = f->tcache = f->kcache = f->lcache = f->scache = f->hcache = f->icache = -1;
   f->wcache = f->acache = f->hrcache = -1;
   if (t->name) snprintf(f->resurrect, sizeof f->resurrect, "%s", t->name);
   OB_Funcs(t);
-  t->stats = (STATS *)M_get(1, sizeof(STATS));
-  t->maxstats = (STATS *)M_get(1, sizeof(STATS));
-  t->user = (USEDATA *)M_get(1, sizeof(USEDATA));
+  OB_Give(t, &OBJECT::stats, (STATS *)M_get(1, sizeof(STATS)));
+  OB_Give(t, &OBJECT::maxstats, (STATS *)M_get(1, sizeof(STATS)));
+  OB_Give(t, &OBJECT::user, (USEDATA *)M_get(1, sizeof(USEDATA)));
   t->activity = -1;
   t->target = nullptr;
   memset(t->solid, 0, sizeof t->solid);
@@ -357,15 +358,20 @@ void Parse_Characters(long first, long last) {
     }
 
     char *arg = strgetword(line, 2);
+    // The template is being built: it owns every record it has.
+    STATS *stats = OB_Own(t, &OBJECT::stats), *maxstats = OB_Own(t, &OBJECT::maxstats);
+    FUNCS *funcs = OB_Own(t, &OBJECT::funcs);
+    LABELS *labels = OB_Own(t, &OBJECT::labels);
+    USEDATA *user = OB_Own(t, &OBJECT::user);
     switch (kw->kind) {
       case K_STAT:
-        t->stats->*kw->stat = number_or_error(k, line, kw->error);
+        stats->*kw->stat = number_or_error(k, line, kw->error);
         break;
       case K_MAXSTAT:
-        t->maxstats->*kw->stat = number_or_error(k, line, kw->error);
+        maxstats->*kw->stat = number_or_error(k, line, kw->error);
         break;
       case K_PROXIMITY:
-        t->stats->radius = EggDistance;
+        stats->radius = EggDistance;
         break;
       case K_FACING: {
         int s = getnum4sequence(arg);
@@ -385,15 +391,15 @@ void Parse_Characters(long first, long last) {
       case K_LABEL: {
         char *text = arg[0] == '"' ? quoted_text(line) : strrest(line);
         if (kw->bits == L_RACE)
-          t->labels->race = text;
+          labels->race = text;
         else if (kw->bits == L_RANK)
-          t->labels->rank = text;
+          labels->rank = text;
         else
-          t->labels->party = text;
+          labels->party = text;
         break;
       }
       case K_FUNC:
-        copy_name(k, t->funcs->*kw->slot, arg, FUNCS_NAMELEN);
+        copy_name(k, funcs->*kw->slot, arg, FUNCS_NAMELEN);
         if (kw->bits) t->flags |= kw->bits;
         break;
       case K_BEHAVE: {
@@ -405,7 +411,7 @@ void Parse_Characters(long first, long last) {
         break;
       }
       case K_NORESURRECT:
-        strcpy(t->funcs->resurrect, "-");
+        strcpy(funcs->resurrect, "-");
         break;
       case K_LIGHT:
         t->light = (int)strgetnumber(arg);
@@ -423,28 +429,28 @@ void Parse_Characters(long first, long last) {
         ResourceError(k, kw->error, word);
       case K_QUANTITY:
         t->flags |= IS_QUANTITY;
-        t->stats->quantity = strisnumber(arg) ? (int)strgetnumber(arg) : 1;
+        stats->quantity = strisnumber(arg) ? (int)strgetnumber(arg) : 1;
         break;
       case K_DECORATIVE:
         if (in_editor)
-          t->user->decorstate = 1;
+          user->decorstate = 1;
         else
           t->flags |= IS_DECOR;
         break;
       case K_CONVERSATION:
-        copy_name(k, t->funcs->talk, arg, FUNCS_TALKLEN);
-        t->funcs->tcache = 1;
+        copy_name(k, funcs->talk, arg, FUNCS_TALKLEN);
+        funcs->tcache = 1;
         break;
       case K_CONTAINS:
-        if (t->funcs->ncontents >= FUNCS_MAXCONTENTS) ResourceError(k, kw->error, arg);
-        copy_name(k, t->funcs->contents[t->funcs->ncontents], arg, FUNCS_NAMELEN);
-        t->funcs->ncontents++;
+        if (funcs->ncontents >= FUNCS_MAXCONTENTS) ResourceError(k, kw->error, arg);
+        copy_name(k, funcs->contents[funcs->ncontents], arg, FUNCS_NAMELEN);
+        funcs->ncontents++;
         break;
       case K_NPCSET:
-        t->stats->npcflags |= kw->bits;
+        stats->npcflags |= kw->bits;
         break;
       case K_NPCCLEAR:
-        t->stats->npcflags &= ~kw->bits;
+        stats->npcflags &= ~kw->bits;
         break;
     }
   }

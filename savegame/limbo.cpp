@@ -53,7 +53,7 @@ void into_limbo(OBJECT *o, int state) {
   o->next = limbo.pocket;
   limbo.pocket = o;
   o->parent = &limbo;
-  if (o->user) o->user->limbostate = state;
+  if (o->user && o->user->limbostate != state) OB_Own(o, &OBJECT::user)->limbostate = state;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void save_objects() {
     ilog_quiet("%s is in pocket\n", member->name ? member->name : "?");
     ilog_quiet("pocket is called %s\n", container->name ? container->name : "?");
     into_limbo(member, LIMBO_POCKET);
-    if (member->user) member->user->limbocontainer = container;
+    if (member->user) OB_Own(member, &OBJECT::user)->limbocontainer = container;
     if (container->parent != &limbo && container != &limbo) into_limbo(container, LIMBO_CONTAINER);
   }
   if (OBJECT **loose = anchor_chain()) {
@@ -101,9 +101,10 @@ void restore_objects() {
   for (OBJECT *o : held) {
     int state = o->user ? o->user->limbostate : LIMBO_MAP;
     OBJECT *container = o->user ? o->user->limbocontainer : nullptr;
-    if (o->user) {
-      o->user->limbostate = 0;
-      o->user->limbocontainer = nullptr;
+    if (o->user && (o->user->limbostate || o->user->limbocontainer)) {
+      USEDATA *u = OB_Own(o, &OBJECT::user);
+      u->limbostate = 0;
+      u->limbocontainer = nullptr;
     }
     if (state == LIMBO_ANCHORED && curmap && curmap->anchor) {
       detach(o);

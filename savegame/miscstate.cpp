@@ -592,9 +592,14 @@ void ms_apply(const MsState &s) {
     NPC_ReadWipe(o, 1);
     // Whether an object shares its template's records is the world's
     // bookkeeping: a stored word must not make a full object decorative.
-    const int32_t decorstate = o->user->decorstate;
-    usedata_from_words(o->user, u.words);
-    o->user->decorstate = decorstate;
+    // Owned only when the words change it: most objects' working variables
+    // are still those they were made with.
+    USEDATA restored;
+    memcpy(&restored, o->user.get(), sizeof restored);
+    usedata_from_words(&restored, u.words);
+    restored.decorstate = o->user->decorstate;
+    if (memcmp(&restored, o->user.get(), sizeof restored) != 0)
+      memcpy(OB_Own(o, &OBJECT::user), &restored, sizeof restored);
   }
 
   for (const MsSubtask &t : s.subtasks) {
@@ -657,14 +662,15 @@ void ms_apply(const MsState &s) {
       Bug("Load_miscellaneous_state (wieldtab): Can't find object %d\n", w.id);
       continue;
     }
-    if (!o->wield) o->wield = static_cast<WIELD *>(M_get(1, sizeof(WIELD)));
+    if (!o->wield) OB_Give(o, &OBJECT::wield, static_cast<WIELD *>(M_get(1, sizeof(WIELD))));
+    WIELD *wield = OB_Own(o, &OBJECT::wield);
     for (size_t k = 0; k < w.slots.size() && k < static_cast<size_t>(WIELD_SLOTS); k++) {
       OBJECT *held = nullptr;
       if (w.slots[k] != -1) {
         held = ids.find(w.slots[k]);
         if (!held) Bug("Load_miscellaneous_state (wieldtab2): Can't find object %d\n", w.slots[k]);
       }
-      WieldSlot(o->wield, static_cast<int>(k)) = held;
+      WieldSlot(wield, static_cast<int>(k)) = held;
     }
   }
 }

@@ -274,10 +274,10 @@ int TakeQuantity(OBJECT *c, const char *name, int count) {
   for (;;) {
     OBJECT *o = GetFirstObject(c->pocket, name);
     if (!o || !o->stats) break;
-    if (!(t->flags & IS_QUANTITY)) o->stats->quantity = 1;
+    if (!(t->flags & IS_QUANTITY) && o->stats->quantity != 1) OB_Own(o, &OBJECT::stats)->quantity = 1;
     int owed = count - taken;
     if (owed < o->stats->quantity) {
-      o->stats->quantity -= owed;
+      OB_Own(o, &OBJECT::stats)->quantity -= owed;
       return 1;
     }
     DeleteObject(o);
@@ -304,11 +304,11 @@ void AddQuantity(OBJECT *c, const char *name, int count) {
   if (t->flags & IS_QUANTITY) {
     OBJECT *heap = count != 0 ? GetFirstObject(c->pocket, name) : nullptr;
     if (heap && heap->stats) {
-      heap->stats->quantity += count;
+      OB_Own(heap, &OBJECT::stats)->quantity += count;
       return;
     }
     OBJECT *o = create_from(name);
-    if (o->stats) o->stats->quantity = count;
+    if (o->stats) OB_Own(o, &OBJECT::stats)->quantity = count;
     MoveToPocket(o, c);
     return;
   }
@@ -331,7 +331,7 @@ int MoveQuantity(OBJECT *from, OBJECT *to, const char *name, int count) {
       if (!o || !o->stats) break;
       int owed = count - moved;
       if (owed < o->stats->quantity) {
-        o->stats->quantity -= owed;
+        OB_Own(o, &OBJECT::stats)->quantity -= owed;
         AddQuantity(to, name, owed);
         return 1;
       }
@@ -469,7 +469,7 @@ void ActivityNum(OBJECT *o, int number, OBJECT *target) {
   }
   o->activity = number;
   o->target = target;
-  if (o->user) o->user->vigilante = 0;
+  if (o->user && o->user->vigilante) OB_Own(o, &OBJECT::user)->vigilante = 0;
   if (!ML_InList(&ActiveList, o)) AL_Add(&ActiveList, o);
 }
 
@@ -487,14 +487,14 @@ void ActivityName(OBJECT *o, const char *name, OBJECT *target) {
   }
   if (o->flags & IS_DECOR) return;
   o->target = target;
-  if (o->user) o->user->vigilante = 0;
+  if (o->user && o->user->vigilante) OB_Own(o, &OBJECT::user)->vigilante = 0;
   if (!ML_InList(&ActiveList, o)) AL_Add(&ActiveList, o);
 }
 
 void Inactive(OBJECT *o) {
   if (!o) quil_panic("Tried to delete activity from NULL", nullptr);
   o->activity = -1;
-  if (o->user) o->user->vigilante = 0;
+  if (o->user && o->user->vigilante) OB_Own(o, &OBJECT::user)->vigilante = 0;
   o->target = nullptr;
   AL_Del(&ActiveList, o);
 }
@@ -503,8 +503,9 @@ void SubAction_Push(OBJECT *o, int action, OBJECT *target) {
   if (!o || !o->user) return;
   for (int k = 0; k < 8; k++)
     if (o->user->subaction[k] <= 0) {
-      o->user->subaction[k] = action;
-      o->user->subtarget[k] = target;
+      USEDATA *u = OB_Own(o, &OBJECT::user);
+      u->subaction[k] = action;
+      u->subtarget[k] = target;
       return;
     }
 }
@@ -513,18 +514,22 @@ void SubAction_Pop(OBJECT *o, int *action, OBJECT **target) {
   if (action) *action = 0;
   if (target) *target = nullptr;
   if (!o || !o->user || o->user->subaction[0] <= 0) return;
-  if (action) *action = o->user->subaction[0];
-  if (target) *target = o->user->subtarget[0];
+  USEDATA *u = OB_Own(o, &OBJECT::user);
+  if (action) *action = u->subaction[0];
+  if (target) *target = u->subtarget[0];
   for (int k = 0; k < 7; k++) {
-    o->user->subaction[k] = o->user->subaction[k + 1];
-    o->user->subtarget[k] = o->user->subtarget[k + 1];
+    u->subaction[k] = u->subaction[k + 1];
+    u->subtarget[k] = u->subtarget[k + 1];
   }
-  o->user->subaction[7] = 0;
-  o->user->subtarget[7] = nullptr;
+  u->subaction[7] = 0;
+  u->subtarget[7] = nullptr;
 }
 
 void SubAction_Wipe(OBJECT *o) {
   if (!o || !o->user) return;
-  o->user->subaction[0] = 0;
-  o->user->subtarget[0] = nullptr;
+  // Written only when it changes: a wipe of an empty stack keeps a borrowed record.
+  if (o->user->subaction[0] == 0 && !o->user->subtarget[0]) return;
+  USEDATA *u = OB_Own(o, &OBJECT::user);
+  u->subaction[0] = 0;
+  u->subtarget[0] = nullptr;
 }

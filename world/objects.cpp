@@ -109,13 +109,41 @@ class NodeCounts {
 
 std::unordered_map<OBJLIST **, NodeCounts> nodecount;
 
-void count_node(OBJLIST **list, const OBJECT *o, int delta) { nodecount[list].add(o, delta); }
+// The two lists every object is on (or asked about at creation) keep their
+// counts in the object itself: no table lookup, no table to grow.
+int32_t *own_count(OBJLIST **list, OBJECT *o) {
+  if (list == &MasterList) return &o->listed[0];
+  if (list == &ActiveList) return &o->listed[1];
+  return nullptr;
+}
+
+void count_node(OBJLIST **list, OBJECT *o, int delta) {
+  if (int32_t *n = own_count(list, o)) {
+    *n = *n + delta > 0 ? *n + delta : 0;
+    return;
+  }
+  nodecount[list].add(o, delta);
+}
+
+bool counted(OBJLIST **list, OBJECT *o) {
+  if (int32_t *n = own_count(list, o)) return *n > 0;
+  auto it = nodecount.find(list);
+  return it != nodecount.end() && it->second.has(o);
+}
+
+void forget_count(OBJLIST **list, OBJECT *o) {
+  if (int32_t *n = own_count(list, o)) {
+    *n = 0;
+    return;
+  }
+  auto it = nodecount.find(list);
+  if (it != nodecount.end()) it->second.forget(o);
+}
 
 // Removes the object's first node, and the others only when there are some.
 void remove_all_nodes(OBJLIST **list, OBJECT *o) {
   ML_Del(list, o);
-  auto it = nodecount.find(list);
-  if (it != nodecount.end() && it->second.has(o)) ML_DelAll(list, o);
+  if (counted(list, o)) ML_DelAll(list, o);
 }
 
 bool needs_attention(OBJECT *o) {
@@ -181,45 +209,16 @@ int LL_Query(OBJECT **head, OBJECT *object) {
   return 0;
 }
 
-// True when the object's sub-records are its template's (a shrunk decorative
-// object): those must never be freed through the object.
-static bool shares_template_records(OBJECT *o) {
-  if (!o->user || o->user->decorstate != 2 || !CHlist) return false;
-  for (int k = 0; k < CHtot; k++)
-    if (CHlist[k].user == o->user) return true;
-  return false;
-}
-
 void (*LL_KillHook)(OBJECT *object);
 
 // The object's own sub-records and the object itself; borrowed records stay
 // with the template.
 static void free_records_and_object(OBJECT *object) {
-  if (shares_template_records(object)) {
-    object->stats = object->maxstats = nullptr;
-    object->funcs = nullptr;
-    object->wield = nullptr;
-    object->schedule = nullptr;
-    object->user = nullptr;
-    object->labels = nullptr;
+  // A shrunk decorative object shows a fixed text as its personal name and
+  // holds its template's records: neither is freed through it.
+  if (object->user && (object->borrowed & REC_USER) && object->user->decorstate == 2)
     object->personalname = nullptr;
-  }
-  if (object->stats) M_free(object->stats);
-  object->stats = nullptr;
-  if (object->maxstats) M_free(object->maxstats);
-  object->maxstats = nullptr;
-  if (object->funcs) M_free(object->funcs);
-  object->funcs = nullptr;
-  if (object->wield) M_free(object->wield);
-  object->wield = nullptr;
-  if (object->schedule) M_free(object->schedule);
-  object->schedule = nullptr;
-  if (object->user) M_free(object->user);
-  object->user = nullptr;
-  if (object->labels) M_free(object->labels);
-  object->labels = nullptr;
-  // The personal name buffer is owned too (unless it is the fixed text a
-  // shrunk decorative object shows, which was cleared above).
+  OB_DropAll(object);
   if (object->personalname) M_free(object->personalname);
   object->personalname = nullptr;
 }
@@ -348,8 +347,7 @@ void ML_DelAll(OBJLIST **list, OBJECT *object) {
       p = &(*p)->next;
     }
   }
-  auto it = nodecount.find(list);
-  if (it != nodecount.end()) it->second.forget(object);
+  forget_count(list, object);
   if (removed) {
     AL_dirty = 1;
     LLcache_update(list, nullptr);
@@ -406,9 +404,7 @@ int ML_InList(OBJLIST **list, OBJECT *object) {
   // Every node is made by ML_Add and unmade by ML_Del/ML_DelAll, which keep
   // the counts: answering from them keeps object creation (which asks about
   // ActiveList every time) from growing with the size of the list.
-  auto it = nodecount.find(list);
-  if (it == nodecount.end()) return 0;
-  return it->second.has(object) ? 1 : 0;
+  return counted(list, object) ? 1 : 0;
 }
 
 int ML_Query(OBJLIST **list, const char *name) {

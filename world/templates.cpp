@@ -34,19 +34,97 @@ void show_facing(OBJECT *o, int facing) {
 
 bool is_fixed_text(const char *p) { return p == decor_personalname; }
 
-// Gives o new, empty sub-records of its own: a cleared personal name and
-// behaviour record, zero statistics and working variables, an empty wield
-// table, a schedule of unused entries and labels referring to NOTHING.
+// Gives o new, empty sub-records of its own: a cleared behaviour record,
+// zero statistics and working variables, an empty wield table, a schedule
+// of unused entries and labels referring to NOTHING.
 void give_own_records(OBJECT *o) {
-  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
-  o->funcs = (FUNCS *)M_get_record(sizeof(FUNCS));
+  OB_Give(o, &OBJECT::funcs, (FUNCS *)M_get_record(sizeof(FUNCS)));
   OB_Funcs(o);
-  o->stats = (STATS *)M_get_record(sizeof(STATS));
-  o->maxstats = (STATS *)M_get_record(sizeof(STATS));
-  o->wield = (WIELD *)M_get_record(sizeof(WIELD));
-  o->schedule = new_schedule();
-  o->user = (USEDATA *)M_get_record(sizeof(USEDATA));  // zero-filled: no pathgoal
-  o->labels = new_labels();
+  OB_Give(o, &OBJECT::stats, (STATS *)M_get_record(sizeof(STATS)));
+  OB_Give(o, &OBJECT::maxstats, (STATS *)M_get_record(sizeof(STATS)));
+  OB_Give(o, &OBJECT::wield, (WIELD *)M_get_record(sizeof(WIELD)));
+  OB_Give(o, &OBJECT::schedule, new_schedule());
+  OB_Give(o, &OBJECT::user, (USEDATA *)M_get_record(sizeof(USEDATA)));  // zero: no pathgoal
+  OB_Give(o, &OBJECT::labels, new_labels());
+}
+
+// Lets o hold every sub-record of holder (which keeps owning them).
+void lend_records(OBJECT *o, const OBJECT *holder) {
+  OB_Lend(o, &OBJECT::funcs, holder->funcs.get());
+  OB_Lend(o, &OBJECT::stats, holder->stats.get());
+  OB_Lend(o, &OBJECT::maxstats, holder->maxstats.get());
+  OB_Lend(o, &OBJECT::wield, holder->wield.get());
+  OB_Lend(o, &OBJECT::schedule, holder->schedule.get());
+  OB_Lend(o, &OBJECT::user, holder->user.get());
+  OB_Lend(o, &OBJECT::labels, holder->labels.get());
+}
+
+// The empty records of a new object (the labels' location depends on
+// in_editor, so one set per mode). Never freed; objects only borrow them.
+OBJECT empty_records[2];
+
+const OBJECT *empty_set() {
+  OBJECT *e = &empty_records[in_editor ? 1 : 0];
+  if (!e->funcs) give_own_records(e);
+  return e;
+}
+
+bool holds_all_of(const OBJECT *o, const OBJECT *holder) {
+  return o->borrowed == REC_ALL && o->funcs.get() == holder->funcs.get() &&
+         o->stats.get() == holder->stats.get() && o->maxstats.get() == holder->maxstats.get() &&
+         o->wield.get() == holder->wield.get() && o->schedule.get() == holder->schedule.get() &&
+         o->user.get() == holder->user.get() && o->labels.get() == holder->labels.get();
+}
+
+// What OB_Init does to the sub-records of an object of template t. For an
+// object with empty records the result depends only on t (and in_editor),
+// which is what a prototype holds.
+void init_records(OBJECT *o, const OBJECT *t) {
+  if (o->stats && t->stats) *OB_Own(o, &OBJECT::stats) = *t->stats;
+  if (o->user && o->stats && o->user->oldhp != o->stats->hp)
+    OB_Own(o, &OBJECT::user)->oldhp = o->stats->hp;
+  if (o->flags & IS_SYSTEM) {
+    if (o->stats && t->stats) OB_Own(o, &OBJECT::stats)->npcflags = t->stats->npcflags;
+    return;
+  }
+  if (o->maxstats && t->maxstats) *OB_Own(o, &OBJECT::maxstats) = *t->maxstats;
+  if (o->funcs && t->funcs) {
+    *OB_Own(o, &OBJECT::funcs) = *t->funcs;
+    OB_Funcs(o);
+  }
+  if (o->labels && t->labels) {
+    LABELS *l = OB_Own(o, &OBJECT::labels);
+    l->rank = t->labels->rank;
+    l->race = t->labels->race;
+    l->party = t->labels->party;
+  }
+  if (o->user && t->user)
+    OB_Own(o, &OBJECT::user)->decorstate = t->user->decorstate == 2 ? 1 : t->user->decorstate;
+  if (o->schedule && t->schedule)
+    memcpy(OB_Own(o, &OBJECT::schedule), t->schedule.get(), SCHEDULE_ENTRIES * sizeof(SCHEDULE));
+
+  if (o->maxstats && o->stats) {
+    STATS *m = OB_Own(o, &OBJECT::maxstats);
+    if (!m->hp) m->hp = o->stats->hp;
+    if (!m->str) m->str = o->stats->str;
+    if (!m->dex) m->dex = o->stats->dex;
+    if (!m->intel) m->intel = o->stats->intel;
+  }
+}
+
+// The records a new object of template t borrows: made on first use and
+// again after the template's records were written (the older ones stay
+// with the objects that hold them) or in_editor changed.
+const OBJECT *prototype_of(OBJECT *t) {
+  OBJECT *p = t->proto;
+  const char *location = in_editor ? nullptr : NOTHING;
+  if (p && !(p->flags & PROTO_STALE) && p->labels->location == location) return p;
+  OBJECT *n = (OBJECT *)M_get_record(sizeof(OBJECT));
+  give_own_records(n);
+  init_records(n, t);
+  n->proto = p;
+  t->proto = n;
+  return n;
 }
 
 }  // namespace
@@ -66,7 +144,8 @@ OBJECT *OB_Alloc() {
   o->parent = nullptr;
   o->activity = -1;
 
-  give_own_records(o);
+  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
+  lend_records(o, empty_set());
   return o;
 }
 
@@ -85,8 +164,12 @@ int OB_Init(OBJECT *o, const char *name) {
   for (int k = 0; k < 4; k++) o->dir[k] = t->dir[k];
   if (!o->personalname) o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
   if (!is_fixed_text(o->personalname)) o->personalname[0] = 0;
-  if (o->stats && t->stats) *o->stats = *t->stats;
-  if (o->user && o->stats) o->user->oldhp = o->stats->hp;
+  // An object still holding the empty records ends up with exactly its
+  // template's prototype: borrow that instead of writing copies.
+  if (!(o->flags & IS_SYSTEM) && holds_all_of(o, empty_set()))
+    lend_records(o, prototype_of(t));
+  else
+    init_records(o, t);
 
   if (o->flags & IS_SYSTEM) {
     o->curdir = 0;
@@ -95,31 +178,7 @@ int OB_Init(OBJECT *o, const char *name) {
     o->shortdesc = t->shortdesc;
     o->flags = t->flags;
     o->reserved1 = t->reserved1;
-    if (o->stats && t->stats) o->stats->npcflags = t->stats->npcflags;
     return 1;
-  }
-
-  if (o->maxstats && t->maxstats) *o->maxstats = *t->maxstats;
-  if (o->funcs && t->funcs) {
-    *o->funcs = *t->funcs;
-    OB_Funcs(o);
-  }
-  if (o->labels && t->labels) {
-    o->labels->rank = t->labels->rank;
-    o->labels->race = t->labels->race;
-    o->labels->party = t->labels->party;
-  }
-  if (o->user && t->user) {
-    o->user->decorstate = t->user->decorstate == 2 ? 1 : t->user->decorstate;
-  }
-  if (o->schedule && t->schedule)
-    memcpy(o->schedule, t->schedule, SCHEDULE_ENTRIES * sizeof(SCHEDULE));
-
-  if (o->maxstats && o->stats) {
-    if (!o->maxstats->hp) o->maxstats->hp = o->stats->hp;
-    if (!o->maxstats->str) o->maxstats->str = o->stats->str;
-    if (!o->maxstats->dex) o->maxstats->dex = o->stats->dex;
-    if (!o->maxstats->intel) o->maxstats->intel = o->stats->intel;
   }
 
   o->curdir &= 3;
@@ -135,7 +194,8 @@ int OB_Init(OBJECT *o, const char *name) {
   if (!fullrestore) {
     o->flags = t->flags;
     o->reserved1 = t->reserved1;
-    if (o->stats && t->stats) o->stats->npcflags = t->stats->npcflags;
+    if (o->stats && t->stats && o->stats->npcflags != t->stats->npcflags)
+      OB_Own(o, &OBJECT::stats)->npcflags = t->stats->npcflags;
     SubAction_Wipe(o);
     ActivityNum(o, t->activity, nullptr);
   }
@@ -156,20 +216,21 @@ OBJECT *OB_Copy(OBJECT *src) {
   OBJECT *o = OB_Alloc();
   OB_Init(o, src->name);
 
-  if (o->stats && src->stats) *o->stats = *src->stats;
-  if (o->maxstats && src->maxstats) *o->maxstats = *src->maxstats;
+  if (o->stats && src->stats) *OB_Own(o, &OBJECT::stats) = *src->stats;
+  if (o->maxstats && src->maxstats) *OB_Own(o, &OBJECT::maxstats) = *src->maxstats;
   if (o->funcs && src->funcs) {
-    *o->funcs = *src->funcs;
+    *OB_Own(o, &OBJECT::funcs) = *src->funcs;
     OB_Funcs(o);
   }
   if (o->labels && src->labels) {
-    o->labels->rank = src->labels->rank;
-    o->labels->race = src->labels->race;
-    o->labels->party = src->labels->party;
+    LABELS *l = OB_Own(o, &OBJECT::labels);
+    l->rank = src->labels->rank;
+    l->race = src->labels->race;
+    l->party = src->labels->party;
   }
   // The copy owns its records, so a shrunk source (2) gives an expanded copy.
   if (o->user && src->user)
-    o->user->decorstate = src->user->decorstate == 2 ? 1 : src->user->decorstate;
+    OB_Own(o, &OBJECT::user)->decorstate = src->user->decorstate == 2 ? 1 : src->user->decorstate;
   o->curdir = src->curdir;
   o->form = src->form;
   o->hotx = src->hotx;
@@ -183,7 +244,7 @@ OBJECT *OB_Copy(OBJECT *src) {
   if (!fullrestore) {
     o->reserved1 = src->reserved1;
     o->flags = src->flags;
-    if (o->stats && src->stats) o->stats->npcflags = src->stats->npcflags;
+    if (o->stats && src->stats) OB_Own(o, &OBJECT::stats)->npcflags = src->stats->npcflags;
     o->light = src->light;
     SubAction_Wipe(o);
     ActivityNum(o, src->activity, nullptr);
@@ -238,45 +299,28 @@ void ShrinkDecor(OBJECT *o) {
   OBJECT *t = &CHlist[idx];
   if (o == t) return;
   if (o->personalname && !is_fixed_text(o->personalname)) M_free(o->personalname);
-  if (o->funcs) M_free(o->funcs);
-  if (o->stats) M_free(o->stats);
-  if (o->maxstats) M_free(o->maxstats);
-  if (o->wield) M_free(o->wield);
-  if (o->schedule) M_free(o->schedule);
-  if (o->labels) M_free(o->labels);
-  M_free(o->user);
-  o->funcs = t->funcs;
-  o->stats = t->stats;
-  o->maxstats = t->maxstats;
-  o->wield = t->wield;
-  o->schedule = t->schedule;
-  o->labels = t->labels;
-  o->user = t->user;
+  lend_records(o, t);
   o->personalname = decor_personalname;
-  if (o->user) o->user->decorstate = 2;
+  // The shared user record says so (the template's own record).
+  if (t->user && t->user->decorstate != 2) OB_Own(t, &OBJECT::user)->decorstate = 2;
 }
 
 void ExpandDecor(OBJECT *o) {
   if (in_editor != 1 || !o || !o->user || o->user->decorstate != 2) return;
-  // The records now held belong to the template: replace, never free.
+  // The records now held belong to the template: let them go, never free.
   // (in_editor is set here, so the new labels have no location.)
-  give_own_records(o);
+  lend_records(o, empty_set());
+  o->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
 }
 
 void ShrinkSystem(OBJECT *o) {
   if (!o || (o->flags & IS_SYSTEM)) return;
-  if (o->funcs) M_free(o->funcs);
-  o->funcs = nullptr;
-  if (o->maxstats) M_free(o->maxstats);
-  o->maxstats = nullptr;
-  if (o->wield) M_free(o->wield);
-  o->wield = nullptr;
-  if (o->schedule) M_free(o->schedule);
-  o->schedule = nullptr;
-  if (o->labels) M_free(o->labels);
-  o->labels = nullptr;
-  if (o->user) M_free(o->user);
-  o->user = nullptr;
+  OB_Drop(o, &OBJECT::funcs);
+  OB_Drop(o, &OBJECT::maxstats);
+  OB_Drop(o, &OBJECT::wield);
+  OB_Drop(o, &OBJECT::schedule);
+  OB_Drop(o, &OBJECT::labels);
+  OB_Drop(o, &OBJECT::user);
 }
 
 // A square blocks a turn when a solid object other than o stands there or its

@@ -257,9 +257,10 @@ int MoveObject(OBJECT *o, int x, int y, int force) {
   if (o->flags & (IS_FIXED | IS_SYSTEM)) return 0;
 
   if (!force && o->maxstats && o->stats && o->maxstats->speed) {
-    o->stats->speed += o->maxstats->speed;
-    if (o->stats->speed <= 100) return 0;
-    o->stats->speed -= 100;
+    STATS *st = OB_Own(o, &OBJECT::stats);
+    st->speed += o->maxstats->speed;
+    if (st->speed <= 100) return 0;
+    st->speed -= 100;
   }
 
   if (o->flags & IS_LARGE) {
@@ -404,7 +405,7 @@ void DestroyObject(OBJECT *o) {
     player = nullptr;
   else if (player && player->wield)
     for (int k = 0; k < 10; k++)
-      if (WieldSlot(player->wield, k) == o) WieldSlot(player->wield, k) = nullptr;
+      if (WieldSlot(player->wield, k) == o) WieldSlot(OB_Own(player, &OBJECT::wield), k) = nullptr;
 
   if (!o->parent && OB_CheckPos(o)) {
     LL_Remove(sqhead(o->x, o->y), o);
@@ -530,24 +531,36 @@ static void clear_memory(NPC_RECORD *r) {
 void CheckRefs(OBJECT *o) {
   if (!o) return;
   clear_if_dead(&o->enemy);
-  if (o->stats) clear_if_dead(&o->stats->owner);
-  if (o->maxstats) clear_if_dead(&o->maxstats->owner);
+  // Records are owned only where a reference is cleared: this runs over the
+  // whole world, and borrowed records refer to no object.
+  if (o->stats && o->stats->owner && dead(o->stats->owner)) OB_Own(o, &OBJECT::stats)->owner = nullptr;
+  if (o->maxstats && o->maxstats->owner && dead(o->maxstats->owner))
+    OB_Own(o, &OBJECT::maxstats)->owner = nullptr;
   clear_if_dead(&o->target);
   if (o->schedule)
     for (int k = 0; k < SCHEDULE_ENTRIES; k++)
       if (o->schedule[k].target && dead(o->schedule[k].target)) {
-        o->schedule[k].target = nullptr;
-        o->schedule[k].hour = 255;
+        SCHEDULE *s = OB_Own(o, &OBJECT::schedule);
+        s[k].target = nullptr;
+        s[k].hour = 255;
       }
   if (o->user) {
-    for (int k = 0; k < 8; k++) clear_if_dead(&o->user->subtarget[k]);
+    const USEDATA *u = o->user;
+    bool stale = (u->pathgoal && dead(u->pathgoal)) || (u->limbocontainer && dead(u->limbocontainer));
+    for (int k = 0; k < 8; k++) stale = stale || (u->subtarget[k] && dead(u->subtarget[k]));
+    if (stale) {
+      USEDATA *w = OB_Own(o, &OBJECT::user);
+      for (int k = 0; k < 8; k++) clear_if_dead(&w->subtarget[k]);
+      clear_if_dead(&w->pathgoal);
+      clear_if_dead(&w->limbocontainer);
+    }
     clear_memory(o->user->beenread);
     clear_memory(o->user->lflags);
-    clear_if_dead(&o->user->pathgoal);
-    clear_if_dead(&o->user->limbocontainer);
   }
   if (o->wield)
-    for (int k = 0; k < WIELD_SLOTS; k++) clear_if_dead(&WieldSlot(o->wield, k));
+    for (int k = 0; k < WIELD_SLOTS; k++)
+      if (WieldSlot(o->wield, k) && dead(WieldSlot(o->wield, k)))
+        WieldSlot(OB_Own(o, &OBJECT::wield), k) = nullptr;
   if (o->parent && dead(o->parent)) {
     OBJECT *p = o->parent;
     o->parent = nullptr;
@@ -637,13 +650,13 @@ LocationIndex locindex;
 void SetLocation(OBJECT *o, const char *text) {
   if (!o || !o->labels) return;
   if (!text || !*text || !strcmp(text, "-")) {
-    o->labels->location = nullptr;
+    OB_Own(o, &OBJECT::labels)->location = nullptr;
     return;
   }
   locindex.sync();
   auto found = locindex.byname.find(LocationIndex::key(text));
   if (found != locindex.byname.end()) {
-    o->labels->location = found->second->name;
+    OB_Own(o, &OBJECT::labels)->location = found->second->name;
     return;
   }
   // A new entry at the end of the list. (A text longer than a name's field
@@ -655,7 +668,7 @@ void SetLocation(OBJECT *o, const char *text) {
   else
     LocList = l;
   locindex.sync();
-  o->labels->location = l->name;
+  OB_Own(o, &OBJECT::labels)->location = l->name;
 }
 
 void GetLocationList(const char ***array, int *count) {
@@ -699,12 +712,12 @@ void CheckHurt(OBJECT *first) {
     if (!(o->flags & IS_ON) || !o->stats || !o->user || !o->funcs) continue;
     if (o->stats->hp < o->user->oldhp) {
       if (o->stats->hp > 0 && o->funcs->hcache != -1) call_behaviour(o->funcs->hcache, o);
-      o->user->oldhp = o->stats->hp;
+      OB_Own(o, &OBJECT::user)->oldhp = o->stats->hp;
     }
     if (o->stats->hp <= 0) {
       if (o->funcs->kcache != -1) {
         call_behaviour(o->funcs->kcache, o);
-        if (current_object) o->user->oldhp = o->stats->hp;
+        if (current_object) OB_Own(o, &OBJECT::user)->oldhp = o->stats->hp;
       } else if (o->stats->hp < destroyhp) {
         CallSysfunc(Sysfunc_erase, o);
         if (victim == o) victim = nullptr;

@@ -119,8 +119,15 @@ int main(int argc, char **argv) {
   }
   t1 = Clock::now();
   report("object property edit, recorded (one object each)", changes, ns_per(t0, t1, changes));
-  printf("%-56s %9d edits  %9zu bytes (%.1f per edit)\n", "memory of the property edits kept", UndoCount(), UndoBytes(),
-         UndoBytes() / static_cast<double>(UndoCount() ? UndoCount() : 1));
+  UndoClear();
+  for (long k = 0; k < 1000; k++) {
+    OBJECT *o = objs[(k * 7919) % objs.size()];
+    UndoNoteObject(o);
+    o->tag = static_cast<int>(k + 2);
+    UndoCommit();
+  }
+  printf("%-56s %9d edits  %9zu bytes (%.1f per edit)\n", "memory of 1,000 object property edits", UndoCount(),
+         UndoBytes(), UndoBytes() / 1000.0);
   UndoClear();
   const long moves = 100000;
   UndoSetLimitMiB(0);
@@ -161,7 +168,7 @@ int main(int argc, char **argv) {
   }
   t1 = Clock::now();
   report("object insert, recorded", inserts, ns_per(t0, t1, inserts));
-  printf("%-56s %9d edits  %9zu bytes (%.1f per edit)\n", "memory of 1,000s of inserts kept", UndoCount(), UndoBytes(),
+  printf("%-56s %9d edits  %9zu bytes (%.1f per edit)\n", "memory of 10,000 object inserts", UndoCount(), UndoBytes(),
          UndoBytes() / static_cast<double>(UndoCount() ? UndoCount() : 1));
   const long undos = 100;
   t0 = Clock::now();

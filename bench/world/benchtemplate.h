@@ -20,13 +20,14 @@ inline void one_template() {
   OBJECT *t = &CHlist[0];
   t->name = (char *)"pebble";
   t->personalname = (char *)M_get(PERSONALNAME_LEN, 1);
-  t->labels = (LABELS *)M_get(1, sizeof(LABELS));
-  t->labels->rank = t->labels->race = t->labels->party = NOTHING;
-  t->funcs = (FUNCS *)M_get(1, sizeof(FUNCS));
+  LABELS *l = (LABELS *)M_get(1, sizeof(LABELS));
+  l->rank = l->race = l->party = NOTHING;
+  OB_Give(t, &OBJECT::labels, l);
+  OB_Give(t, &OBJECT::funcs, (FUNCS *)M_get(1, sizeof(FUNCS)));
   OB_Funcs(t);
-  t->stats = (STATS *)M_get(1, sizeof(STATS));
-  t->maxstats = (STATS *)M_get(1, sizeof(STATS));
-  t->user = (USEDATA *)M_get(1, sizeof(USEDATA));
+  OB_Give(t, &OBJECT::stats, (STATS *)M_get(1, sizeof(STATS)));
+  OB_Give(t, &OBJECT::maxstats, (STATS *)M_get(1, sizeof(STATS)));
+  OB_Give(t, &OBJECT::user, (USEDATA *)M_get(1, sizeof(USEDATA)));
   t->activity = -1;
   Init_CharLookups();
 }

@@ -284,7 +284,7 @@ Shown ConvTest::Converse(const std::string &text, const std::vector<int> &keys, 
 OBJECT *ConvTest::Give(OBJECT *to, const char *tmpl, int quantity) {
   OBJECT *o = OB_Alloc();
   EXPECT_EQ(OB_Init(o, tmpl), 1) << tmpl;
-  if (quantity) o->stats->quantity = quantity;
+  if (quantity) OB_Own(o, &OBJECT::stats)->quantity = quantity;
   MoveToPocket(o, to);
   return o;
 }

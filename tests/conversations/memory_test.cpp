@@ -135,8 +135,7 @@ TEST_F(Records, ASpeakerWithoutAUserRecordIsFatal) {
     EXPECT_EXIT(
         {
           dup2(2, 1);
-          M_free(speaker->user);
-          speaker->user = nullptr;
+          OB_Drop(speaker, &OBJECT::user);
           c.call(speaker, hero);
         },
         testing::ExitedWithCode(1), std::string(c.message) + "(.|\n)*villager");

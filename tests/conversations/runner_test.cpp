@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convfix.h"
+#include "support/recordbytes.h"
 #include "core/settings.h"
 #include "media/media.h"
 
@@ -309,7 +310,7 @@ TEST_F(Runner, StartPages) {
 )";
   Shown r = Converse(text, {KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start");
-  speaker->stats->npcflags |= KNOW_NAME;
+  OB_Own(speaker, &OBJECT::stats)->npcflags |= KNOW_NAME;
   r = Converse("", {KEY_SPACE});
   EXPECT_EQ(r.Pages(), "start_name") << "start_name wins over startname";
   r = Converse("[page=\"start\"]\n[nextpage=\"exit\"]\n[endpage]\n[page=\"startname\"]\n[nextpage=\"exit\"]\n"
@@ -414,7 +415,7 @@ TEST_F(Runner, FlagsTimesAndNames) {
   EXPECT_EQ(NPC_get_lFlag(speaker, "promised", hero), 1);
   EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
   game_hour = 20;
-  hero->stats->npcflags |= IS_FEMALE;
+  OB_Own(hero, &OBJECT::stats)->npcflags |= IS_FEMALE;
   r = Converse("", {KEY_SPACE});
   EXPECT_EQ(r.Texts(), "promised;night;knows;knows now;female;hero;");
 }
@@ -448,7 +449,7 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 [nextpage="exit"]
 [endpage]
 )";
-  hero->stats->karma = 10;
+  OB_Own(hero, &OBJECT::stats)->karma = 10;
   Shown r = Converse(text, {KEY_SPACE});
   EXPECT_EQ(r.Texts(), "took three;could not take fifty;got the key;carrying the key;seven coins left;has coins;Mira is in view;"
             "nobody in view;");
@@ -459,6 +460,32 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
   EXPECT_EQ(hero->stats->karma, 13) << "set_karma 0 changes nothing";
   r = Converse("[page=\"start\"]\n[set_karma 4]\n[nextpage=\"exit\"]\n[endpage]\n", {KEY_SPACE});
   EXPECT_EQ(hero->stats->karma, 4);
+}
+
+// What a conversation writes (karma, the speaker knowing the player's name,
+// personal flags, pages read) lands on the player and the speaker only:
+// bystanders of the same templates and the templates keep their records.
+TEST_F(Runner, AConversationWritesOnlyThePlayerAndTheSpeaker) {
+  auto bystander = [](const OBJECT *like) {
+    OBJECT *o = OB_Alloc();
+    EXPECT_EQ(OB_Init(o, like->name), 1);
+    return o;
+  };
+  OBJECT *hero_like = bystander(hero), *speaker_like = bystander(speaker);
+  OBJECT *ht = &CHlist[getnum4char(hero->name)], *st = &CHlist[getnum4char(speaker->name)];
+  const std::string hero_like_before = RecordBytes(hero_like), speaker_like_before = RecordBytes(speaker_like);
+  const std::string ht_before = RecordBytes(ht), st_before = RecordBytes(st);
+  const int karma = hero->stats->karma;
+  Shown r = Converse("[page=\"start\"]\n[add_karma 5]\n[knowname]\n[set_local met]\n[nextpage=\"exit\"]\n[endpage]\n",
+                     {KEY_SPACE});
+  EXPECT_EQ(hero->stats->karma, karma + 5);
+  EXPECT_TRUE(speaker->stats->npcflags & KNOW_NAME);
+  EXPECT_TRUE(NPC_get_lFlag(speaker, "met", hero));
+  EXPECT_TRUE(RecordBytes(hero_like) == hero_like_before);
+  EXPECT_TRUE(RecordBytes(speaker_like) == speaker_like_before);
+  EXPECT_TRUE(RecordBytes(ht) == ht_before);
+  EXPECT_TRUE(RecordBytes(st) == st_before);
+  EXPECT_FALSE(NPC_get_lFlag(speaker_like, "met", hero));
 }
 
 // A book has no speaker; a script may run one with no player at all.
@@ -502,8 +529,8 @@ TEST_F(Runner, WithoutSpeakerOrPlayerTheWorldTagsAnswerFalseAndDoNothing) {
 TEST_F(Runner, AStandInObjectSpeaksForItsOwner) {
   OBJECT *sign = Give(speaker, "villager");
   std::snprintf(sign->personalname, PERSONALNAME_LEN, "Signpost");
-  sign->stats->npcflags |= IS_SYMLINK;
-  sign->stats->owner = speaker;
+  OB_Own(sign, &OBJECT::stats)->npcflags |= IS_SYMLINK;
+  OB_Own(sign, &OBJECT::stats)->owner = speaker;
   current_object = sign;
   Shown r = Converse("[page=\"start\"]\n$NAME by $OBJNAME\n[link=\"On\"]\n[linkto=\"exit\"]\n[endpage]\n", {KEY_1});
   EXPECT_EQ(r.Texts(), "Mira by Signpost ;");

@@ -339,7 +339,7 @@ void ResetWorld() {
   while (ActiveList) ML_Del(&ActiveList, ActiveList->ptr);
   // Decorative templates shared by shrunk objects keep the state 2 they got.
   for (int k = 0; k < CHtot; k++)
-    if (CHlist[k].user && CHlist[k].user->decorstate == 2) CHlist[k].user->decorstate = 1;
+    if (CHlist[k].user && CHlist[k].user->decorstate == 2) OB_Own(&CHlist[k], &OBJECT::user)->decorstate = 1;
   MAP_Free(curmap);
   memset(curmap, 0, sizeof *curmap);
   while (LocList) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "mapfix.h"
+#include "support/recordbytes.h"
 #include "support/testutil.h"
 
 namespace {
@@ -130,6 +131,54 @@ TEST_F(ObjReadTest, ALongLocationIsCutAndSharedByEveryObjectNamingIt) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_STREQ(all[0]->labels->location, "the mill by the river, beyond t");
   EXPECT_EQ(all[0]->labels->location, all[1]->labels->location) << "one location, not one per object";
+}
+
+// Objects read alike share their template's prototype records; the lines of
+// one object give it records of its own and leave its neighbours in the
+// file, later objects of the same template and the template as they were.
+TEST_F(ObjReadTest, OneObjectsLinesChangeOnlyThatObject) {
+  OBJECT *t = &CHlist[getnum4char("person")];
+  const std::string template_before = RecordBytes(t);
+  const std::string plain = "\t\ttype person\n\t\tat 1 1\n";
+  const std::string busy = plain +
+      "\t\tstats->hp 3\n\t\tstats->dex 9\n\t\tstats->speed 7\n\t\tstats->owner 1\n"
+      "\t\tfuncs->talk conv/mill.txt\n\t\tfuncs->use open_door\n"
+      "\t\tschedule 7 15 dawn 1\n\t\tlabels->location the mill\n";
+  ASSERT_TRUE(ReadObjects(ObjectFile("\tobject 1\n" + plain + "\tobject 2\n" + busy + "\tobject 3\n" + plain)))
+      << fault_.message;
+  std::vector<OBJECT *> all = AllObjects();
+  ASSERT_EQ(all.size(), 3u);
+  OBJECT *first = all[0], *written = all[1], *last = all[2];
+  ASSERT_EQ(written->saveid, 2);
+  EXPECT_EQ(first->borrowed, REC_ALL);
+  EXPECT_EQ(last->borrowed, REC_ALL);
+  EXPECT_EQ(first->funcs.get(), last->funcs.get());
+  EXPECT_TRUE(RecordBytes(first) == RecordBytes(last));
+  EXPECT_TRUE(RecordBytes(t) == template_before);
+  EXPECT_EQ(first->stats->hp, 10);
+  EXPECT_EQ(first->maxstats->speed, 20);
+  EXPECT_EQ(first->schedule[0].hour, 255);
+  EXPECT_EQ(first->labels->location, nullptr);
+  EXPECT_STREQ(first->funcs->talk, "");
+  EXPECT_EQ(first->stats->owner, nullptr);
+
+  EXPECT_EQ(written->stats->hp, 3);
+  EXPECT_EQ(written->stats->dex, 9);
+  EXPECT_EQ(written->user->oldhp, 3);
+  EXPECT_EQ(written->maxstats->speed, 7);
+  EXPECT_EQ(written->stats->owner, first);
+  EXPECT_STREQ(written->funcs->talk, "conv/mill.txt");
+  EXPECT_EQ(written->funcs->stalk, written->funcs->talk);  // the own copy's buffer
+  EXPECT_STREQ(written->funcs->use, "open_door");
+  EXPECT_EQ(written->schedule[0].hour, 7);
+  EXPECT_EQ(written->schedule[0].target, first);
+  EXPECT_STREQ(written->labels->location, "the mill");
+  EXPECT_EQ(written->wield.get(), first->wield.get()) << "an untouched record is still shared";
+
+  // An object made afterwards starts from the template, not from the last write.
+  OBJECT *later = OB_Alloc();
+  ASSERT_EQ(OB_Init(later, "person"), 1);
+  EXPECT_TRUE(RecordBytes(later) == RecordBytes(first));
 }
 
 TEST_F(ObjReadTest, TwentyFiveSchedulesKeepTheFirstTwentyFour) {

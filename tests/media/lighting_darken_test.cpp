@@ -189,6 +189,134 @@ TEST_P(LightingVersions, EveryWayGivesThePlainPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, LightingVersions, testing::Values(8, 15, 16, 32));
 
+// At 8 bits the widest way walks blocks of 64 pixels, starts each row with a
+// short block that brings the picture onto a 64-byte line, takes rows that
+// follow each other in memory as one long row, and looks the lit pixels up
+// after the walk. Every way is held to the plain picture (and to leaving the
+// pixels around the darkened window alone) for every width up to two blocks
+// and some, every start of the picture on a 64-byte line, windows of wider
+// bitmaps and whole ones, under darkness that is noise, all lit, full
+// darkness with one lit pixel, and every level in turn.
+class LightingEightBit : public testing::Test {
+ protected:
+  static constexpr int H = 4, PARENT_W = 220;
+
+  void SetUp() override { lighting_use_depth(8); }
+
+  static void fill_darkness(BITMAP *dark, std::mt19937 &rng) {
+    for (int y = 0; y < dark->h; y++)
+      for (int x = 0; x < dark->w; x++) {
+        uint8_t v;
+        switch (y % H) {
+          case 0: v = uint8_t(rng()); break;
+          case 1: v = uint8_t(rng() % 32); break;
+          case 2: v = x == (y * 37) % dark->w ? uint8_t(rng() % 32) : uint8_t(32 + rng() % 224); break;
+          default: v = uint8_t(x + y);
+        }
+        dark->line[y][x] = v;
+      }
+  }
+
+  static void fill_picture(BITMAP *pic, std::mt19937 &rng) {
+    for (int y = 0; y < pic->h; y++)
+      for (int x = 0; x < pic->w; x++) pic->line[y][x] = x % 9 == 0 ? 0 : uint8_t(rng());
+  }
+
+  static std::vector<uint8_t> bytes(BITMAP *b) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < b->h; y++) out.insert(out.end(), b->line[y], b->line[y] + b->w);
+    return out;
+  }
+
+  // One darkening: the w x h window at (ox, oy) of a copy of pic under dark.
+  struct Run {
+    BITMAP *pic, *dark;
+    int ox, oy, w, h;
+    const char *layout;
+  };
+
+  // Does every run in each way (darken_init once a way) and compares each
+  // whole copy with the plain way's.
+  static void expect_every_way_plain(const std::vector<Run> &runs) {
+    const std::vector<DarkenWay> ways = darken_ways();
+    std::vector<std::vector<uint8_t>> plain;
+    for (const DarkenWay &way : ways) {
+      UseDarkenWay use(way, 8);
+      for (size_t i = 0; i < runs.size(); i++) {
+        const Run &r = runs[i];
+        Bitmap copy = make_bitmap(8, r.pic->w, r.pic->h);
+        blit(r.pic, copy.get(), 0, 0, 0, 0, r.pic->w, r.pic->h);
+        BITMAP *window = create_sub_bitmap(copy.get(), r.ox, r.oy, r.w, r.h);
+        darken(window, r.dark, r.w, r.h);
+        destroy_bitmap(window);
+        if (plain.size() < runs.size())
+          plain.push_back(bytes(copy.get()));
+        else
+          ASSERT_EQ(bytes(copy.get()), plain[i])
+              << way.name << ", " << r.layout << " " << r.w << " x " << r.h << " at " << r.ox << "," << r.oy;
+      }
+    }
+  }
+};
+
+TEST_F(LightingEightBit, WindowsOfEveryWidthAndStart) {
+  std::mt19937 rng(11);
+  Bitmap pic = make_bitmap(8, PARENT_W, H + 2);
+  fill_picture(pic.get(), rng);
+  Bitmap dark_parent = make_bitmap(8, PARENT_W, H);
+  fill_darkness(dark_parent.get(), rng);
+  std::vector<Bitmap> darks;
+  std::vector<Run> runs;
+  for (int w = 1; w <= 140; w++)
+    for (int ox = 0; ox < 64; ox++) {
+      // The darkness map is a window too, starting elsewhere on its line.
+      const int dx = (ox * 5 + w) % 64;
+      darks.emplace_back(create_sub_bitmap(dark_parent.get(), dx, 0, w, H));
+      runs.push_back({pic.get(), darks.back().get(), ox, 1, w, H, "window"});
+    }
+  expect_every_way_plain(runs);
+}
+
+TEST_F(LightingEightBit, WholeBitmapsOfEveryWidthAndStart) {
+  std::mt19937 rng(12);
+  std::vector<Bitmap> keep;
+  std::vector<Run> runs;
+  for (int w = 1; w <= 140; w++) {
+    // Rows of a bitmap as wide as the window follow each other in memory;
+    // starting the window further down moves its start on the 64-byte line.
+    keep.push_back(make_bitmap(8, w, H + 8));
+    BITMAP *pic = keep.back().get();
+    fill_picture(pic, rng);
+    keep.push_back(make_bitmap(8, w, H));
+    BITMAP *dark = keep.back().get();
+    fill_darkness(dark, rng);
+    for (int oy = 0; oy < 8; oy++) runs.push_back({pic, dark, 0, oy, w, H, "whole"});
+  }
+  expect_every_way_plain(runs);
+}
+
+// More lit blocks than the widest way notes before looking them up, on
+// whole bitmaps and where the rows of only one of the two follow each other.
+TEST_F(LightingEightBit, MoreLitBlocksThanOneRoundAndRowsApartInOneBitmap) {
+  std::mt19937 rng(13);
+  for (int w : {1000, 997}) {
+    Bitmap pic = make_bitmap(8, w + 3, 120);
+    fill_picture(pic.get(), rng);
+    Bitmap dark_wide = make_bitmap(8, w + 3, 120), dark = make_bitmap(8, w, 120);
+    for (BITMAP *d : {dark_wide.get(), dark.get()})
+      for (int y = 0; y < 120; y++)
+        for (int x = 0; x < d->w; x++) d->line[y][x] = uint8_t(rng() % 64);
+    expect_every_way_plain({{pic.get(), dark_wide.get(), 0, 0, w + 3, 120, "whole"},
+                            {pic.get(), dark.get(), 3, 1, w, 119, "window over whole darkness"},
+                            {pic.get(), dark_wide.get(), 3, 1, w, 119, "window"}});
+  }
+  Bitmap pic = make_bitmap(8, 300, 40);
+  fill_picture(pic.get(), rng);
+  Bitmap dark_wide = make_bitmap(8, 310, 40);
+  fill_darkness(dark_wide.get(), rng);
+  expect_every_way_plain({{pic.get(), dark_wide.get(), 0, 0, 300, 40, "whole picture, darkness rows apart"}});
+}
+
 // Sizes: w x h is cut to what the bitmaps hold; nothing outside is touched.
 struct ClipCase {
   int depth;

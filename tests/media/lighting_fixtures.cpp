@@ -57,6 +57,14 @@ std::vector<DarkenWay> darken_ways() {
 #if defined(__x86_64__) && defined(__GNUC__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) ways.push_back({"wide", CPU_MMX | CPU_SSE2, 1});
+  // The 64-byte way only where darken_detect_cpu would choose it.
+  const int wide = darken_wide;
+  {
+    CpuCapabilities keep(cpu_capabilities);
+    darken_detect_cpu();
+    if (darken_wide >= 2) ways.push_back({"wide512", CPU_MMX | CPU_SSE2, 2});
+  }
+  darken_wide = wide;
 #endif
   return ways;
 }

@@ -36,7 +36,7 @@ class CpuCapabilities {
 };
 
 // The ways darken_init can choose the operations: plain, packed, and packed
-// on 256-bit registers where this processor has them.
+// on 256-bit and 512-bit registers where this processor has them.
 struct DarkenWay {
   const char *name;
   int caps;  // cpu_capabilities

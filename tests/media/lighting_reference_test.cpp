@@ -110,6 +110,27 @@ TEST_P(LightingReference, DarkenMatchesThePlainPerPixelReference) {
   }
 }
 
+// Every darkness level over every colour: under darkness (x + y) & 255 the
+// picture's column x holds index x, so each level meets each index once.
+TEST(LightingReference8, DarkenGivesEveryLevelOfEveryColour) {
+  const int depth = 8;
+  lighting_use_depth(depth);
+  for (const DarkenWay &way : darken_ways()) {
+    SCOPED_TRACE(way.name);
+    UseDarkenWay use(way, depth);
+    Bitmap before = make_bitmap(depth, SIDE, SIDE), pic = make_bitmap(depth, SIDE, SIDE);
+    Bitmap dark = make_bitmap(8, SIDE, SIDE);
+    for (int y = 0; y < SIDE; y++)
+      for (int x = 0; x < SIDE; x++) {
+        before->line[y][x] = uint8_t(x);
+        dark->line[y][x] = uint8_t(x + y);
+      }
+    blit(before.get(), pic.get(), 0, 0, 0, 0, SIDE, SIDE);
+    darken(pic.get(), dark.get(), SIDE, SIDE);
+    expect_same_colours(depth, pic.get(), before.get(), dark.get(), -1);
+  }
+}
+
 TEST_P(LightingReference, DarkenSMatchesThePlainPerPixelReference) {
   const int depth = GetParam();
   lighting_use_depth(depth);

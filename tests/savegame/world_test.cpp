@@ -13,6 +13,7 @@
 #include "conversations/conversations.h"
 #include "mapfiles/mapfix.h"
 #include "savegame/savegame.h"
+#include "support/recordbytes.h"
 #include "support/testutil.h"
 
 namespace {
@@ -103,18 +104,52 @@ class SaveGameTest : public MapFilesTest {
     ActivityName(guard_, "wander", chest_);
     SubAction_Push(guard_, getnum4PE("look_fn"), hero_);
     SubAction_Push(guard_, getnum4PE("use_fn"), nullptr);
-    mira_->user->user[3] = 77;
-    mira_->user->potion[1] = -2;
-    mira_->user->pathgoal = hero_;
+    OB_Own(mira_, &OBJECT::user)->user[3] = 77;
+    OB_Own(mira_, &OBJECT::user)->potion[1] = -2;
+    OB_Own(mira_, &OBJECT::user)->pathgoal = hero_;
     NPC_BeenRead(mira_, "start", hero_);
     NPC_BeenRead(mira_, "about the well", hero_);
     NPC_set_lFlag(mira_, "likes_you", hero_, 1);
-    WieldSlot(hero_->wield, 7) = bag_;
+    WieldSlot(OB_Own(hero_, &OBJECT::wield), 7) = bag_;
   }
   std::string home_;
   OBJECT *hero_ = nullptr, *mira_ = nullptr, *guard_ = nullptr, *chest_ = nullptr, *coin_ = nullptr,
          *bag_ = nullptr;
 };
+
+// Restoring the state file writes the working variables and wield tables of
+// the objects that had them: another object of the same template, one made
+// after the load and the template keep theirs.
+TEST_F(SaveGameTest, RestoredStateReachesOnlyTheObjectsItBelongsTo) {
+  Village();
+  const std::string dir = GameDir() + "/slots/slot01";
+  ASSERT_TRUE(save_game_dir(dir, 1, "Shared records"));
+  ASSERT_TRUE(Reload(dir, 1));
+  OBJECT *rob = Find("Rob"), *mira = Find("Mira");
+  ASSERT_TRUE(rob && mira);
+  OBJECT *t = &CHlist[getnum4char("person")];
+  const std::string template_after_load = RecordBytes(t);
+  EXPECT_EQ(mira->user->user[3], 77);
+  EXPECT_EQ(mira->user->potion[1], -2);
+  EXPECT_EQ(NPC_RecordsInUse(mira->user->beenread), 2);
+  EXPECT_EQ(rob->user->user[3], 0);
+  EXPECT_EQ(rob->user->beenread, nullptr);
+  ASSERT_NE(WieldSlot(rob->wield, 7), nullptr);
+  EXPECT_EQ(WieldSlot(rob->wield, 7)->parent, rob);
+  EXPECT_EQ(WieldSlot(mira->wield, 7), nullptr);
+  EXPECT_EQ(t->user->user[3], 0);
+  OBJECT *later = Named("person", "Lena", 2, 2);
+  EXPECT_EQ(later->user->user[3], 0);
+  EXPECT_EQ(later->user->beenread, nullptr);
+  EXPECT_EQ(WieldSlot(later->wield, 7), nullptr);
+  EXPECT_NE(later->user.get(), mira->user.get());
+  EXPECT_TRUE(RecordBytes(t) == template_after_load);
+  // The coin in the chest had no state of its own to restore: it still
+  // holds the records it shares.
+  OBJECT *coin = FindTemplate("coin");
+  ASSERT_TRUE(coin);
+  EXPECT_TRUE(coin->borrowed & REC_USER);
+}
 
 TEST_F(SaveGameTest, AWholeSlotReadsBackIntoAFreshWorld) {
   Village();
@@ -174,7 +209,7 @@ TEST_F(SaveGameTest, OnlyObjectsTheObjectFileWritesAreNamed) {
   AddToParty(loose);
   NPC_BeenRead(mira_, "ghost story", loose);
   NPC_BeenRead(loose, "boo", hero_);
-  WieldSlot(hero_->wield, 2) = loose;
+  WieldSlot(OB_Own(hero_, &OBJECT::wield), 2) = loose;
   ActivityName(guard_, "wander", loose);
   SubAction_Push(guard_, getnum4PE("look_fn"), loose);
   objectfile_text();

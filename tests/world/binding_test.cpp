@@ -85,12 +85,12 @@ TEST_F(BindingTest, TemplatesAndObjectsBindTheirBehaviours) {
              {"open_door", false},
              {"spring_trap", false}});
   OBJECT *door = &CHlist[getnum4char("door")];
-  strcpy(door->funcs->use, "open_door");
-  strcpy(door->funcs->stand, "spring_trap");
+  strcpy(OB_Own(door, &OBJECT::funcs)->use, "open_door");
+  strcpy(OB_Own(door, &OBJECT::funcs)->stand, "spring_trap");
   door->flags |= IS_TRIGGER;
   OBJECT *key = &CHlist[getnum4char("key")];
-  strcpy(key->funcs->use, "vanished");
-  strcpy(key->funcs->stand, "gone_too");
+  strcpy(OB_Own(key, &OBJECT::funcs)->use, "vanished");
+  strcpy(OB_Own(key, &OBJECT::funcs)->stand, "gone_too");
   key->flags |= IS_TRIGGER;
   ClearBugs();
   Init_Funcs();
@@ -111,16 +111,16 @@ TEST_F(BindingTest, TemplatesAndObjectsBindTheirBehaviours) {
   // A world object whose saved function no longer exists falls back to its
   // template's behaviour.
   OBJECT *o = Make("door", 3, 3);
-  strcpy(o->funcs->stand, "old_trap");
-  strcpy(o->funcs->use, "open_door");
+  strcpy(OB_Own(o, &OBJECT::funcs)->stand, "old_trap");
+  strcpy(OB_Own(o, &OBJECT::funcs)->use, "open_door");
   InitFuncsFor(o, 1);
   EXPECT_STREQ(o->funcs->stand, "spring_trap");
   EXPECT_EQ(o->funcs->scache, 5);
   EXPECT_EQ(o->funcs->ucache, 4);
   EXPECT_TRUE(BugSeen("stand: Did not find function 'old_trap'.  Ignoring"));
   // An empty stand slot clears the trigger and leaves the cache.
-  o->funcs->stand[0] = 0;
-  o->funcs->scache = 9;
+  OB_Own(o, &OBJECT::funcs)->stand[0] = 0;
+  OB_Own(o, &OBJECT::funcs)->scache = 9;
   InitFuncsFor(o, 1);
   EXPECT_FALSE(o->flags & IS_TRIGGER);
   EXPECT_EQ(o->funcs->scache, 9);

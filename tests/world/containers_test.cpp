@@ -25,8 +25,8 @@ TEST_F(ContainerTest, NestingAndWeights) {
   coin->flags &= ~IS_ON;
   EXPECT_EQ(WeighObject(chest), 22);  // a dead coin weighs nothing
   coin->flags |= IS_ON;
-  chest->stats->bulk = 5;
-  bag->stats->bulk = 2;
+  OB_Own(chest, &OBJECT::stats)->bulk = 5;
+  OB_Own(bag, &OBJECT::stats)->bulk = 2;
   EXPECT_EQ(GetBulk(chest), 7);
   EXPECT_EQ(WeighObject(nullptr), 0);
   // Moving the chest moves the coordinates of everything inside.
@@ -128,8 +128,8 @@ TEST_F(ContainerTest, Quantities) {
   // Two heaps of 3 and 5: taking 6 deletes the first and leaves 2.
   OBJECT *box = Make("bag", 2, 1);
   OBJECT *h3 = Make("coin"), *h5 = Make("coin");
-  h3->stats->quantity = 3;
-  h5->stats->quantity = 5;
+  OB_Own(h3, &OBJECT::stats)->quantity = 3;
+  OB_Own(h5, &OBJECT::stats)->quantity = 5;
   MoveToPocket(h5, box);
   MoveToPocket(h3, box);
   EXPECT_EQ(TakeQuantity(box, "coin", 6), 1);
@@ -148,8 +148,8 @@ TEST_F(ContainerTest, Quantities) {
 TEST_F(ContainerTest, MovingQuantities) {
   OBJECT *from = Make("bag", 1, 1), *to = Make("bag", 2, 1);
   OBJECT *h3 = Make("coin"), *h5 = Make("coin");
-  h3->stats->quantity = 3;
-  h5->stats->quantity = 5;
+  OB_Own(h3, &OBJECT::stats)->quantity = 3;
+  OB_Own(h5, &OBJECT::stats)->quantity = 5;
   MoveToPocket(h5, from);
   MoveToPocket(h3, from);
   EXPECT_EQ(MoveQuantity(from, to, "coin", 6), 1);
@@ -193,7 +193,7 @@ TEST_F(ContainerTest, PartyStaysPacked) {
   const char *names[4] = {"A", "B", "C", "D"};
   for (int k = 0; k < 4; k++) {
     m[k] = Make("hero", k + 1, 1);
-    m[k]->stats->hp = 10;
+    OB_Own(m[k], &OBJECT::stats)->hp = 10;
     strcpy(m[k]->personalname, names[k]);
     EXPECT_EQ(AddToParty(m[k]), k);
     EXPECT_TRUE(m[k]->flags & IS_PARTY);

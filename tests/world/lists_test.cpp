@@ -148,6 +148,68 @@ TEST_F(ListTest, MasterListKeepsThousandsInOrder) {
   EXPECT_EQ(MasterList, nullptr);
 }
 
+// Taking marked nodes out in one walk and putting them back at their
+// positions gives the list it was, with membership and the tail cache right.
+TEST_F(ListTest, MarkedNodesLeaveAndComeBackAtTheirPositions) {
+  const int N = 40;
+  std::vector<OBJECT *> v;
+  for (int k = 0; k < N; k++) v.push_back(OB_Alloc());
+  ML_Add(&MasterList, v[7]);  // a second node for one object
+  auto order = [] {
+    std::vector<OBJECT *> o;
+    for (OBJLIST *p = MasterList; p; p = p->next) o.push_back(p->ptr);
+    return o;
+  };
+  const std::vector<OBJECT *> before = order();
+  struct Taken {
+    std::vector<int> index;
+    std::vector<OBJECT *> objects;
+    int at = 0;
+    std::vector<OBJECT *> marked;
+  } taken;
+  taken.marked = {v[0], v[7], v[20], v[39]};
+  ML_DelMarked(
+      &MasterList,
+      [](const OBJECT *o, void *c) {
+        Taken *t = static_cast<Taken *>(c);
+        const int at = t->at++;
+        for (OBJECT *m : t->marked)
+          if (m == o) {
+            t->index.push_back(at);
+            t->objects.push_back(const_cast<OBJECT *>(o));
+            return true;
+          }
+        return false;
+      },
+      &taken);
+  EXPECT_EQ(taken.index, (std::vector<int>{0, 7, 20, 39, 40}));
+  EXPECT_EQ(order().size(), before.size() - 5);
+  for (OBJECT *m : taken.marked) EXPECT_EQ(ML_InList(&MasterList, m), 0);
+  EXPECT_EQ(LLcache_get(&MasterList), nullptr);
+  ML_InsertAt(&MasterList, taken.index.data(), taken.objects.data(), static_cast<int>(taken.index.size()));
+  EXPECT_EQ(order(), before);
+  for (OBJECT *m : taken.marked) EXPECT_EQ(ML_InList(&MasterList, m), 1);
+  ML_Del(&MasterList, v[7]);
+  EXPECT_EQ(ML_InList(&MasterList, v[7]), 1) << "both nodes were counted again";
+  OBJECT *extra = OB_Alloc();
+  EXPECT_EQ(order().back(), extra) << "an append after the walk finds the tail";
+  // An object out of every chain and list is freed with its contents and
+  // records, without touching the lists.
+  OBJECT *box = v[20];
+  LL_Remove(&curmap->anchor->next, box);
+  ML_DelAll(&MasterList, box);
+  for (int k : {21, 22}) {
+    LL_Remove(&curmap->anchor->next, v[k]);
+    ML_DelAll(&MasterList, v[k]);
+    v[k]->next = box->pocket;
+    box->pocket = v[k];
+    v[k]->parent = box;
+  }
+  const size_t listed = order().size();
+  LL_FreeDetached(box);
+  EXPECT_EQ(order().size(), listed);
+}
+
 // Membership is answered from per-list counts: they must stay right while
 // the table grows and while entries leave in scattered order (some objects
 // with two nodes, which need two deletions).
@@ -238,8 +300,8 @@ TEST_F(ListTest, ActiveListAddsOnlyObjectsThatNeedAttention) {
     OBJECT *o = Make("key");
     o->activity = c.activity;
     o->flags |= c.flags;
-    o->stats->npcflags = c.npcflags;
-    o->stats->radius = c.radius;
+    OB_Own(o, &OBJECT::stats)->npcflags = c.npcflags;
+    OB_Own(o, &OBJECT::stats)->radius = c.radius;
     AL_dirty = 0;
     AL_Add(&ActiveList, o);
     EXPECT_EQ(ML_InList(&ActiveList, o), c.added ? 1 : 0) << c.activity << " " << c.flags;
@@ -249,8 +311,8 @@ TEST_F(ListTest, ActiveListAddsOnlyObjectsThatNeedAttention) {
     EXPECT_EQ(ML_InList(&ActiveList, o), c.added ? 1 : 0);
     o->activity = -1;
     o->flags &= ~IS_TRIGGER;
-    o->stats->npcflags = 0;
-    o->stats->radius = 0;
+    OB_Own(o, &OBJECT::stats)->npcflags = 0;
+    OB_Own(o, &OBJECT::stats)->radius = 0;
     AL_Del(&ActiveList, o);
     EXPECT_EQ(ML_InList(&ActiveList, o), 0);
   }

@@ -107,15 +107,15 @@ TEST_F(CompiledBindingTest, SystemFunctionsAreBoundAsTheyAreCompiled) {
 
 TEST_F(CompiledBindingTest, BehavioursBindToCompiledFunctions) {
   OBJECT *door = &CHlist[getnum4char("door")];
-  strcpy(door->funcs->use, "open_door");
-  strcpy(door->funcs->look, "no_such_function");
+  strcpy(OB_Own(door, &OBJECT::funcs)->use, "open_door");
+  strcpy(OB_Own(door, &OBJECT::funcs)->look, "no_such_function");
   Init_Funcs();  // all four required system functions are there
   EXPECT_EQ(door->funcs->ucache, 6);
   EXPECT_EQ(door->funcs->lcache, -1);
   EXPECT_TRUE(BugSeen("look: Did not find function 'no_such_function'.  Ignoring"));
   // A party leader's activity is bound by name.
   OBJECT *h = Make("hero", 1, 1);
-  h->stats->hp = 5;
+  OB_Own(h, &OBJECT::stats)->hp = 5;
   ASSERT_EQ(AddToParty(h), 0);
   EXPECT_EQ(h->activity, Sysfunc_follower);
   ASSERT_EQ(ChooseLeader(0), 1);

@@ -1,5 +1,10 @@
 // Object creation from templates: initialisation, copies, release, facings,
 // sequences, and decorative and system objects.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "support/recordbytes.h"
 #include "worldfix.h"
 
 namespace {
@@ -49,7 +54,7 @@ TEST_F(TemplateTest, InitOfUnknownTemplateReportsAndFails) {
 TEST_F(TemplateTest, CopyCarriesStateButNotPlaceOrName) {
   OBJECT *a = Make("hero", 3, 4);
   strcpy(a->personalname, "Ann");
-  a->stats->hp = 5;
+  OB_Own(a, &OBJECT::stats)->hp = 5;
   a->tag = 77;
   a->curdir = 2;
   OBJECT *b = OB_Copy(a);
@@ -182,7 +187,7 @@ TEST_F(TemplateTest, EditorDecorativeObjectsShareAndExpand) {
   EXPECT_EQ(b->user, t->user);
   EXPECT_EQ(a->user->decorstate, 2);
   EXPECT_STREQ(a->personalname, "Decorative Object - Don't Edit");
-  STATS *shared = a->stats;
+  const STATS *shared = a->stats;
   ShrinkDecor(a);  // already shrunk: nothing changes
   EXPECT_EQ(a->stats, shared);
   // A new object of the template starts expanded again.
@@ -208,7 +213,7 @@ TEST_F(TemplateTest, EditorDecorativeObjectsShareAndExpand) {
   EXPECT_EQ(t->user->decorstate, 2);
   // A shrunk object released by OB_Free leaves the template's records alone.
   OBJECT *d = Make("bush");
-  d->user->decorstate = 1;
+  OB_Own(d, &OBJECT::user)->decorstate = 1;
   ShrinkDecor(d);
   OB_Free(d);
   EXPECT_EQ(t->stats, shared);
@@ -229,7 +234,7 @@ TEST_F(TemplateTest, SystemObjectsShrinkAndReinitialiseShort) {
   EXPECT_NE(m->stats, nullptr);
   m->flags |= IS_SYSTEM;
   m->curdir = 2;
-  m->stats->hp = 99;
+  OB_Own(m, &OBJECT::stats)->hp = 99;
   EXPECT_EQ(OB_Init(m, "marker"), 1);  // short path: no records needed
   EXPECT_EQ(m->curdir, 0);
   EXPECT_EQ(m->stats->hp, 0);
@@ -280,3 +285,91 @@ TEST_F(GameDecorTest, DecorativeTemplatesAreSharedRecords) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- shared records
+
+namespace {
+
+struct WriterCase {
+  const char *what;
+  std::function<void(OBJECT *b, OBJECT *other)> write;
+  std::function<bool(const OBJECT *b)> took;  // the write is visible on b
+};
+
+}  // namespace
+
+// A new object borrows its template's prototype instead of copying; every
+// writer of the world gives the one object records of its own, and its
+// siblings (made before and after) and the template stay as they were.
+TEST_F(TemplateTest, AWriteChangesOnlyTheObjectWritten) {
+  const WriterCase cases[] = {
+      {"sub-action pushed", [](OBJECT *b, OBJECT *o) { SubAction_Push(b, 7, o); },
+       [](const OBJECT *b) { return b->user->subaction[0] == 7; }},
+      {"location label", [](OBJECT *b, OBJECT *) { SetLocation(b, "Mill"); },
+       [](const OBJECT *b) { return b->labels->location && !strcmp(b->labels->location, "Mill"); }},
+      {"quantity of a heap", [](OBJECT *b, OBJECT *chest) {
+         MoveToPocket(b, chest);
+         AddQuantity(chest, b->name, 4);
+       },
+       [](const OBJECT *b) { return b->stats->quantity == 4 + CHlist[getnum4char(b->name)].stats->quantity; }},
+      {"behaviour bound again", [](OBJECT *b, OBJECT *) {
+         strcpy(OB_Own(b, &OBJECT::funcs)->use, "no_such_function");
+         InitFuncsFor(b, 1);
+       },
+       [](const OBJECT *b) { return b->funcs->suse == b->funcs->use; }},
+      {"dead owner cleared", [](OBJECT *b, OBJECT *o) {
+         OB_Own(b, &OBJECT::stats)->owner = o;
+         o->flags &= ~IS_ON;
+         CheckRefs(b);
+         o->flags |= IS_ON;
+       },
+       [](const OBJECT *b) { return b->stats->owner == nullptr; }},
+      {"activity over a pushed action", [](OBJECT *b, OBJECT *o) {
+         SubAction_Push(b, 3, o);
+         OB_Own(b, &OBJECT::user)->vigilante = 1;
+         ActivityNum(b, 0, nullptr);
+         SubAction_Wipe(b);
+       },
+       [](const OBJECT *b) { return b->user->vigilante == 0 && b->user->subaction[0] == 0; }},
+  };
+  for (const WriterCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const char *tmpl = "coin";
+    OBJECT *t = &CHlist[getnum4char(tmpl)];
+    const std::string template_before = RecordBytes(t);
+    OBJECT *a = Make(tmpl), *b = Make(tmpl);
+    // Made alike from the same template: they share, and nothing is owned.
+    EXPECT_EQ(a->borrowed, REC_ALL);
+    EXPECT_EQ(a->stats.get(), b->stats.get());
+    EXPECT_EQ(a->schedule.get(), b->schedule.get());
+    const std::string fresh = RecordBytes(a);
+    OBJECT *other = Make("chest");
+    c.write(b, other);
+    EXPECT_TRUE(c.took(b));
+    OBJECT *later = Make(tmpl);
+    // (Compared as truth values: the bytes are no reading matter.)
+    EXPECT_TRUE(RecordBytes(a) == fresh);
+    EXPECT_TRUE(RecordBytes(later) == fresh);
+    EXPECT_TRUE(RecordBytes(t) == template_before);
+    EXPECT_EQ(a->borrowed, REC_ALL);
+    EXPECT_NE(b->borrowed, REC_ALL);
+    // Destroying the writer frees its own records only (the sanitizer build
+    // would see a shared one freed); the siblings read theirs afterwards.
+    DestroyObject(b);
+    EXPECT_TRUE(RecordBytes(a) == fresh);
+  }
+}
+
+// A template written after objects were made from it (a script binding, say)
+// reaches only the objects made afterwards, as copies at creation did.
+TEST_F(TemplateTest, AWrittenTemplateReachesOnlyLaterObjects) {
+  OBJECT *t = &CHlist[getnum4char("hero")];
+  OBJECT *before = Make("hero");
+  const int hp = before->stats->hp;
+  OB_Own(t, &OBJECT::stats)->hp = hp + 30;
+  OBJECT *after = Make("hero");
+  EXPECT_EQ(before->stats->hp, hp);
+  EXPECT_EQ(after->stats->hp, hp + 30);
+  EXPECT_EQ(after->maxstats->hp, t->maxstats->hp ? t->maxstats->hp : hp + 30);
+  OB_Own(t, &OBJECT::stats)->hp = hp;
+}

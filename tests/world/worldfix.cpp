@@ -158,13 +158,7 @@ name marker
 
 static void free_template(OBJECT *t) {
   if (t->personalname) M_free(t->personalname);
-  if (t->labels) M_free(t->labels);
-  if (t->funcs) M_free(t->funcs);
-  if (t->stats) M_free(t->stats);
-  if (t->maxstats) M_free(t->maxstats);
-  if (t->user) M_free(t->user);
-  if (t->wield) M_free(t->wield);
-  if (t->schedule) M_free(t->schedule);
+  OB_DropAll(t);
 }
 
 void ResetWorld() {

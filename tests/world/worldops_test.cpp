@@ -46,7 +46,7 @@ TEST_F(OpsTest, MovementRules) {
   EXPECT_EQ(k->x, 3);
   (void)table;
   OBJECT *h = Make("hero", 4, 4);
-  h->maxstats->speed = 0;
+  OB_Own(h, &OBJECT::maxstats)->speed = 0;
   EXPECT_EQ(MoveObject(h, 3, 3, 0), 0);
   EXPECT_EQ(MoveObject(h, 3, 3, 1), 1);  // forced
   OBJECT *fixed = Make("key", 6, 6);
@@ -64,13 +64,13 @@ TEST_F(OpsTest, ItemsMovedOntoAChestGoInside) {
   EXPECT_FALSE(LL_Query(&curmap->matrix[ytab[5] + 4], k));
   // A person is refused instead.
   OBJECT *h = Make("hero", 4, 5);
-  h->maxstats->speed = 0;
+  OB_Own(h, &OBJECT::maxstats)->speed = 0;
   EXPECT_EQ(MoveObject(h, 5, 5, 0), 0);
 }
 
 TEST_F(OpsTest, PlayerSwapsWithPartyMembersAndFollowers) {
   OBJECT *p = Make("hero", 1, 1), *m = Make("hero", 2, 1);
-  p->maxstats->speed = m->maxstats->speed = 0;
+  OB_Own(p, &OBJECT::maxstats)->speed = OB_Own(m, &OBJECT::maxstats)->speed = 0;
   m->flags |= IS_SOLID | IS_PARTY;
   gen_largemap();  // the view's caches describe the flags at the last rebuild
   player = p;
@@ -80,13 +80,13 @@ TEST_F(OpsTest, PlayerSwapsWithPartyMembersAndFollowers) {
   // A follower of the same party swaps with a non-follower.
   player = nullptr;
   m->flags &= ~IS_PARTY;
-  p->labels->party = (char *)"Rebels";
-  m->labels->party = (char *)"rebels";
-  m->labels->rank = (char *)"follower";
+  OB_Own(p, &OBJECT::labels)->party = (char *)"Rebels";
+  OB_Own(m, &OBJECT::labels)->party = (char *)"rebels";
+  OB_Own(m, &OBJECT::labels)->rank = (char *)"follower";
   EXPECT_EQ(MoveObject(p, 1, 1, 0), 1);
   EXPECT_EQ(p->x, 1);
   EXPECT_EQ(m->x, 2);
-  m->labels->rank = NOTHING;
+  OB_Own(m, &OBJECT::labels)->rank = NOTHING;
   EXPECT_EQ(MoveObject(p, 2, 1, 0), 0);
 }
 
@@ -177,19 +177,19 @@ TEST_F(OpsTest, DestroyingClearsEveryReference) {
   // a and b refer to each other in every way an object can.
   a->target = b;
   a->enemy = b;
-  a->stats->owner = b;
-  a->user->pathgoal = b;
-  a->user->subtarget[3] = b;
-  a->schedule[0].hour = 9;
-  a->schedule[0].target = b;
+  OB_Own(a, &OBJECT::stats)->owner = b;
+  OB_Own(a, &OBJECT::user)->pathgoal = b;
+  OB_Own(a, &OBJECT::user)->subtarget[3] = b;
+  OB_Own(a, &OBJECT::schedule)[0].hour = 9;
+  OB_Own(a, &OBJECT::schedule)[0].target = b;
   b->target = a;
   b->enemy = a;
-  a->wield->r_hand = sword;
+  OB_Own(a, &OBJECT::wield)->r_hand = sword;
   player = a;
-  player->wield->l_hand = b;
+  OB_Own(player, &OBJECT::wield)->l_hand = b;
   AddToParty(b);
   NPC_RECORD rec{strdup("page1"), b, nullptr};
-  a->user->beenread = &rec;
+  OB_Own(a, &OBJECT::user)->beenread = &rec;
   current_object = b;
   victim = b;
   person = b;
@@ -212,7 +212,7 @@ TEST_F(OpsTest, DestroyingClearsEveryReference) {
   EXPECT_EQ(ML_Query(&MasterList, "key"), 0);
   EXPECT_EQ(curmap->matrix[ytab[2] + 2], nullptr);
   EXPECT_EQ(player, a);
-  a->user->beenread = nullptr;
+  OB_Own(a, &OBJECT::user)->beenread = nullptr;
   free(rec.page);
 }
 
@@ -362,8 +362,8 @@ TEST_F(OpsTest, ManyLocationLabelsEachFindTheirOwnEntry) {
   EXPECT_EQ(first[9]->labels->location, first[7]->labels->location);
 
   // Emptied and freed as a reset does: the same names make fresh entries.
-  for (OBJECT *o : first) o->labels->location = nullptr;
-  for (OBJECT *o : again) o->labels->location = nullptr;
+  for (OBJECT *o : first) OB_Own(o, &OBJECT::labels)->location = nullptr;
+  for (OBJECT *o : again) OB_Own(o, &OBJECT::labels)->location = nullptr;
   while (LocList) {
     LOCATION *n = LocList->next;
     M_free(LocList);
@@ -383,7 +383,7 @@ TEST_F(OpsTest, NamesAndScreens) {
   EXPECT_STREQ(BestName(h), "the hero");
   strcpy(h->personalname, "Ann");
   EXPECT_STREQ(BestName(h), "Ann");
-  h->stats->npcflags &= ~KNOW_NAME;
+  OB_Own(h, &OBJECT::stats)->npcflags &= ~KNOW_NAME;
   EXPECT_STREQ(BestName(h), "the hero");
   EXPECT_STREQ(BestName(nullptr), "Nothing");
   EXPECT_EQ(IsOnscreen("ANN"), 1);
@@ -423,11 +423,11 @@ TEST_F(OpsTest, DecorativeTransfers) {
 
 TEST_F(OpsTest, HurtAndDeathReactions) {
   OBJECT *h = Make("hero", 1, 1);
-  h->funcs->hcache = 3;
-  h->stats->hp = 5;
+  OB_Own(h, &OBJECT::funcs)->hcache = 3;
+  OB_Own(h, &OBJECT::stats)->hp = 5;
   CheckHurt(curmap->matrix[ytab[1] + 1]);
   EXPECT_EQ(h->user->oldhp, 5);
-  h->stats->hp = -200;
+  OB_Own(h, &OBJECT::stats)->hp = -200;
   current_object = nullptr;
   victim = h;
   CheckHurt(curmap->matrix[ytab[1] + 1]);  // below destroyhp: erased

@@ -19,18 +19,24 @@ std::size_t after_last_newline(const char* base, std::size_t from, std::size_t t
 #endif
 }
 
-}  // namespace
-
-BlockReader::BlockReader(int fd) : fd_(fd), buf_(kChunk + kPieceMax + kBlockSlack) {}
-
-BlockReader::~BlockReader() {
-  if (fd_ >= 0) close(fd_);
+ssize_t read_at(int fd, char* into, std::size_t n, std::uint64_t at) {
+  ssize_t got;
+  do {
+    got = pread(fd, into, n, static_cast<off_t>(at));
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
-bool BlockReader::rewind() {
+}  // namespace
+
+BlockReader::BlockReader() : buf_(kChunk + kPieceMax + kBlockSlack) {}
+
+void BlockReader::reset(int fd, std::uint64_t from, std::uint64_t to) {
+  fd_ = fd;
+  at_ = from;
+  to_ = to;
   pos_ = end_ = col_ = 0;
   eof_ = false;
-  return lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 bool BlockReader::refill() {
@@ -39,15 +45,15 @@ bool BlockReader::refill() {
   if (left != 0 && pos_ != 0) std::memmove(buf_.data(), buf_.data() + pos_, left);
   pos_ = 0;
   end_ = left;
-  ssize_t n;
-  do {
-    n = read(fd_, buf_.data() + end_, kChunk);
-  } while (n < 0 && errno == EINTR);
+  std::size_t want = kChunk;
+  if (to_ - at_ < want) want = static_cast<std::size_t>(to_ - at_);
+  ssize_t n = want == 0 ? 0 : read_at(fd_, buf_.data() + end_, want, at_);
   if (n <= 0) {
     eof_ = true;
     return false;
   }
   end_ += static_cast<std::size_t>(n);
+  at_ += static_cast<std::uint64_t>(n);
   return true;
 }
 
@@ -76,5 +82,18 @@ bool BlockReader::next(Block& block) {
     block.col = col;
     pos_ = cut;
     return true;
+  }
+}
+
+std::uint64_t line_start_at(int fd, std::uint64_t offset) {
+  if (offset == 0) return 0;
+  char buf[4096];
+  std::uint64_t at = offset - 1;  // a line feed here makes `offset` a line start
+  for (;;) {
+    ssize_t n = read_at(fd, buf, sizeof buf, at);
+    if (n <= 0) return at;
+    const void* p = std::memchr(buf, '\n', static_cast<std::size_t>(n));
+    if (p) return at + static_cast<std::uint64_t>(static_cast<const char*>(p) - buf) + 1;
+    at += static_cast<std::uint64_t>(n);
   }
 }

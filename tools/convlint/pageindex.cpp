@@ -2,10 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <random>
+
+#include "tools/convlint/parallel.h"
 
 namespace {
 
@@ -79,25 +82,34 @@ std::uint32_t PageIndex::tag_of(std::uint64_t h) {
   return t == 0 ? 1 : t;
 }
 
-void PageIndex::add(std::string_view name) {
-  if (name.size() > kMaxName) name = name.substr(0, kMaxName);
-  std::size_t start = arena_.size();
-  len_.push_back(static_cast<std::uint32_t>(name.size()));
-  arena_.resize(start + name.size());
-  fold_case(name, arena_.data() + start);
+void NameList::add(std::string_view name, const PageIndex& index) {
+  if (name.size() > kMaxPageName) name = name.substr(0, kMaxPageName);
+  char folded[kMaxPageName];
+  fold_case(name, folded);
+  std::string_view f(folded, name.size());
+  Part& part = parts_[PageIndex::part_of(index.hash(f))];
+  part.len.push_back(static_cast<std::uint8_t>(f.size()));
+  part.arena.append(f);
 }
+
+void PageIndex::add(std::string_view name) {
+  if (lists_.empty()) lists_.emplace_back();
+  lists_.back().add(name, *this);
+}
+
+void PageIndex::add(NameList&& names) { lists_.push_back(std::move(names)); }
 
 bool PageIndex::matches(const Slot& s, std::string_view folded) const {
   if (s.len != folded.size()) return false;
   if (s.len <= kInline) return std::memcmp(s.text, folded.data(), s.len) == 0;
   if (std::memcmp(s.text, folded.data(), 3) != 0) return false;
-  std::uint64_t off;
-  std::memcpy(&off, s.text + 3, sizeof off);
-  return std::memcmp(arena_.data() + off, folded.data(), s.len) == 0;
+  const char* at;
+  std::memcpy(&at, s.text + 3, sizeof at);
+  return std::memcmp(at, folded.data(), s.len) == 0;
 }
 
 PageIndex::~PageIndex() {
-  if (slots_) munmap(slots_, (mask_ + 1) * sizeof(Slot));
+  if (slots_) munmap(slots_, slot_count_ * sizeof(Slot));
 }
 
 // Fresh anonymous memory comes zero-filled, which is an empty table. A large
@@ -111,65 +123,120 @@ void PageIndex::allocate(std::size_t count) {
   if (bytes >= (2u << 20)) madvise(p, bytes, MADV_HUGEPAGE);
 #endif
   slots_ = static_cast<Slot*>(p);
-  mask_ = count - 1;
+  slot_count_ = count;
 }
 
-void PageIndex::build() {
-  std::size_t count = len_.size();
-  std::size_t size = 64;
-  while (size - size / 4 < count + 1) {
-    if (size > SIZE_MAX / 4 / sizeof(Slot)) throw std::bad_alloc();
-    size *= 2;
-  }
-  allocate(size);
-
-  // Hash a few names ahead of inserting them, so that each slot is already
-  // on its way into the cache when it is needed.
-  constexpr std::size_t kAhead = 8;
-  std::uint64_t ahead[kAhead];
-  std::uint64_t offset[kAhead];
-  std::uint64_t off = 0;
-  std::size_t hashed = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    while (hashed < count && hashed < i + kAhead) {
-      std::uint64_t h = hash(std::string_view(arena_.data() + off, len_[hashed]));
-      ahead[hashed % kAhead] = h;
-      offset[hashed % kAhead] = off;
-      prefetch(h);
-      off += len_[hashed];
-      ++hashed;
-    }
-    std::uint64_t h = ahead[i % kAhead];
-    std::uint64_t at = offset[i % kAhead];
-    std::string_view name(arena_.data() + at, len_[i]);
-    std::uint32_t tag = tag_of(h);
-    std::size_t home = h & mask_;
-    for (std::size_t j = home;; j = (j + 1) & mask_) {
-      Slot& s = slots_[j];
-      std::size_t probe = ((j - home) & mask_) + 1;
-      if (probe > longest_probe_) longest_probe_ = probe;
-      if (s.tag == 0) {
-        s.tag = tag;
-        s.len = static_cast<std::uint8_t>(name.size());
-        if (name.size() <= kInline) {
-          std::memcpy(s.text, name.data(), name.size());
-        } else {
-          std::memcpy(s.text, name.data(), 3);
-          std::memcpy(s.text + 3, &at, sizeof at);
-        }
-        break;
+std::size_t PageIndex::insert(std::uint64_t h, const char* at, std::size_t len) {
+  std::string_view name(at, len);
+  Part& part = parts_[part_of(h)];
+  std::uint32_t tag = tag_of(h);
+  std::size_t home = h & part.mask;
+  for (std::size_t j = home;; j = (j + 1) & part.mask) {
+    Slot& s = part.base[j];
+    if (s.tag == 0) {
+      s.tag = tag;
+      s.len = static_cast<std::uint8_t>(len);
+      if (len <= kInline) {
+        std::memcpy(s.text, at, len);
+      } else {
+        std::memcpy(s.text, at, 3);
+        std::memcpy(s.text + 3, &at, sizeof at);
       }
-      if (s.tag == tag && matches(s, name)) break;  // a repeated name
+      return ((j - home) & part.mask) + 1;
     }
+    if (s.tag == tag && matches(s, name)) return ((j - home) & part.mask) + 1;  // a repeated name
   }
-  std::vector<std::uint32_t>().swap(len_);
+}
+
+void PageIndex::build(unsigned threads) {
+  std::size_t size[kParts];
+  std::size_t slots = 0;
+  for (std::size_t p = 0; p < kParts; ++p) {
+    std::size_t names = 0;
+    for (const NameList& l : lists_) names += l.parts_[p].len.size();
+    size[p] = 64;
+    while (size[p] - size[p] / 4 < names + 1) {
+      if (size[p] > SIZE_MAX / 4 / sizeof(Slot) / kParts) throw std::bad_alloc();
+      size[p] *= 2;
+    }
+    slots += size[p];
+  }
+  allocate(slots);
+  for (std::size_t p = 0, at = 0; p < kParts; at += size[p], ++p) {
+    parts_[p].base = slots_ + at;
+    parts_[p].mask = size[p] - 1;
+  }
+
+  // Each part is filled, and its memory first touched, by one thread, in
+  // the order the names were collected. A few names are hashed ahead of
+  // being placed, so that each slot is already on its way into the cache
+  // when it is needed.
+  std::size_t longest[kParts] = {};
+  run_parallel(kParts, threads, [&](std::size_t p) {
+    struct Hashed {
+      std::uint64_t hash;
+      const char* at;
+      std::size_t len;
+    };
+    constexpr std::size_t kAhead = 8;
+    Hashed ahead[kAhead];
+    std::size_t list = 0;  // the next name to hash: list, index, place
+    std::size_t in_list = 0;
+    const char* at = nullptr;
+    auto next = [&](Hashed& h) {
+      for (;;) {
+        if (list == lists_.size()) return false;
+        const NameList::Part& part = lists_[list].parts_[p];
+        if (in_list == 0) at = part.arena.data();
+        if (in_list < part.len.size()) {
+          h.at = at;
+          h.len = part.len[in_list++];
+          at += h.len;
+          h.hash = hash(std::string_view(h.at, h.len));
+          prefetch(h.hash);
+          return true;
+        }
+        ++list;
+        in_list = 0;
+      }
+    };
+    std::size_t hashed = 0;  // names hashed into the ring, and placed
+    std::size_t placed = 0;
+    bool more = true;
+    while (more && hashed < kAhead) {
+      if (next(ahead[hashed])) {
+        ++hashed;
+      } else {
+        more = false;
+      }
+    }
+    while (placed < hashed) {
+      Hashed h = ahead[placed++ % kAhead];
+      if (more) {
+        if (next(ahead[hashed % kAhead])) {
+          ++hashed;
+        } else {
+          more = false;
+        }
+      }
+      std::size_t probe = insert(h.hash, h.at, h.len);
+      if (probe > longest[p]) longest[p] = probe;
+    }
+  });
+  for (std::size_t p = 0; p < kParts; ++p) {
+    if (longest[p] > longest_probe_) longest_probe_ = longest[p];
+  }
+  for (NameList& l : lists_) {
+    for (NameList::Part& part : l.parts_) std::vector<std::uint8_t>().swap(part.len);
+  }
 }
 
 bool PageIndex::contains_folded(std::string_view folded, std::uint64_t h) const {
   if (!slots_ || folded.size() > kMaxName) return false;
+  const Part& part = parts_[part_of(h)];
   std::uint32_t tag = tag_of(h);
-  for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
-    const Slot& s = slots_[j];
+  for (std::size_t j = h & part.mask;; j = (j + 1) & part.mask) {
+    const Slot& s = part.base[j];
     if (s.tag == 0) return false;
     if (s.tag == tag && matches(s, folded)) return true;
   }
@@ -183,8 +250,9 @@ bool PageIndex::contains_padded(const char* folded, std::size_t len, std::uint64
   // words cover the eleven bytes.
   std::uint64_t a0 = load(folded, 8);
   std::uint64_t a1 = load(folded + kInline - 8, 8);
-  for (std::size_t j = h & mask_;; j = (j + 1) & mask_) {
-    const Slot& s = slots_[j];
+  const Part& part = parts_[part_of(h)];
+  for (std::size_t j = h & part.mask;; j = (j + 1) & part.mask) {
+    const Slot& s = part.base[j];
     if (s.tag == 0) return false;
     if (s.tag == tag && s.len == len && load(s.text, 8) == a0 &&
         load(s.text + kInline - 8, 8) == a1) {

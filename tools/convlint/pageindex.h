@@ -3,7 +3,8 @@
 // Names are compared without regard to ASCII letter case (bytes of 128 and
 // above compare exactly), so the index keeps every name folded to lower case
 // and folds each probe the same way. Names are first collected back to back
-// in one arena; build() then makes an open-addressing table over them, so
+// in arenas (one per list of names, which threads may fill apart); build()
+// then makes an open-addressing table over them, so
 // memory stays proportional to the number of pages and every lookup takes
 // constant time, which keeps checking linear in the size of the file. Short
 // names sit in the table's slots themselves, so a lookup usually touches one
@@ -44,6 +45,33 @@ struct HashKey {
   static const HashKey& process();
 };
 
+// Longest name the index keeps; longer ones are cut.
+constexpr std::size_t kMaxPageName = 127;
+
+// The lookup table is cut into this many parts by four bits of the hash, so
+// that threads can fill the parts apart; each part probes within itself.
+constexpr std::size_t kIndexParts = 16;
+
+class PageIndex;
+
+// Names collected for an index, folded, back to back, each with the other
+// names of its part of the table. Lists filled apart (by threads) are then
+// handed to the index together.
+class NameList {
+ public:
+  // Adds `name`, cut to kMaxPageName bytes, for `index`. May throw
+  // std::bad_alloc.
+  void add(std::string_view name, const PageIndex& index);
+
+ private:
+  friend class PageIndex;
+  struct Part {
+    std::string arena;
+    std::vector<std::uint8_t> len;  // of each name, until the index is built
+  };
+  Part parts_[kIndexParts];
+};
+
 class PageIndex {
  public:
   PageIndex() : key_(HashKey::process()) {}
@@ -53,23 +81,29 @@ class PageIndex {
   PageIndex& operator=(const PageIndex&) = delete;
 
   // Longest name the index keeps; add() cuts longer ones.
-  static constexpr std::size_t kMaxName = 127;
+  static constexpr std::size_t kMaxName = kMaxPageName;
 
   // Collects a name for build(). May throw std::bad_alloc.
   void add(std::string_view name);
-  // Makes the lookup table over the collected names. Throws std::bad_alloc
+  // Collects a list of names, filled for this index, for build(). May
+  // throw std::bad_alloc.
+  void add(NameList&& names);
+  // Makes the lookup table over the collected names, on up to `threads`
+  // threads (more than kIndexParts gain nothing). Throws std::bad_alloc
   // when the table cannot be had.
-  void build();
+  void build(unsigned threads = 1);
   // Hash of a name already folded with fold_case().
   std::uint64_t hash(std::string_view folded) const;
   // The same hash of a folded name stored in whole 8-byte words, zero after
   // its `len` bytes up to the end of the word and the word after.
   std::uint64_t hash_padded(const char* folded, std::size_t len) const;
   // Hints that the slot for `hash` will be read soon. Inline: it is called
-  // once per link, and a call costs more than the hint itself.
+  // once per link, and a call costs more than the hint itself. Before
+  // build() every part is empty at address zero, which a hint may name.
+  // (GCC 12 drops the hint when it is behind a test of the table.)
   void prefetch(std::uint64_t hash) const {
 #if defined(__GNUC__)
-    if (slots_) __builtin_prefetch(&slots_[hash & mask_]);
+    __builtin_prefetch(home(hash));
 #else
     (void)hash;
 #endif
@@ -90,18 +124,35 @@ class PageIndex {
     std::uint32_t tag;  // upper half of the hash, never 0; 0 marks an empty slot
     std::uint8_t len;
     // The name itself when it fits; else its first three bytes and then
-    // its offset in the arena.
+    // where it is in its list's arena.
     char text[kInline];
   };
   static_assert(sizeof(Slot) == 16);
+
+  friend class NameList;
+  // The four bits below the tag pick the part.
+  static constexpr std::size_t kParts = kIndexParts;
+  static std::size_t part_of(std::uint64_t h) { return (h >> 28) & (kParts - 1); }
+  struct Part {
+    Slot* base = nullptr;
+    std::size_t mask = 0;  // its size less one; sizes are powers of two
+  };
+  const Slot* home(std::uint64_t h) const {
+    const Part& p = parts_[part_of(h)];
+    return p.base + (h & p.mask);
+  }
+
   static std::uint32_t tag_of(std::uint64_t h);
   bool matches(const Slot& s, std::string_view folded) const;
   void allocate(std::size_t count);
+  // Places a name in its part; returns the slots visited.
+  std::size_t insert(std::uint64_t hash, const char* at, std::size_t len);
 
-  std::string arena_;               // folded names, back to back
-  std::vector<std::uint32_t> len_;  // length of each collected name, until build()
-  Slot* slots_ = nullptr;  // mask_ + 1 of them, at most 3/4 full
-  std::size_t mask_ = 0;
+  // The names; they stay where they are once build() has pointed to them.
+  std::vector<NameList> lists_;
+  Slot* slots_ = nullptr;  // slot_count_ of them, each part at most 3/4 full
+  std::size_t slot_count_ = 0;
+  Part parts_[kParts];
   std::size_t longest_probe_ = 0;
   HashKey key_;
 };

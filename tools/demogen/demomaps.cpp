@@ -196,7 +196,7 @@ void village() {
   fill_contents(mira);
   OBJECT *chest = put("chest", 15, 8);
   fill_contents(chest);
-  chest->stats->owner = mira;
+  OB_Own(chest, &OBJECT::stats)->owner = mira;
   SetLocation(chest, "Mira's house");
   put("banner", 12, 7);
 

@@ -36,6 +36,7 @@
 #include "resources/resources.h"
 #include "startup/startup.h"
 #include "tools/common/headless.h"
+#include "tools/common/project.h"
 #include "tools/maptool/maptool.h"
 #include "world/world.h"
 
@@ -63,15 +64,19 @@ const char *const help_text =
     "                          and print one line per problem\n"
     "  export-tmx GAMEDIR MAP OUT.tmx\n"
     "                          write map MAP as a TMX map (32x32 tiles) with the\n"
-    "                          layers tiles, objects, lights and roof; beside it\n"
+    "                          layers tiles, objects, contents (what containers\n"
+    "                          hold, hidden at first), lights and roof; beside it\n"
     "                          OUT-tiles.tsx, OUT-objects.tsx, OUT-lights.tsx,\n"
     "                          OUT-roof.tsx and their PNG pictures\n"
     "  import-tmx GAMEDIR MAP IN.tmx\n"
     "                          read such a TMX map (also as a TMX editor saved it)\n"
     "                          into map MAP: tiles, roofs, lights, neighbours and\n"
     "                          objects (matched by their saveid property: moved,\n"
-    "                          added, removed); nothing is written when anything\n"
-    "                          in it cannot be used\n"
+    "                          added, removed; in the layer contents, inside the\n"
+    "                          object their container property names); the map\n"
+    "                          takes the TMX's size, and a map that does not exist\n"
+    "                          yet is made; nothing is written when anything in\n"
+    "                          it cannot be used\n"
     "  render GAMEDIR MAP OUT.png\n"
     "                          draw the whole map as the editor's view draws it\n"
     "\n"
@@ -113,10 +118,7 @@ std::string absolute(const std::string &path) {
   return std::string(here) + "/" + path;
 }
 
-[[noreturn]] void usage_error(const std::string &what) {
-  fprintf(stderr, "maptool: %s\n%sTry 'maptool --help' for more.\n", what.c_str(), usage_line);
-  exit(2);
-}
+[[noreturn]] void usage_error(const std::string &what) { tool_usage_error("maptool", what, usage_line); }
 
 int map_number(const std::string &text) {
   char *end = nullptr;
@@ -191,11 +193,7 @@ std::string bug_file;   // where a Bug() of its own is said to come from
 
 namespace maptool {
 
-void fail(const std::string &what) {
-  fflush(stdout);
-  fprintf(stderr, "maptool: %s\n", what.c_str());
-  exit(1);
-}
+void fail(const std::string &what) { tool_fail("maptool", what); }
 
 int problem_count() { return problems; }
 
@@ -250,35 +248,10 @@ void on_bug(const char *message) {
   problem(bug_file, 0, message);
 }
 
-// The resource loader prints its reports through the progress printer and
-// then ends the program; they are kept here and shown only if it does.
-std::string progress;
-bool loading_resources;
-
-int keep_progress(const char *fmt, ...) {
-  char text[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  if (loading_resources) {
-    progress += text;
-    if (progress.size() > 65536) progress.erase(0, progress.size() - 65536);
-  }
-  return n;
-}
-
-void show_resource_report() {
-  if (!loading_resources) return;
-  fflush(stdout);
-  fprintf(stderr, "maptool: the project's resources could not be loaded:\n%s", progress.c_str());
-}
-
 // ---------------------------------------------------------------- start-up
 
 void start(const Options &opt) {
-  if (chdir(opt.gamedir.c_str()) != 0)
-    fail("cannot enter the game directory '" + opt.gamedir + "': " + strerror(errno));
+  if (MwStatus in = tool_enter_game_dir(opt.gamedir); !in) fail(in.message);
   shown_dir = opt.gamedir == "." ? "" : opt.gamedir;
   if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
 
@@ -290,33 +263,16 @@ void start(const Options &opt) {
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept
   curmap = &worldcache;
-  projectname[0] = 0;
-  ilog_printf = keep_progress;
+  ilog_printf = tool_keep_progress;
   quil_userexitfunction = tool_fatal_to_stderr;
 
   static char home[IFILE_PATHMAX];
-  ihome(home);
-  if (!TryINI("editor.ini")) fail("no editor.ini in '" + opt.gamedir + "'");
-  if (!projectname[0]) fail("editor.ini in '" + opt.gamedir + "' names no project (-project NAME)");
-  static char prefix[PROJECTNAME_MAX + 2];
-  snprintf(prefix, sizeof prefix, "%s/", projectname);
-  ifile_prefix = prefix;
-  if (!fileexists("resource.txt")) fail(std::string("the project '") + projectname + "' has no resource.txt");
+  if (MwStatus open = tool_open_project(opt.gamedir, home); !open) fail(open.message);
 
-  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  tool_world_lists();
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 
-  ResourceKeyWait = [] { return 0; };
-  atexit(show_resource_report);
-  loading_resources = true;
-  LoadResources("resource.txt");
-  Init_Funcs();
-  loading_resources = false;
-  progress.clear();
+  tool_load_resources("maptool", "the project's resources could not be loaded");
 
   mapfiles_problem = on_problem;
   quil_bugconsole = on_bug;

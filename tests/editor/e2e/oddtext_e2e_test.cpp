@@ -71,8 +71,8 @@ class OddTextE2E : public testing::Test {
   // The short odd texts: conversions, UTF-8 (which the toolkit's fields
   // read as keys it does not take) and control characters.
   void odd_short() {
-    ed_.type(kFormats, 2, false);
-    ed_.type(kUtf8, 2, false);
+    ed_.type_text(kFormats, 2, false);
+    ed_.type_text(kUtf8, 2, false);
     ed_.key("ctrl+a ctrl+b ctrl+e ctrl+u ctrl+w", false);
   }
   // Everything odd, into the dialog that is open. The editor reads the keys
@@ -80,7 +80,7 @@ class OddTextE2E : public testing::Test {
   // (which shows) tells when it has read them all.
   void odd_text() {
     odd_short();
-    ed_.type(overlong(), 1, false);
+    ed_.type_text(overlong(), 1, false);
     ed_.key_within("BackSpace", 60);
   }
   // A number field: the odd text and a run of 40 digits (the field keeps a
@@ -88,7 +88,7 @@ class OddTextE2E : public testing::Test {
   void odd_number(int fx, int fy, int value) {
     ed_.click(fx + INTO, fy + INTO);
     odd_text();
-    ed_.type(std::string(40, '9'));
+    ed_.type_text(std::string(40, '9'), 2);
     ed_.key("Escape");
     ed_.click(fx + INTO, fy + INTO);
     for (char c : std::to_string(value)) ed_.key(std::string(1, c), false);
@@ -193,7 +193,7 @@ TEST_F(OddTextE2E, EveryFieldStaysBoundedAndTheSavedMapLoads) {
   EXPECT_EQ(property(mira, "tag"), "7");
   // The saved map loads without a problem.
   int status = -1;
-  std::string report = testutil::run_command(std::string(MAPTOOL_PATH) + " check " + ed_.game() + " 1 2>&1", &status);
+  std::string report = testutil::run_command(std::string(MAPTOOL_PATH) + " check " + ed_.game_path("") + " 1 2>&1", &status);
   EXPECT_EQ(status, 0) << report;
   EXPECT_NE(report.find("1 map checked, 0 with problems"), std::string::npos) << report;
 

@@ -34,15 +34,16 @@ class ObjectUndo : public SpritesTest {
     anna = Person("Anna", 1, 1);
     cob = Person("Cob", 6, 1);
     door = At("door", 2, 2);
-    door->stats->owner = anna;
+    OB_Own(door, &OBJECT::stats)->owner = anna;
     chest = At("chest", 3, 3);
     CreateContents(chest);  // key, bag
     At("coin", 3, 3);       // above the chest on its cell
     bush = At("bush", 5, 5);
     ShrinkDecor(bush);
-    anna->schedule[0].hour = 8;
-    snprintf(anna->schedule[0].vrm, sizeof anna->schedule[0].vrm, "wander");
-    anna->schedule[0].target = door;
+    SCHEDULE *s = OB_Own(anna, &OBJECT::schedule);
+    s[0].hour = 8;
+    snprintf(s[0].vrm, sizeof s[0].vrm, "wander");
+    s[0].target = door;
     cob->target = chest;
     cob->enemy = anna;
     At("key", 12, 12);  // outside the view
@@ -224,7 +225,7 @@ std::vector<ObjectEdit> ObjectUndo::Edits() {
          ask.texts.push_back("cheese");
          Dispatch(224 + 6, 216 + 6, 1);
        }},
-      {"speech file", [this] { UndoNoteObject(cob); snprintf(cob->funcs->talk, FUNCS_TALKLEN, "conv/old.txt"); objsel = cob; OB_Behaviour2(); },
+      {"speech file", [this] { UndoNoteObject(cob); snprintf(OB_Own(cob, &OBJECT::funcs)->talk, FUNCS_TALKLEN, "conv/old.txt"); objsel = cob; OB_Behaviour2(); },
        [this] {
          ask.texts.push_back("conv/nowhere.txt");
          Dispatch(224 + 6, 344 + 6, 1);

@@ -85,10 +85,10 @@ TEST_F(Placing, TheRightButtonMovesTheSelectionThere) {
 TEST_F(Placing, QuickInsertionCopiesTheSelectedPersonButNotTheOwner) {
   OBJECT *owner = Person("Lord", 7, 7);
   OBJECT *anna = Person("Anna", 1, 1);
-  anna->stats->hp = 33;
-  anna->stats->owner = owner;
-  snprintf(anna->funcs->look, FUNCS_NAMELEN, "look_at_person");
-  anna->funcs->lcache = 4;
+  OB_Own(anna, &OBJECT::stats)->hp = 33;
+  OB_Own(anna, &OBJECT::stats)->owner = owner;
+  snprintf(OB_Own(anna, &OBJECT::funcs)->look, FUNCS_NAMELEN, "look_at_person");
+  OB_Own(anna, &OBJECT::funcs)->lcache = 4;
   Dispatch(CellX(1), CellY(1), 1);  // picks Anna: the last type is hero
   Dispatch(0, 0, 0);
   Dispatch(0, 0, 0);
@@ -254,7 +254,7 @@ TEST_F(Placing, TheFieldsShowTheSelection) {
   OBJECT *owner = Person("Magistrate", 9, 9);
   OBJECT *o = At("chest", 6, 5);
   o->tag = -2100000000;
-  o->stats->owner = owner;
+  OB_Own(o, &OBJECT::stats)->owner = owner;
   SetLocation(o, "the market square of the old town");
   objsel = o;
   OB_Update();
@@ -264,7 +264,7 @@ TEST_F(Placing, TheFieldsShowTheSelection) {
   EXPECT_STREQ(ZGlist[tag_Id].text, "-210000000") << "cut to the field";
   EXPECT_EQ(std::string(ZGlist[obj_oname_Id].text).substr(0, 11), "Magistrate ");
   EXPECT_EQ(std::string(ZGlist[obj_loc_Id].text), "the market square of the old to ");
-  o->stats->owner = nullptr;
+  OB_Own(o, &OBJECT::stats)->owner = nullptr;
   OB_Update();
   EXPECT_EQ(std::string(ZGlist[obj_oname_Id].text).substr(0, 9), "everyone ");
 }

@@ -3,6 +3,7 @@
 // and what a decorative object refuses.
 #include <cstring>
 
+#include "support/recordbytes.h"
 #include "spritesfix.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST_F(Properties, TheOwnerListOffersUpperCaseCopiesAndFindsThePerson) {
   OB_OwnerList();
   EXPECT_TRUE(ask.noticed("Oh bugger!")) << "not on a square of the map";
   EXPECT_EQ(door->stats->owner, nullptr);
-  door->stats->owner = anna;
+  OB_Own(door, &OBJECT::stats)->owner = anna;
   ask.picks.push_back("-");
   OB_OwnerList();
   EXPECT_EQ(door->stats->owner, nullptr);
@@ -183,7 +184,7 @@ TEST_F(Properties, BehaviourSlotsStoreNumberAndNameAndDashKeepsTheName) {
   EXPECT_STREQ(ZGlist[first].text, "guard_duty                      ");
   // Page 2: user strings change only when they differ ignoring case.
   Dispatch(512 + 6, 344 + 6, 1);  // "Page 2"
-  snprintf(o->funcs->user1, FUNCS_NAMELEN, "Bread");
+  snprintf(OB_Own(o, &OBJECT::funcs)->user1, FUNCS_NAMELEN, "Bread");
   ask.texts = {"BREAD", "cheese"};
   Dispatch(224 + 6, 216 + 6, 1);
   EXPECT_STREQ(o->funcs->user1, "Bread");
@@ -201,7 +202,7 @@ TEST_F(Properties, ASpeechFileThatIsNotThereBecomesADash) {
   Dispatch(224 + 6, 344 + 6, 1);
   EXPECT_STREQ(o->funcs->talk, "-");
   EXPECT_EQ(o->funcs->tcache, -1);
-  snprintf(o->funcs->talk, FUNCS_TALKLEN, "conv/old.txt");
+  snprintf(OB_Own(o, &OBJECT::funcs)->talk, FUNCS_TALKLEN, "conv/old.txt");
   ask.texts.push_back("");
   Dispatch(224 + 6, 344 + 6, 1);
   EXPECT_STREQ(o->funcs->talk, "conv/old.txt") << "an empty answer keeps the name";
@@ -249,6 +250,35 @@ TEST_F(Properties, ScheduleEntriesTakeTimeFunctionAndTarget) {
   EXPECT_EQ(focus, FOCUS_SPRITES);
 }
 
+// The statistics, behaviour and schedule pages write the selected object's
+// own records: the object beside it, one placed later and the template keep
+// what they had.
+TEST_F(Properties, EditingOneObjectLeavesItsSiblingsAndTheTemplateAlone) {
+  OBJECT *o = At("door", 1, 1), *beside = At("door", 2, 1);
+  OBJECT *t = &CHlist[getnum4char("door")];
+  const std::string fresh = RecordBytes(beside), template_before = RecordBytes(t);
+  objsel = o;
+  OB_Statistics();
+  ask.numbers = {77};
+  Dispatch(128 + 6, 152 + 6, 1);  // Health
+  Press(KEY_ESC);
+  OB_Behaviour();
+  ask.picks.push_back("OPEN_DOOR");
+  Dispatch(224 + 6, 184 + 6, 1);  // "When used:"
+  Dispatch(512 + 6, 152 + 6, 1);  // "Finish"
+  OB_Schedule();
+  Dispatch(200, 88 + 12 * 2 + 5, 1);  // entry 2
+  ask.texts.push_back("10:30");
+  Dispatch(376 + 6, 208 + 6, 1);  // "Time:"
+  Press(KEY_ESC);
+  EXPECT_EQ(o->stats->hp, 77);
+  EXPECT_STREQ(o->funcs->use, "open_door");
+  EXPECT_EQ(o->schedule[2].hour, 10);
+  EXPECT_TRUE(RecordBytes(beside) == fresh);
+  EXPECT_TRUE(RecordBytes(t) == template_before);
+  EXPECT_TRUE(RecordBytes(At("door", 3, 1)) == fresh);
+}
+
 TEST_F(Properties, SystemObjectsHaveNoBehaviourOrSchedulePage) {
   objsel = At("marker", 1, 1);
   OB_Schedule();
@@ -260,7 +290,7 @@ TEST_F(Properties, SystemObjectsHaveNoBehaviourOrSchedulePage) {
 
 TEST_F(Properties, ResetGivesTheTemplateValuesBack) {
   OBJECT *o = Person("Anna", 1, 1);
-  o->stats->hp = 99;
+  OB_Own(o, &OBJECT::stats)->hp = 99;
   objsel = o;
   ask.confirms = {0, 1};
   OB_Reset();

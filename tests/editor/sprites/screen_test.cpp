@@ -128,7 +128,7 @@ TEST_F(Screen, CutThenPasteElsewhereMovesTheSameObjectsRelativeToTheView) {
 TEST_F(Screen, CopyThenPasteTwiceGivesTwoSetsAndKeepsTheOriginals) {
   OBJECT *a = At("key", 1, 1);
   OBJECT *h = Person("Hal", 2, 2);
-  h->stats->hp = 5;
+  OB_Own(h, &OBJECT::stats)->hp = 5;
   int live = Live();
   EXPECT_EQ(OB_CopyView(nullptr), 2);
   EXPECT_EQ(limbo.tag, 1);
@@ -185,7 +185,7 @@ TEST_F(Screen, UprootTakesEverythingOffRandomTiles) {
   At("key", 3, 3);
   OBJECT *keep = At("door", 4, 3);
   OBJECT *owner = Person("Owen", 5, 20);
-  keep->stats->owner = owner;
+  OB_Own(keep, &OBJECT::stats)->owner = owner;
   SetTile(3, 3, NO_TILE);
   SetTile(5, 20, NO_TILE);
   objsel = chest;
@@ -259,7 +259,7 @@ TEST_F(Screen, OwnerDistanceAndPositionFields) {
   objsel = key;
   Press(KEY_F8);
   EXPECT_TRUE(ask.notices.empty()) << "no owner: nothing to say";
-  key->stats->owner = owner;
+  OB_Own(key, &OBJECT::stats)->owner = owner;
   Press(KEY_F8);
   EXPECT_EQ(ask.notices.back(), "X/Y distances to owner are 27,5 / ");
   // The object's X field takes any column of the map, the view's only a corner.

@@ -301,6 +301,14 @@ TEST_P(ConvlintCase, OutputAndStatus) {
   RunResult r = run_convlint(dir.path(), c.args, c.data_limit, c.stdout_path);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, c.status);
+  // Each line its own range, checked by whichever thread is free: the
+  // report must not change. (Under a memory limit the many small ranges
+  // cost more than one large one, so those cases stay as they are.)
+  if (c.data_limit == 0) {
+    r = run_convlint(dir.path(), c.args, 0, c.stdout_path, "1");
+    EXPECT_EQ(r.out, c.out) << "one range per line";
+    EXPECT_EQ(r.status, c.status) << "one range per line";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Convlint, ConvlintCase, testing::ValuesIn(kCases),

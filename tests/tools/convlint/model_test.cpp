@@ -205,9 +205,14 @@ TEST(ConvlintModel, GeneratedFilesMatchThePlainRules) {
     want += model(name, text);
   }
   want += "Done\n";
-  RunResult r = run_convlint(dir, names);
-  EXPECT_EQ(r.status, 0);
-  expect_same(r.out, want);
+  // Also with the files cut into ranges of a line or a few, so that pages,
+  // their links and page ends fall on either side of range boundaries.
+  for (const char* range_bytes : {static_cast<const char*>(nullptr), "300", "3000"}) {
+    SCOPED_TRACE(range_bytes ? range_bytes : "default ranges");
+    RunResult r = run_convlint(dir, names, 0, nullptr, range_bytes);
+    EXPECT_EQ(r.status, 0);
+    expect_same(r.out, want);
+  }
   fs::remove_all(dir);
 }
 

@@ -71,7 +71,7 @@ TEST(PageIndexFlood, CraftedNamesSpreadOverTheTable) {
   for (const HashKey& key : keys) {
     PageIndex index(key);
     for (const std::string& n : names) index.add(n);
-    index.build();
+    index.build(4);  // its parts filled by threads, as the program does
     // Random homes at this load give runs of a few dozen slots; a flood
     // gives one run per class, tens of thousands long.
     EXPECT_LT(index.longest_probe(), 200u) << key.k[0];

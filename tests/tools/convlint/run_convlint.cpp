@@ -1,13 +1,14 @@
 #include "tools/convlint/run_convlint.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                       long data_limit, const char* stdout_path) {
+                       long data_limit, const char* stdout_path, const char* range_bytes) {
   RunResult r;
   int fds[2];
   if (pipe(fds) != 0) return r;
@@ -22,6 +23,11 @@ RunResult run_convlint(const std::filesystem::path& dir, const std::vector<std::
     close(fds[0]);
     close(fds[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (range_bytes != nullptr) {
+      setenv("CONVLINT_RANGE_BYTES", range_bytes, 1);
+    } else {
+      unsetenv("CONVLINT_RANGE_BYTES");
+    }
     if (data_limit != 0) {
       struct rlimit lim = {static_cast<rlim_t>(data_limit), static_cast<rlim_t>(data_limit)};
       if (setrlimit(RLIMIT_DATA, &lim) != 0) _exit(127);
