@@ -552,6 +552,39 @@ bool wide_rows(BITMAP *dest, BITMAP *darkness, int &w, int &h) {
   return w > 0 && h > 0;
 }
 
+// How many rows from row y on follow each other in memory in both bitmaps
+// (in whole bitmaps all do): the 8-bit walks take them as one long row, so
+// that a row's short end costs once, not once a row.
+int rows_in_a_run(BITMAP *dest, BITMAP *darkness, int y, int w, int h) {
+  const uint8_t *p = dest->line[y], *dk = darkness->line[y];
+  int rows = 1;
+  while (y + rows < h && dest->line[y + rows] == p + long(rows) * w && darkness->line[y + rows] == dk + long(rows) * w)
+    rows++;
+  return rows;
+}
+
+// 32 pixels at 8 bits: black, and those under darkness below 32 from the
+// table one by one.
+__attribute__((target("avx2"))) inline __attribute__((always_inline)) void darken8_wide_block(
+    uint8_t *p, const uint8_t *dk, __m256i black, __m256i black_zero) {
+  const __m256i below32 = _mm256_set1_epi8(31);
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk));
+  const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, _mm256_setzero_si256()));
+  unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
+  if (!lit) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+    return;
+  }
+  alignas(32) uint8_t was[32];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+  for (; lit; lit &= lit - 1) {
+    const int k = __builtin_ctz(lit);
+    p[k] = table8[dk[k] * 256 + was[k]];
+  }
+}
+
 __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !table8 || !fast_path_ok(dest, 8))
     return darken_general(dest, darkness, w, h);
@@ -561,18 +594,24 @@ __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness
   const __m256i black = _mm256_set1_epi8(static_cast<char>(table8[32 * 256 + 1]));
   const __m256i below32 = _mm256_set1_epi8(31);
   const __m256i zero = _mm256_setzero_si256();
-  for (int y = 0; y < h; y++) {
+  for (int y = 0; y < h;) {
     uint8_t *p = dest->line[y];
     const uint8_t *dk = darkness->line[y];
-    int x = 0;
-    // Sixty-four pixels under full darkness, the common case, first.
-    for (; x + 64 <= w; x += 64) {
+    const int rows = rows_in_a_run(dest, darkness, y, w, h);
+    y += rows;
+    const long n = long(rows) * w;
+    long x = 0;
+    // Sixty-four pixels under full darkness, the common case, at once.
+    for (; x + 64 <= n; x += 64) {
       const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
       const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x + 32));
       const __m256i lit = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d0, below32), d0),
                                           _mm256_cmpeq_epi8(_mm256_min_epu8(d1, below32), d1));
-      if (!_mm256_testz_si256(lit, lit))
-        break;
+      if (!_mm256_testz_si256(lit, lit)) {
+        darken8_wide_block(p + x, dk + x, black, black_zero);
+        darken8_wide_block(p + x + 32, dk + x + 32, black, black_zero);
+        continue;
+      }
       const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
       const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x + 32));
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x),
@@ -580,24 +619,11 @@ __attribute__((target("avx2"))) void darken8_wide(BITMAP *dest, BITMAP *darkness
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x + 32),
                           _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px1, zero)));
     }
-    for (; x + 32 <= w; x += 32) {
-      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dk + x));
-      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + x));
-      const __m256i v = _mm256_blendv_epi8(black, black_zero, _mm256_cmpeq_epi8(px, zero));
-      unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, below32), d)));
-      if (!lit) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
-        continue;
-      }
-      alignas(32) uint8_t was[32];
-      _mm256_store_si256(reinterpret_cast<__m256i *>(was), px);
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + x), v);
-      for (; lit; lit &= lit - 1) {
-        const int k = __builtin_ctz(lit);
-        p[x + k] = table8[dk[x + k] * 256 + was[k]];
-      }
+    if (x + 32 <= n) {
+      darken8_wide_block(p + x, dk + x, black, black_zero);
+      x += 32;
     }
-    for (; x < w; x++)
+    for (; x < n; x++)
       p[x] = table8[dk[x] * 256 + p[x]];
   }
 }
@@ -663,19 +689,21 @@ __attribute__((target("avx2"))) void darken32_wide(BITMAP *dest, BITMAP *darknes
 // eight is under darkness below 32, and looking each up where it is found
 // costs a mispredicted branch per block of pixels. The walk makes each block
 // of 64 pixels black in one go and, where some of them are lit, notes the
-// block and packs the table keys (darkness * 256 + index) of its lit pixels
-// one after another. The keys are then looked up in one straight loop, and
-// each noted block gets its looked-up pixels back in their places. The
+// block and packs the indices and darkness bytes of its lit pixels one
+// after another. They are then looked up in one straight loop, and each
+// noted block gets its looked-up pixels back in their places. The
 // processor's gather instruction is no faster than that loop here.
 
-// How many noted blocks are gathered before they are looked up; the key
-// list holds 64 keys a block, and 64 more because the packing stores whole
-// registers.
+// How many noted blocks are gathered before they are looked up; the lists
+// hold 64 pixels a block, and 64 more because the packing stores whole
+// registers and the lookup reads whole rounds.
 constexpr int LIT_BLOCKS = 1024;
+constexpr int LIT_PIXELS = LIT_BLOCKS * 64 + 64;
 
 struct LitBlocks {
-  uint16_t keys[LIT_BLOCKS * 64 + 64];
-  uint8_t looked[LIT_BLOCKS * 64 + 64];
+  uint8_t index[LIT_PIXELS], dark[LIT_PIXELS];
+  alignas(64) uint16_t keys[LIT_PIXELS];  // dark * 256 + index
+  uint8_t looked[LIT_PIXELS];
   uint8_t *where[LIT_BLOCKS];
   uint64_t lit[LIT_BLOCKS];
 };
@@ -684,12 +712,17 @@ LitBlocks lit_blocks;
 
 #define DARKEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt")))
 
-DARKEN_AVX512 void look_up_lit(int blocks, int keys) {
+DARKEN_AVX512 void look_up_lit(int blocks, int count) {
   LitBlocks &lb = lit_blocks;
+  for (int j = 0; j < count; j += 32) {
+    const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(lb.index + j)));
+    const __m512i dark = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(lb.dark + j)));
+    _mm512_store_si512(lb.keys + j, _mm512_or_si512(index, _mm512_slli_epi16(dark, 8)));
+  }
   // Eight keys a round, the bytes put together into one store; the keys
   // read past the last one are left-overs whose lookups nobody uses (every
   // 16-bit key lies inside the 256 x 256 table).
-  for (int j = 0; j < keys; j += 8) {
+  for (int j = 0; j < count; j += 8) {
     uint64_t a, b;
     std::memcpy(&a, lb.keys + j, 8);
     std::memcpy(&b, lb.keys + j + 4, 8);
@@ -710,10 +743,10 @@ DARKEN_AVX512 void look_up_lit(int blocks, int keys) {
 }
 
 // One block of up to 64 pixels of a row: the pixels in `in` are made black,
-// and if some are lit the block is noted and their keys packed.
+// and if some are lit the block is noted and their bytes packed.
 struct LitWalk {
   __m512i black_zero, black, full;
-  int blocks = 0, keys = 0;
+  int blocks = 0, count = 0;
 };
 
 DARKEN_AVX512 inline __attribute__((always_inline)) void darken8_block(LitWalk &walk, uint8_t *p,
@@ -722,34 +755,19 @@ DARKEN_AVX512 inline __attribute__((always_inline)) void darken8_block(LitWalk &
   const __m512i d = _mm512_maskz_loadu_epi8(in, dk);
   const __m512i px = _mm512_maskz_loadu_epi8(in, p);
   const __mmask64 lit = _mm512_mask_cmplt_epu8_mask(in, d, walk.full);
-  const __m512i dark =
-      _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(px, _mm512_setzero_si512()), walk.black, walk.black_zero);
-  if (!lit) {
-    _mm512_mask_storeu_epi8(p, in, dark);
+  _mm512_mask_storeu_epi8(
+      p, in, _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(px, _mm512_setzero_si512()), walk.black, walk.black_zero));
+  if (!lit)
     return;
-  }
   lb.where[walk.blocks] = p;
   lb.lit[walk.blocks] = lit;
   walk.blocks++;
-  // Keys of the lit pixels, 32 pixels a half, in the order of the row.
-  // The halves are read again, from the cache, instead of being taken out
-  // of the registers above: GCC 12's extract instruction wrapper warns
-  // about an uninitialised value it makes itself.
-  const __mmask32 in0 = __mmask32(in), in1 = __mmask32(in >> 32);
-  const __mmask32 lit0 = __mmask32(lit), lit1 = __mmask32(lit >> 32);
-  const __m512i key0 = _mm512_or_si512(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in0, p)),
-                                       _mm512_slli_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in0, dk)), 8));
-  const __m512i key1 =
-      _mm512_or_si512(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in1, p + 32)),
-                      _mm512_slli_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(in1, dk + 32)), 8));
-  _mm512_storeu_si512(lb.keys + walk.keys, _mm512_maskz_compress_epi16(lit0, key0));
-  walk.keys += __builtin_popcount(lit0);
-  _mm512_storeu_si512(lb.keys + walk.keys, _mm512_maskz_compress_epi16(lit1, key1));
-  walk.keys += __builtin_popcount(lit1);
-  _mm512_mask_storeu_epi8(p, in, dark);
+  _mm512_storeu_si512(lb.index + walk.count, _mm512_maskz_compress_epi8(lit, px));
+  _mm512_storeu_si512(lb.dark + walk.count, _mm512_maskz_compress_epi8(lit, d));
+  walk.count += int(__builtin_popcountll(lit));
   if (walk.blocks == LIT_BLOCKS) {
-    look_up_lit(walk.blocks, walk.keys);
-    walk.blocks = walk.keys = 0;
+    look_up_lit(walk.blocks, walk.count);
+    walk.blocks = walk.count = 0;
   }
 }
 
@@ -765,12 +783,7 @@ DARKEN_AVX512 void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) 
   for (int y = 0; y < h;) {
     uint8_t *p = dest->line[y];
     const uint8_t *dk = darkness->line[y];
-    // Rows that follow each other in memory in both bitmaps (whole
-    // bitmaps) are taken as one long row.
-    int rows = 1;
-    while (y + rows < h && dest->line[y + rows] == p + long(rows) * w &&
-           darkness->line[y + rows] == dk + long(rows) * w)
-      rows++;
+    const int rows = rows_in_a_run(dest, darkness, y, w, h);
     y += rows;
     const long n = long(rows) * w;
     // A short first block brings the picture onto a 64-byte line: blocks
@@ -784,7 +797,7 @@ DARKEN_AVX512 void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) 
     if (x < n)
       darken8_block(walk, p + x, dk + x, _bzhi_u64(~0ULL, unsigned(n - x)));
   }
-  look_up_lit(walk.blocks, walk.keys);
+  look_up_lit(walk.blocks, walk.count);
 }
 
 bool wide_supported() {
@@ -793,7 +806,7 @@ bool wide_supported() {
 }
 
 // What darken8_avx512 needs besides AVX-512 itself: byte and word masks
-// (BW), masks on 256-bit registers (VL), packing by mask (VBMI2),
+// (BW), 256-bit loads under AVX-512 (VL), packing by mask (VBMI2),
 // _bzhi_u64 (BMI2) and popcnt.
 bool avx512_supported() {
   __builtin_cpu_init();

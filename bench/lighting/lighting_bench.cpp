@@ -2,7 +2,9 @@
 // 16, 24 and 32 bits, and the light projection of a view whose 64 squares
 // all hold a light, beside a memcpy of the same picture (the floor: no
 // darkening can beat copying the pixels once). Prints nanoseconds per pixel
-// and each time over the copy's.
+// and each time over the copy's. The operations run in the widest way the
+// processor has, or at most --darken-wide=N (0: 16 bytes at a time, 1: AVX2,
+// 2: AVX-512).
 //
 // The darkness map is the one the light preview makes: the ambient darkness
 // with lights punched into it, so most bytes are flat and some fall off
@@ -32,6 +34,10 @@ const int kDepths[] = {8, 15, 16, 24, 32};
 
 PALETTE grey_palette;
 RGB_MAP grey_map;
+// --darken-wide=N: at most this width of the packed versions (see
+// darken_wide), to time the ways a processor without the widest
+// instructions takes.
+int wide_cap = 2;
 
 // Allegro without a display at `depth`, the operations chosen for it.
 void use_depth(int depth) {
@@ -39,6 +45,7 @@ void use_depth(int depth) {
   if (!started) {
     install_allegro(SYSTEM_NONE, &errno, atexit);
     darken_detect_cpu();  // as the media start-up does
+    darken_wide = std::min(darken_wide, wide_cap);
     for (int i = 0; i < 256; i++) grey_palette[i].r = grey_palette[i].g = grey_palette[i].b = i / 4;
     select_palette(grey_palette);
     create_rgb_table(&grey_map, grey_palette, nullptr);
@@ -246,6 +253,21 @@ class Table : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char **argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; i++) {
+    if (std::strncmp(argv[i], "--darken-wide=", 14) == 0) {
+      char *end;
+      const long n = std::strtol(argv[i] + 14, &end, 10);
+      if (*end || n < 0 || n > 2) {
+        std::fprintf(stderr, "lighting_bench: --darken-wide takes 0, 1 or 2, not '%s'\n", argv[i] + 14);
+        return 2;
+      }
+      wide_cap = int(n);
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Table table;
