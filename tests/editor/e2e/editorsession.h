@@ -72,6 +72,10 @@ class EditorSession {
   // A key that must change the screen within `seconds` (for a key queued
   // behind many others that the editor is still reading).
   void key_within(const std::string &name, double seconds);
+  // A number typed into the number dialog, each digit a step, and Enter.
+  void number(int n);
+  // The view's corner through the painting modes' "X:" and "Y:" fields.
+  void view_at(int vx, int vy);
   // Any xdotool step, at real X positions (for what the steps above do
   // not cover, such as two buttons at once); a step that must change the
   // screen has `seconds` to do so.
