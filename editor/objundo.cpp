@@ -201,9 +201,12 @@ void restore(OBJECT *o, State &s) {
     if (!s.borrowed && then) at += r.size;
   }
   OBJECT *next = o->next, *pocket = o->pocket;
+  int32_t listed[2] = {o->listed[0], o->listed[1]};  // the lists' bookkeeping, as they are now
   memcpy(static_cast<void *>(o), s.rec, sizeof(OBJECT));
   o->next = next;
   o->pocket = pocket;
+  o->listed[0] = listed[0];
+  o->listed[1] = listed[1];
   for (size_t k = 0; k < std::size(kSubRecords); k++) pointer(o, kSubRecords[k]) = kept[k];
   o->borrowed = lent;
   if (!s.borrowed) OB_Funcs(o);
@@ -219,6 +222,7 @@ std::vector<unsigned char> comparable(State &s) {
   std::vector<unsigned char> v(s.rec, s.rec + sizeof(OBJECT));
   OBJECT *r = reinterpret_cast<OBJECT *>(v.data());
   r->next = nullptr;
+  r->listed[0] = r->listed[1] = 0;
   if (!s.borrowed) {
     for (const RecordSlot &slot : kSubRecords) {
       void *&p = pointer(r, slot);

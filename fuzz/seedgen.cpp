@@ -20,10 +20,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <jpeglib.h>
-}
-
 #include "compiler/compiler.h"
 #include "core/quillib.h"
 #include "editor/background.h"
@@ -98,39 +94,17 @@ void pictures() {
 }
 
 // A JPEG of any kind libjpeg writes: components 1, 3 or 4, baseline or
-// progressive, with or without restart markers.
+// progressive, with or without restart markers, of noise.
 Bytes jpeg(int w, int h, int comps, bool progressive, int restart, int quality) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char *mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = comps;
-  c.in_color_space = comps == 1 ? JCS_GRAYSCALE : comps == 4 ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  c.restart_interval = restart;
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * comps);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w * comps; x++) row[x] = static_cast<uint8_t>(noise(x, c.next_scanline, comps, 256));
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(reinterpret_cast<char *>(mem), size);
-  jpeg_destroy_compress(&c);
-  free(mem);
-  return out;
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * comps);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w * comps; x++)
+      px[static_cast<size_t>(y) * w * comps + x] = static_cast<uint8_t>(noise(x, y, comps, 256));
+  return jpeg_bytes(w, h, comps, px, quality, progressive, restart);
 }
 
 void jpegs() {
-  put("jpeg", "rgb.jpg", jpeg_bytes(16, 16, rgb_pattern(16, 16), 75));
+  put("jpeg", "rgb.jpg", jpeg_bytes(16, 16, 3, rgb_pattern(16, 16), 75));
   put("jpeg", "grey.jpg", jpeg(9, 7, 1, false, 0, 90));
   put("jpeg", "progressive.jpg", jpeg(24, 16, 3, true, 0, 60));
   put("jpeg", "restart.jpg", jpeg(32, 8, 3, false, 1, 50));

@@ -54,6 +54,21 @@ Word next_word(const char *&p) {
 // whole word, cut to 32 bits.
 bool word_number(const Word &w, bool hex, long long *out) {
   if (w.empty()) return false;
+  // Most numbers are a few decimal digits: exact without the C library.
+  const size_t len = static_cast<size_t>(w.end - w.begin);
+  if (!hex && len <= 10) {
+    const char *p = w.begin;
+    const bool minus = *p == '-';
+    if (minus) p++;
+    if (p < w.end && w.end - p <= 9) {
+      long long v = 0;
+      for (; p < w.end && *p >= '0' && *p <= '9'; p++) v = v * 10 + (*p - '0');
+      if (p == w.end) {
+        *out = minus ? -v : v;
+        return true;
+      }
+    }
+  }
   std::string s = w.str();
   errno = 0;
   char *end = nullptr;
@@ -184,7 +199,7 @@ struct ScheduleRef {
 class Reader {
  public:
   Reader(const char *name, std::string opened) : name_(name), file_(std::move(opened)) {}
-  bool read(const std::string &bytes, MapFault *fault);
+  bool read(std::string &text, MapFault *fault);
 
  private:
   // Reports a survived problem of line k (0-based): brief is the few words
@@ -667,21 +682,42 @@ void Reader::resolve() {
   }
 }
 
-bool Reader::read(const std::string &bytes, MapFault *fault) {
-  // The lines, cut as the text-file loader cuts them.
-  std::string text = bytes;
-  std::vector<const char *> lines;
-  lines.push_back(text.data());
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '\n') continue;
-    text[i] = 0;
-    if (i > 0 && text[i - 1] == '\r') text[i - 1] = 0;
-    lines.push_back(text.data() + i + 1);
+// The lines of a text, cut in place as the text-file loader cuts them (at
+// each newline, a carriage return before it dropped), one after the other.
+class Lines {
+ public:
+  explicit Lines(std::string &text) : p_(text.data()), end_(text.data() + text.size()) {
+    count_ = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
   }
-  if (strncmp(lines[0], MZ1_COOKIE, 40) != 0) {
-    ilog_quiet("[%s]\n", lines[0]);
-    ilog_quiet("[%s]\n", lines.size() > 1 ? lines[1] : "");
-    *fault = mapfault(MapFault::PANIC, "load_mz1: file does not contain the right cookie", lines[0],
+  size_t count() const { return count_; }
+  // The next line; past the last one, an empty text.
+  const char *next() {
+    char *line = p_;
+    char *nl = static_cast<char *>(memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+    if (!nl) {
+      p_ = end_;
+      return line;
+    }
+    *nl = 0;
+    if (nl > base_ && nl[-1] == '\r') nl[-1] = 0;
+    p_ = nl + 1;
+    return line;
+  }
+
+ private:
+  char *p_, *end_;
+  char *base_ = p_;
+  size_t count_;
+};
+
+bool Reader::read(std::string &text, MapFault *fault) {
+  Lines lines(text);
+  const size_t count = lines.count();
+  const char *first = lines.next();
+  if (strncmp(first, MZ1_COOKIE, 40) != 0) {
+    ilog_quiet("[%s]\n", first);
+    ilog_quiet("[%s]\n", count > 1 ? lines.next() : "");
+    *fault = mapfault(MapFault::PANIC, "load_mz1: file does not contain the right cookie", first,
                       file_, 1);
     return false;
   }
@@ -691,10 +727,10 @@ bool Reader::read(const std::string &bytes, MapFault *fault) {
   gen_largemap_hold();
 
   bool ok = true;
-  Plot(static_cast<int>(std::min<size_t>(lines.size(), INT_MAX)));
-  for (size_t k = 1; k < lines.size() && ok; k++) {
+  Plot(static_cast<int>(std::min<size_t>(count, INT_MAX)));
+  for (size_t k = 1; k < count && ok; k++) {
     Plot(0);
-    ok = line(static_cast<int>(k), lines[k], fault);
+    ok = line(static_cast<int>(k), lines.next(), fault);
   }
   if (!ok) cur_ = -1;  // the block the fault stopped in is not also "without type"
   end_block();
@@ -712,11 +748,7 @@ bool Reader::read(const std::string &bytes, MapFault *fault) {
                 "load_mz1: save id %d is used twice in file %s at line %d\n", index_[i].id);
     nest();
     resolve();
-    for (OBJLIST *p = MasterList; p; p = p->next) {
-      if (!p->ptr) continue;
-      InitFuncsFor(p->ptr, 0);
-      OB_Funcs(p->ptr);
-    }
+    InitFuncsForAll();
     for (Record &r : records_)
       if (r.o && !r.o->parent && r.o->pocket) UpdatePocketCoords(r.o, r.o->x, r.o->y);
     if (!in_editor) {

@@ -319,6 +319,7 @@ struct OBJECT {
   OBJECT *next;         // next in the chain holding this one
   OBJECT *parent;       // container holding this one
   uint32_t borrowed;    // REC_* bits of the sub-records held but not owned
+  int32_t listed[2];    // nodes referring to it in MasterList and ActiveList
   OBJECT *proto;        // a template's prototype (see SUB-RECORDS), else null
 };
 

@@ -3,6 +3,7 @@
 // slots by the names the resource script and the object files give.
 #include <cstddef>
 #include <cstring>
+#include <unordered_set>
 
 #include "world/world.h"
 
@@ -102,8 +103,13 @@ void Init_Funcs() {
   for (int k = 0; k < CHtot; k++) InitFuncsFor(&CHlist[k], 0);
 }
 
-void InitFuncsFor(OBJECT *o, int worldobject) {
-  if (!o || !o->funcs) return;
+namespace {
+
+// InitFuncsFor; true when the record was bound already and every name was
+// found (nothing written, nothing reported).
+bool bind_funcs(OBJECT *o, int worldobject) {
+  if (!o || !o->funcs) return false;
+  bool clean = true;
   OBJECT *t = nullptr;
   if (worldobject == 1) {
     int idx = getnum4char(o->name);
@@ -128,6 +134,7 @@ void InitFuncsFor(OBJECT *o, int worldobject) {
       continue;
     }
     Bug(s.missing, name);
+    clean = false;
     f.*s.cache = -1;
     if (worldobject == 1) {
       if (t && t->funcs) {
@@ -140,6 +147,31 @@ void InitFuncsFor(OBJECT *o, int worldobject) {
   }
   if (memcmp(&f, o->funcs.get(), sizeof f) != 0) {
     memcpy(OB_Own(o, &OBJECT::funcs), &f, sizeof f);
+    OB_Funcs(o);
+    clean = false;
+  }
+  return clean;
+}
+
+}  // namespace
+
+void InitFuncsFor(OBJECT *o, int worldobject) { bind_funcs(o, worldobject); }
+
+void InitFuncsForAll() {
+  // Records shared by many objects bind alike: once one bound cleanly, the
+  // others only take the stand slot's effect on their flags. (Within this
+  // pass nothing writes a shared record, so the pointer names its content.)
+  std::unordered_set<const FUNCS *> clean;
+  for (OBJLIST *p = MasterList; p; p = p->next) {
+    OBJECT *o = p->ptr;
+    if (!o) continue;
+    const bool shared = o->funcs && (o->borrowed & REC_FUNCS);
+    if (shared && clean.count(o->funcs.get())) {
+      if (!o->funcs->stand[0]) o->flags &= ~IS_TRIGGER;
+      continue;
+    }
+    const FUNCS *before = o->funcs.get();
+    if (bind_funcs(o, 0) && shared && o->funcs.get() == before) clean.insert(before);
     OB_Funcs(o);
   }
 }

@@ -109,13 +109,41 @@ class NodeCounts {
 
 std::unordered_map<OBJLIST **, NodeCounts> nodecount;
 
-void count_node(OBJLIST **list, const OBJECT *o, int delta) { nodecount[list].add(o, delta); }
+// The two lists every object is on (or asked about at creation) keep their
+// counts in the object itself: no table lookup, no table to grow.
+int32_t *own_count(OBJLIST **list, OBJECT *o) {
+  if (list == &MasterList) return &o->listed[0];
+  if (list == &ActiveList) return &o->listed[1];
+  return nullptr;
+}
+
+void count_node(OBJLIST **list, OBJECT *o, int delta) {
+  if (int32_t *n = own_count(list, o)) {
+    *n = *n + delta > 0 ? *n + delta : 0;
+    return;
+  }
+  nodecount[list].add(o, delta);
+}
+
+bool counted(OBJLIST **list, OBJECT *o) {
+  if (int32_t *n = own_count(list, o)) return *n > 0;
+  auto it = nodecount.find(list);
+  return it != nodecount.end() && it->second.has(o);
+}
+
+void forget_count(OBJLIST **list, OBJECT *o) {
+  if (int32_t *n = own_count(list, o)) {
+    *n = 0;
+    return;
+  }
+  auto it = nodecount.find(list);
+  if (it != nodecount.end()) it->second.forget(o);
+}
 
 // Removes the object's first node, and the others only when there are some.
 void remove_all_nodes(OBJLIST **list, OBJECT *o) {
   ML_Del(list, o);
-  auto it = nodecount.find(list);
-  if (it != nodecount.end() && it->second.has(o)) ML_DelAll(list, o);
+  if (counted(list, o)) ML_DelAll(list, o);
 }
 
 bool needs_attention(OBJECT *o) {
@@ -319,8 +347,7 @@ void ML_DelAll(OBJLIST **list, OBJECT *object) {
       p = &(*p)->next;
     }
   }
-  auto it = nodecount.find(list);
-  if (it != nodecount.end()) it->second.forget(object);
+  forget_count(list, object);
   if (removed) {
     AL_dirty = 1;
     LLcache_update(list, nullptr);
@@ -377,9 +404,7 @@ int ML_InList(OBJLIST **list, OBJECT *object) {
   // Every node is made by ML_Add and unmade by ML_Del/ML_DelAll, which keep
   // the counts: answering from them keeps object creation (which asks about
   // ActiveList every time) from growing with the size of the list.
-  auto it = nodecount.find(list);
-  if (it == nodecount.end()) return 0;
-  return it->second.has(object) ? 1 : 0;
+  return counted(list, object) ? 1 : 0;
 }
 
 int ML_Query(OBJLIST **list, const char *name) {

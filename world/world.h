@@ -406,5 +406,9 @@ void Init_Funcs();
 // Binds one template's (flag 0) or world object's (flag 1) behaviour names.
 void InitFuncsFor(OBJECT *object, int worldobject);
 
+// InitFuncsFor (flag 0) and OB_Funcs for every object of MasterList, in list
+// order, with the same reports; a shared record is bound once.
+void InitFuncsForAll();
+
 // Calls a system function for object through the script machine.
 void CallSysfunc(int func, OBJECT *object);

@@ -7,11 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-extern "C" {
-#include <jpeglib.h>
-}
-
 #include "media/media.h"
+#include "picwrite.h"
 
 void loaders_use_depth(int bpp) {
   if (!system_driver) {
@@ -125,30 +122,8 @@ Bytes make_pcx(int w, int h, int planes, const Bytes &lines, const std::vector<R
 }
 
 Bytes make_jpeg(int w, int h, int components, const Bytes &pixels, bool progressive) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char *mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &mem, &size);
-  cinfo.image_width = w;
-  cinfo.image_height = h;
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&pixels[static_cast<size_t>(cinfo.next_scanline) * w * components]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&cinfo);
-  free(mem);
-  return out;
+  std::string file = jpeg_bytes(w, h, components, pixels, 100, progressive);
+  return Bytes(file.begin(), file.end());
 }
 
 Bytes riff_chunk(const char *name, const Bytes &body, long length) {

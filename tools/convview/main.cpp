@@ -26,6 +26,7 @@
 #include "media/media.h"
 #include "resources/resources.h"
 #include "startup/startup.h"
+#include "tools/common/project.h"
 #include "world/world.h"
 
 namespace {
@@ -72,16 +73,10 @@ struct Options {
 };
 
 [[noreturn]] void usage_error(const std::string &what) {
-  std::fprintf(stderr, "convview: %s\n", what.c_str());
-  std::fprintf(stderr, "usage: convview GAMEDIR FILE [--speaker TEMPLATE] [--player NAME] [--flags NAME=1,...]\n");
-  std::fprintf(stderr, "Try 'convview --help' for more.\n");
-  std::exit(2);
+  tool_usage_error("convview", what,
+                   "usage: convview GAMEDIR FILE [--speaker TEMPLATE] [--player NAME] [--flags NAME=1,...]\n");
 }
-
-[[noreturn]] void fail(const std::string &what) {
-  std::fprintf(stderr, "convview: %s\n", what.c_str());
-  std::exit(1);
-}
+[[noreturn]] void fail(const std::string &what) { tool_fail("convview", what); }
 
 bool parse_flags(const std::string &list, Options *o) {
   size_t at = 0;
@@ -215,23 +210,15 @@ int main(int argc, char **argv) {
 
   char startdir[PATH_MAX];
   if (!getcwd(startdir, sizeof startdir)) fail("cannot tell the current directory");
-  if (chdir(opt.gamedir.c_str()) != 0)
-    fail("cannot enter the game directory '" + opt.gamedir + "': " + std::strerror(errno));
+  if (MwStatus in = tool_enter_game_dir(opt.gamedir); !in) fail(in.message);
   if (allegro_init() != 0) fail("cannot start the display (is DISPLAY set?)");
 
   quil_devmode = 1;
   in_editor = 1;
   curmap = &worldcache;
-  projectname[0] = 0;
   M_init();
   char home[IFILE_PATHMAX];
-  ihome(home);
-  if (!TryINI("editor.ini")) fail("no editor.ini in '" + opt.gamedir + "'");
-  if (!projectname[0]) fail("editor.ini in '" + opt.gamedir + "' names no project (-project NAME)");
-  static char prefix[PROJECTNAME_MAX + 2];
-  std::snprintf(prefix, sizeof prefix, "%s/", projectname);
-  ifile_prefix = prefix;
-  if (!fileexists("resource.txt")) fail(std::string("the project '") + projectname + "' has no resource.txt");
+  if (MwStatus open = tool_open_project(opt.gamedir, home); !open) fail(open.message);
 
   std::string file = project_name_of(opt.file, startdir, projectname);
   if (file.empty()) fail("'" + opt.file + "' is not a file of the project '" + projectname + "'");
@@ -243,11 +230,7 @@ int main(int argc, char **argv) {
   ilog_start(logpath, oldlog);
   ilog_printf = ilog_quiet;  // standard output is the conversation's
 
-  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  tool_world_lists();
 
   init_media(0);
   // The fonts the game's options register (-loadfont N FILE): the speech

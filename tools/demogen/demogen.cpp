@@ -353,7 +353,7 @@ int main(int argc, char **argv) {
       px[1] = board ? 120 + noise(x, y, 2, 20) : post ? 70 : 90;
       px[2] = board ? 60 : post ? 30 : 40;
     }
-  save("gfx/sign.jpg", jpeg_bytes(32, 32, sign, 90));
+  save("gfx/sign.jpg", jpeg_bytes(32, 32, 3, sign, 90));
   std::vector<uint8_t> banner(32 * 32 * 3);
   for (int y = 0; y < 32; y++)
     for (int x = 0; x < 32; x++) {

@@ -130,7 +130,8 @@ std::string pcx24_bytes(int w, int h, const std::vector<uint8_t> &rgb) {
   return b;
 }
 
-std::string jpeg_bytes(int w, int h, const std::vector<uint8_t> &rgb, int quality) {
+std::string jpeg_bytes(int w, int h, int components, const std::vector<uint8_t> &pixels, int quality,
+                       bool progressive, int restart) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -140,13 +141,15 @@ std::string jpeg_bytes(int w, int h, const std::vector<uint8_t> &rgb, int qualit
   jpeg_mem_dest(&cinfo, &mem, &memsize);
   cinfo.image_width = w;
   cinfo.image_height = h;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_interval = restart;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<size_t>(cinfo.next_scanline) * w * 3]);
+    JSAMPROW row = const_cast<JSAMPROW>(&pixels[static_cast<size_t>(cinfo.next_scanline) * w * components]);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);

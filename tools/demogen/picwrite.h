@@ -1,6 +1,6 @@
 // Writers for the picture formats the editor reads (CEL, PCX, JPEG), used by
-// the demo game's generator and by the resource benchmark's project
-// generator. Pictures are drawn in 8-bit palette indices (index 0 is
+// the demo game's generator, the benchmarks' project generators, the fuzz
+// seeds and the loaders' tests. Pictures are drawn in 8-bit palette indices (index 0 is
 // see-through in sprites) or, for JPEG and true-colour PCX, in RGB bytes.
 #pragma once
 
@@ -34,7 +34,11 @@ enum { GREEN, BLUE, BROWN, GREY, RED, YELLOW, SKIN, PURPLE };
 std::string cel_bytes(const Picture &p, const Palette &pal);
 std::string pcx8_bytes(const Picture &p, const Palette &pal);
 std::string pcx24_bytes(int w, int h, const std::vector<uint8_t> &rgb);  // w*h*3, RGB order
-std::string jpeg_bytes(int w, int h, const std::vector<uint8_t> &rgb, int quality);
+// A JPEG of w x h pixels of `components` bytes each (1 grey, 3 RGB, 4 CMYK),
+// rows top to bottom, at quality 0..100. progressive: several scans instead
+// of one; restart: a restart marker every that many blocks (0: none).
+std::string jpeg_bytes(int w, int h, int components, const std::vector<uint8_t> &pixels, int quality,
+                       bool progressive = false, int restart = 0);
 
 // A raw light map: a CEL whose pixel bytes are intensities 0..255.
 std::string lightmap_bytes(int w, int h, const std::vector<uint8_t> &intensity);

@@ -36,6 +36,7 @@
 #include "resources/resources.h"
 #include "startup/startup.h"
 #include "tools/common/headless.h"
+#include "tools/common/project.h"
 #include "tools/maptool/maptool.h"
 #include "world/world.h"
 
@@ -117,10 +118,7 @@ std::string absolute(const std::string &path) {
   return std::string(here) + "/" + path;
 }
 
-[[noreturn]] void usage_error(const std::string &what) {
-  fprintf(stderr, "maptool: %s\n%sTry 'maptool --help' for more.\n", what.c_str(), usage_line);
-  exit(2);
-}
+[[noreturn]] void usage_error(const std::string &what) { tool_usage_error("maptool", what, usage_line); }
 
 int map_number(const std::string &text) {
   char *end = nullptr;
@@ -195,11 +193,7 @@ std::string bug_file;   // where a Bug() of its own is said to come from
 
 namespace maptool {
 
-void fail(const std::string &what) {
-  fflush(stdout);
-  fprintf(stderr, "maptool: %s\n", what.c_str());
-  exit(1);
-}
+void fail(const std::string &what) { tool_fail("maptool", what); }
 
 int problem_count() { return problems; }
 
@@ -254,35 +248,10 @@ void on_bug(const char *message) {
   problem(bug_file, 0, message);
 }
 
-// The resource loader prints its reports through the progress printer and
-// then ends the program; they are kept here and shown only if it does.
-std::string progress;
-bool loading_resources;
-
-int keep_progress(const char *fmt, ...) {
-  char text[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  if (loading_resources) {
-    progress += text;
-    if (progress.size() > 65536) progress.erase(0, progress.size() - 65536);
-  }
-  return n;
-}
-
-void show_resource_report() {
-  if (!loading_resources) return;
-  fflush(stdout);
-  fprintf(stderr, "maptool: the project's resources could not be loaded:\n%s", progress.c_str());
-}
-
 // ---------------------------------------------------------------- start-up
 
 void start(const Options &opt) {
-  if (chdir(opt.gamedir.c_str()) != 0)
-    fail("cannot enter the game directory '" + opt.gamedir + "': " + strerror(errno));
+  if (MwStatus in = tool_enter_game_dir(opt.gamedir); !in) fail(in.message);
   shown_dir = opt.gamedir == "." ? "" : opt.gamedir;
   if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
 
@@ -294,33 +263,16 @@ void start(const Options &opt) {
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept
   curmap = &worldcache;
-  projectname[0] = 0;
-  ilog_printf = keep_progress;
+  ilog_printf = tool_keep_progress;
   quil_userexitfunction = tool_fatal_to_stderr;
 
   static char home[IFILE_PATHMAX];
-  ihome(home);
-  if (!TryINI("editor.ini")) fail("no editor.ini in '" + opt.gamedir + "'");
-  if (!projectname[0]) fail("editor.ini in '" + opt.gamedir + "' names no project (-project NAME)");
-  static char prefix[PROJECTNAME_MAX + 2];
-  snprintf(prefix, sizeof prefix, "%s/", projectname);
-  ifile_prefix = prefix;
-  if (!fileexists("resource.txt")) fail(std::string("the project '") + projectname + "' has no resource.txt");
+  if (MwStatus open = tool_open_project(opt.gamedir, home); !open) fail(open.message);
 
-  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  tool_world_lists();
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 
-  ResourceKeyWait = [] { return 0; };
-  atexit(show_resource_report);
-  loading_resources = true;
-  LoadResources("resource.txt");
-  Init_Funcs();
-  loading_resources = false;
-  progress.clear();
+  tool_load_resources("maptool", "the project's resources could not be loaded");
 
   mapfiles_problem = on_problem;
   quil_bugconsole = on_bug;

@@ -45,6 +45,7 @@
 #include "resources/resources.h"
 #include "startup/startup.h"
 #include "tools/common/headless.h"
+#include "tools/common/project.h"
 #include "world/world.h"
 
 namespace {
@@ -107,10 +108,7 @@ std::string one_line(std::string text) {
   _exit(1);
 }
 
-[[noreturn]] void usage_error(const std::string &what) {
-  fprintf(stderr, "mwcheck: %s\n%sTry 'mwcheck --help' for more.\n", what.c_str(), usage_line);
-  exit(2);
-}
+[[noreturn]] void usage_error(const std::string &what) { tool_usage_error("mwcheck", what, usage_line); }
 
 // ---------------------------------------------------------------- the loading child's side
 
@@ -534,7 +532,7 @@ void load_and_check() {
 // ---------------------------------------------------------------- start-up (as maptool and the editor)
 
 void start(const std::string &gamedir) {
-  if (chdir(gamedir.c_str()) != 0) fail("cannot enter the game directory '" + gamedir + "': " + strerror(errno));
+  if (MwStatus in = tool_enter_game_dir(gamedir); !in) fail(in.message);
   shown_dir = gamedir == "." ? "" : gamedir;
   if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
 
@@ -544,24 +542,12 @@ void start(const std::string &gamedir) {
   quil_devmode = 1;
   in_editor = 1;  // load as the editor does: no init functions, schedules kept
   curmap = &worldcache;
-  projectname[0] = 0;
   ilog_printf = quiet_printer;
 
   static char home[IFILE_PATHMAX];
-  ihome(home);
-  if (!TryINI("editor.ini")) fail("no editor.ini in '" + gamedir + "'");
-  if (!projectname[0]) fail("editor.ini in '" + gamedir + "' names no project (-project NAME)");
-  static char prefix[PROJECTNAME_MAX + 2];
-  snprintf(prefix, sizeof prefix, "%s/", projectname);
-  ifile_prefix = prefix;
-  if (!fileexists(resource_file.c_str()))
-    fail(std::string("the project '") + projectname + "' has no " + resource_file);
+  if (MwStatus open = tool_open_project(gamedir, home, resource_file); !open) fail(open.message);
 
-  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  tool_world_lists();
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 }
 

@@ -34,6 +34,7 @@
 #include "savegame/savegame.h"
 #include "startup/startup.h"
 #include "tools/common/headless.h"
+#include "tools/common/project.h"
 #include "world/world.h"
 
 namespace {
@@ -73,16 +74,8 @@ const char *const help_text =
     "(the reason is printed on standard error) or could not be made, 2 for a\n"
     "wrong command line.\n";
 
-[[noreturn]] void usage_error(const std::string &what) {
-  fprintf(stderr, "savetool: %s\n%sTry 'savetool --help' for more.\n", what.c_str(), usage_line);
-  exit(2);
-}
-
-[[noreturn]] void fail(const std::string &what) {
-  fflush(stdout);
-  fprintf(stderr, "savetool: %s\n", what.c_str());
-  exit(1);
-}
+[[noreturn]] void usage_error(const std::string &what) { tool_usage_error("savetool", what, usage_line); }
+[[noreturn]] void fail(const std::string &what) { tool_fail("savetool", what); }
 
 struct Options {
   std::string command, gamedir, slotdir, title, player;
@@ -337,28 +330,6 @@ int info(const Options &opt) {
 
 // ---------------------------------------------------------------- save
 
-std::string progress;
-bool loading;
-
-int keep_progress(const char *fmt, ...) {
-  char text[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  if (loading) {
-    progress += text;
-    if (progress.size() > 65536) progress.erase(0, progress.size() - 65536);
-  }
-  return n;
-}
-
-void show_progress() {
-  if (!loading) return;
-  fflush(stdout);
-  fprintf(stderr, "savetool: the game could not be loaded:\n%s", progress.c_str());
-}
-
 int bugs;
 
 void on_bug(const char *message) {
@@ -401,8 +372,7 @@ OBJECT *choose_player(const std::vector<OBJECT *> &objects, const std::string &n
 
 int save(const Options &opt) {
   const std::string slotdir = absolute(opt.slotdir);
-  if (chdir(opt.gamedir.c_str()) != 0)
-    fail("cannot enter the game directory '" + opt.gamedir + "': " + strerror(errno));
+  if (MwStatus in = tool_enter_game_dir(opt.gamedir); !in) fail(in.message);
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
   set_color_depth(16);
   zar_bpp = 16;
@@ -410,31 +380,14 @@ int save(const Options &opt) {
   quil_devmode = 1;
   in_editor = 1;  // no script machine here: objects are loaded as the editor loads them
   curmap = &worldcache;
-  projectname[0] = 0;
-  ilog_printf = keep_progress;
+  ilog_printf = tool_keep_progress;
   quil_userexitfunction = tool_fatal_to_stderr;
   static char home[IFILE_PATHMAX];
-  ihome(home);
-  if (!TryINI("editor.ini")) fail("no editor.ini in '" + opt.gamedir + "'");
-  if (!projectname[0]) fail("editor.ini in '" + opt.gamedir + "' names no project (-project NAME)");
-  static char prefix[PROJECTNAME_MAX + 2];
-  snprintf(prefix, sizeof prefix, "%s/", projectname);
-  ifile_prefix = prefix;
-  if (!fileexists("resource.txt")) fail(std::string("the project '") + projectname + "' has no resource.txt");
-  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  if (MwStatus open = tool_open_project(opt.gamedir, home); !open) fail(open.message);
+  tool_world_lists();
   limbo.flags |= IS_ON;
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
-  ResourceKeyWait = [] { return 0; };
-  atexit(show_progress);
-  loading = true;
-  LoadResources("resource.txt");
-  Init_Funcs();
-  loading = false;
-  progress.clear();
+  tool_load_resources("savetool", "the game could not be loaded");
   quil_bugconsole = on_bug;
   mapfiles_problem = on_problem;
 

@@ -13,14 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "e2e/xsession.h"
 #include "editorsession.h"
 #include "support/testutil.h"
 
@@ -28,13 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The pointer the toolkit sees is 4 pixels up and left of the real one, and
-// a control is hit from its corner: a point 6 pixels into a control.
-constexpr int INTO = 4 + 6;
+// A control is hit from its corner: a point 6 pixels into a control.
+constexpr int INTO = 6;
 
 const char *const kFiles[] = {".map", ".mz1", ".mz2", ".mz3"};
 
-using e2e::read_bmp;
 using e2e::Shot;
 
 int distinct_colours(const Shot &s, int x1, int y1, int x2, int y2) {
@@ -63,11 +59,7 @@ bool same_page(const Shot &a, const Shot &b) {
   return true;
 }
 
-// 16-bit tile number of cell (cx, cy) in a tile file's bytes.
-int tile_at(const std::string &map, int width, int cx, int cy) {
-  size_t at = 192 + 2 * (static_cast<size_t>(cy) * width + cx);
-  return static_cast<unsigned char>(map[at]) | static_cast<unsigned char>(map[at + 1]) << 8;
-}
+// Sets the 16-bit tile number of cell (cx, cy) in a tile file's bytes.
 void set_tile(std::string &map, int width, int cx, int cy, int tile) {
   size_t at = 192 + 2 * (static_cast<size_t>(cy) * width + cx);
   map[at] = static_cast<char>(tile & 0xff);
@@ -93,19 +85,18 @@ testing::AssertionResult Same(const std::string &got, const std::string &want) {
 class EditorE2E : public testing::Test {
  protected:
   void SetUp() override {
-    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-      GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
-    ASSERT_TRUE(x_.ok()) << "the X server did not start";
-    game_ = tmp_.file("game");
-    home_ = tmp_.file("home");
-    fs::create_directories(home_);
-    fs::copy(std::string(MW_SOURCE_DIR) + "/demo", game_, fs::copy_options::recursive);
+    if (!ed_.tools()) GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
+    ASSERT_TRUE(ed_.x().ok()) << "the X server did not start";
     ASSERT_TRUE(fs::exists(project("demo0001.map"))) << "the demo maps are made by the demo_maps target";
     for (const char *ext : kFiles) original_[ext] = testutil::read_file(project(std::string("demo0001") + ext));
     width_ = header_word(original_[".map"], 44);
   }
+  // Every step had to change the screen.
+  void TearDown() override {
+    for (const std::string &step : ed_.stuck()) ADD_FAILURE() << "the screen did not answer: " << step;
+  }
 
-  std::string project(const std::string &name) const { return game_ + "/demo/" + name; }
+  std::string project(const std::string &name) const { return ed_.project_path(name); }
   static std::string name_of(int map, const char *ext) {
     char name[32];
     snprintf(name, sizeof name, "demo%04d%s", map, ext);
@@ -115,8 +106,8 @@ class EditorE2E : public testing::Test {
   // else the game directory (the working directory, where a map that did
   // not exist before is written); empty when neither holds it.
   std::string where(int map, const char *ext) const {
-    for (const std::string &dir : {game_ + "/demo/", game_ + "/"})
-      if (fs::exists(dir + name_of(map, ext))) return dir + name_of(map, ext);
+    for (const std::string &path : {project(name_of(map, ext)), ed_.game_path(name_of(map, ext))})
+      if (fs::exists(path)) return path;
     return "";
   }
   std::string file(int map, const char *ext) const {
@@ -129,119 +120,35 @@ class EditorE2E : public testing::Test {
   // runs as an ordinary user, so that a read-only directory means what it
   // says. runner: a command that runs the editor (its path follows).
   void start(const std::vector<std::string> &runner = {}) {
-    std::remove((home_ + "/.zar/bootlog.txt").c_str());
-    std::vector<std::string> args;
-    if (geteuid() == 0) {
-      testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status_);
-      args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
-    args.insert(args.end(), runner.begin(), runner.end());
-    args.push_back(MAPWRIGHT_PATH);
-    ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
-                                         game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
-        << "no About page; boot log:\n" << bootlog() << "\nstdout:\n" << out();
-    ASSERT_TRUE(ed_->running()) << out();
-    // The editor draws its own pointer, at the middle of the screen until
-    // the first motion reaches it: wait until it rests where it is parked.
-    std::vector<unsigned char> before = screen();
-    park();
-    e2e::wait_until(15, [&] { return screen() != before; });
-    settle();
+    ed_.run_through(runner);
+    ASSERT_TRUE(ed_.start()) << ed_.why();
   }
-  // The About page's title in the toolkit's red at (64, 64).
-  bool about_shown() {
-    int w, h;
-    std::vector<unsigned char> rgb = x_.screenshot(&w, &h);
-    if (rgb.empty()) return false;
-    int red = 0;
-    for (int y = 64; y < 72; y++)
-      for (int x = 64; x < 64 + 8 * 14; x++) {
-        const unsigned char *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-        red += p[0] == 200 && p[1] == 0 && p[2] == 0;
-      }
-    return red > 40;
-  }
-  // The pointer rests over the panel, away from every control.
-  void park() { x_.xdotool("mousemove 622 302 mousemove 620 300"); }
 
-  // The screen (the editor's window) in the X server, for noticing change.
-  std::vector<unsigned char> screen() {
-    int w, h;
-    return x_.screenshot(&w, &h);
-  }
-  // Does something and waits until the screen shows its effect.
-  void act(const std::string &xdotool_args) {
-    std::vector<unsigned char> before = screen();
-    ASSERT_TRUE(x_.xdotool(xdotool_args)) << xdotool_args;
-    bool changed = e2e::wait_until(15, [&] { return screen() != before; });
-    EXPECT_TRUE(changed) << "nothing changed on the screen after: " << xdotool_args;
-    settle();
-  }
-  // Waits until the screen stops changing (a dialog is drawn, a page built).
-  void settle() {
-    std::vector<unsigned char> last = screen();
-    for (int i = 0; i < 40; i++) {
-      usleep(100000);
-      std::vector<unsigned char> now = screen();
-      if (now == last) return;
-      last = now;
-    }
-  }
-  void key(const std::string &name) { act("key " + name); }
-  void click(int sx, int sy, int button = 1) {
-    act("mousemove " + std::to_string(sx + INTO) + " " + std::to_string(sy + INTO) + " click " +
-        std::to_string(button));
-    park();
-    settle();
-  }
+  void key(const std::string &name) { ed_.key(name); }
+  // A click on the control whose corner is at toolkit pixel (sx, sy).
+  void click(int sx, int sy, int button = 1) { ed_.click(sx + INTO, sy + INTO, button); }
   // A click on overview cell (cx, cy) of World view (cells at 64 + c).
   // Whether it shows depends on the click (a right click, or one on a
   // read-only overview, shows nothing), so the files tell what it did.
   void click_cell(int cx, int cy, int button = 1) {
-    x_.xdotool("mousemove " + std::to_string(64 + cx + 4) + " " + std::to_string(64 + cy + 4));
-    settle();
-    x_.xdotool("click " + std::to_string(button));
-    settle();
-    park();
-    settle();
+    ed_.press(64 + cx, 64 + cy, button, false, 0);
+    ed_.park();
+    ed_.settle();
   }
   // Types a number into the number dialog and accepts it.
   void type_number(int n) {
-    for (char c : std::to_string(n)) act(std::string("key ") + c);
+    for (char c : std::to_string(n)) key(std::string(1, c));
     key("Return");
   }
 
   // F10, and the shot it wrote, kept as an artifact under `name`.
   Shot snap(const std::string &name) {
-    std::set<std::string> before = shots();
-    EXPECT_TRUE(x_.xdotool("key F10"));  // the screen stays as it is
-    std::string made;
-    Shot s;
-    // The file appears before it is complete: wait until it reads whole.
-    e2e::wait_until(30, [&] {
-      for (const std::string &n : shots())
-        if (!before.count(n)) made = n;
-      if (!made.empty()) s = read_bmp(game_ + "/" + made);
-      return s.ok();
-    });
-    EXPECT_FALSE(made.empty()) << "F10 wrote no zar*.bmp for " << name;
-    if (made.empty()) return Shot();
-    std::string dir = std::string(MW_BINARY_DIR) + "/e2e-artifacts/editor";
-    fs::create_directories(dir);
-    fs::copy_file(game_ + "/" + made, dir + "/" + name + ".bmp", fs::copy_options::overwrite_existing);
+    Shot s = ed_.snap(name);
+    if (!s.ok()) return s;
     EXPECT_EQ(s.w, 640) << name;
     EXPECT_EQ(s.h, 480) << name;
-    if (s.ok()) EXPECT_GT(distinct_colours(s, 0, 0, 639, 479), 3) << name << " is not drawn";
+    EXPECT_GT(distinct_colours(s, 0, 0, 639, 479), 3) << name << " is not drawn";
     return s;
-  }
-  std::set<std::string> shots() const {
-    std::set<std::string> names;
-    for (const auto &e : fs::directory_iterator(game_)) {
-      std::string n = e.path().filename().string();
-      if (n.rfind("zar", 0) == 0 && n.size() == 12 && n.substr(8) == ".bmp") names.insert(n);
-    }
-    return names;
   }
 
   // Esc, yes to "Are you sure", then the exit save's question: a number to
@@ -257,27 +164,21 @@ class EditorE2E : public testing::Test {
       type_number(save_as);
   }
   void expect_clean_exit() {
-    ASSERT_EQ(ed_->wait(60), 0) << out();
-    std::string o = out();
+    ASSERT_EQ(ed_.wait_exit(), 0) << ed_.out();
+    std::string o = ed_.out();
     const std::string last = "Thankyou for using the ZAR World Editor.\n";
     ASSERT_GE(o.size(), last.size());
     EXPECT_EQ(o.substr(o.size() - last.size()), last) << o;
-    EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
+    EXPECT_EQ(ed_.bootlog().find("BUG:"), std::string::npos) << ed_.bootlog();
   }
   void expect_map1_as_shipped(const char *why) {
     for (const char *ext : kFiles) EXPECT_TRUE(Same(file(1, ext), original_[ext])) << ext << ": " << why;
   }
 
-  std::string bootlog() const { return testutil::read_file(home_ + "/.zar/bootlog.txt"); }
-  std::string out() const { return testutil::read_file(tmp_.file("stdout.txt")); }
-
-  e2e::Xvfb x_;
-  testutil::TempDir tmp_;
-  std::string game_, home_;
+  // The pointer rests over the panel, away from every control.
+  e2e::EditorSession ed_{616, 296};
   std::map<std::string, std::string> original_;
   int width_ = 0;
-  int status_ = 0;
-  std::unique_ptr<e2e::Process> ed_;
 };
 
 TEST_F(EditorE2E, TabsAndKeysOpenEveryPageAndEachIsShot) {
@@ -317,14 +218,13 @@ TEST_F(EditorE2E, TabsAndKeysOpenEveryPageAndEachIsShot) {
 TEST_F(EditorE2E, TheCurrentModesKeyDoesNothingAndEscCanBeAnsweredNo) {
   start();
   key("1");
-  std::vector<unsigned char> world = screen();
-  x_.xdotool("key 1");
-  usleep(500000);
-  EXPECT_EQ(screen(), world);
+  std::vector<unsigned char> world = ed_.current().rgb;
+  ed_.key("1", false);
+  EXPECT_EQ(ed_.current().rgb, world);
   key("Escape");
   key("n");
-  EXPECT_TRUE(ed_->running());
-  EXPECT_EQ(screen(), world) << "the screen is put back after the question";
+  EXPECT_TRUE(ed_.running());
+  EXPECT_EQ(ed_.current().rgb, world) << "the screen is put back after the question";
   quit(-1);
   expect_clean_exit();
 }
@@ -335,10 +235,10 @@ TEST_F(EditorE2E, PaintedBlocksSurviveSaveQuitAndRestart) {
   click_cell(50, 10);  // read-only: nothing is painted
   click(500, 256);     // "Read-Only" becomes "Can Edit "
   click_cell(width_ - 2, 40);  // an 8 x 8 block, moved back to end at the edge
-  act("mousemove " + std::to_string(64 + 3 + 4) + " " + std::to_string(64 + 3 + 4) +
-      " mousedown 1 mousedown 3 sleep 0.3 mouseup 3 mouseup 1");  // both buttons: 32 x 32
-  park();
-  settle();
+  ed_.act("mousemove " + std::to_string(64 + 3 + 4) + " " + std::to_string(64 + 3 + 4) +
+          " mousedown 1 mousedown 3 sleep 0.3 mouseup 3 mouseup 1");  // both buttons: 32 x 32
+  ed_.park();
+  ed_.settle();
   quit(0);  // saved under its own number
   expect_clean_exit();
 
@@ -373,12 +273,12 @@ TEST_F(EditorE2E, AnInterruptOffersTheExitSaveInsteadOfHanging) {
   key("1");
   click(500, 256);
   click_cell(width_ - 2, 40);
-  park();
-  settle();
-  ed_->signal(SIGINT);
+  ed_.park();
+  ed_.settle();
+  ed_.signal(SIGINT);
   key("Return");  // the exit save's question, under the open map's number
-  ASSERT_EQ(ed_->wait(60), 1) << out();
-  EXPECT_NE(out().find("mapwright: interrupted"), std::string::npos) << out();
+  ASSERT_EQ(ed_.wait_exit(), 1) << ed_.out();
+  EXPECT_NE(ed_.out().find("mapwright: interrupted"), std::string::npos) << ed_.out();
   std::string want = original_[".map"];
   for (int cy = 40; cy < 48; cy++)
     for (int cx = width_ - 8; cx < width_; cx++) set_tile(want, width_, cx, cy, 0);
@@ -474,7 +374,7 @@ TEST_F(EditorE2E, TheExitSaveWritesTheMapAndKeepsABackup) {
   expect_clean_exit();
   expect_map1_as_shipped("the exit save of an unchanged map");
   EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
-  EXPECT_NE(bootlog().find("Stop Editor"), std::string::npos);
+  EXPECT_NE(ed_.bootlog().find("Stop Editor"), std::string::npos);
 }
 
 TEST_F(EditorE2E, AFailedSaveIsReportedAndLeavesTheFilesIntact) {
@@ -486,7 +386,7 @@ TEST_F(EditorE2E, AFailedSaveIsReportedAndLeavesTheFilesIntact) {
   key("F2");
   key("Return");  // the save fails: an alert says so
   key("Return");  // OK
-  EXPECT_TRUE(ed_->running()) << "editing goes on";
+  EXPECT_TRUE(ed_.running()) << "editing goes on";
   expect_map1_as_shipped("the failed save");
 
   // At exit: asked to try again; yes asks for the number once more, and no
@@ -518,7 +418,7 @@ TEST_F(EditorE2E, AFullDiskIsReportedAndTheEditsStayInMemory) {
   key("F2");
   key("Return");  // the save fails: an alert says so
   key("Return");  // OK
-  EXPECT_TRUE(ed_->running()) << "editing goes on";
+  EXPECT_TRUE(ed_.running()) << "editing goes on";
   expect_map1_as_shipped("the save onto a full disk");
   for (const auto &e : fs::directory_iterator(project("")))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
@@ -527,7 +427,7 @@ TEST_F(EditorE2E, AFullDiskIsReportedAndTheEditsStayInMemory) {
   // another user's limits).
   int lifted = 0;
   std::string as_editor = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  testutil::run_command(as_editor + "prlimit --pid " + std::to_string(ed_->pid()) + " --fsize=unlimited:unlimited",
+  testutil::run_command(as_editor + "prlimit --pid " + std::to_string(ed_.pid()) + " --fsize=unlimited:unlimited",
                         &lifted);
   ASSERT_EQ(lifted, 0);
   key("F2");

@@ -71,7 +71,7 @@ Shot read_bmp(const std::string &path) {
   return s;
 }
 
-EditorSession::EditorSession() {
+EditorSession::EditorSession(int park_x, int park_y) : park_x_(park_x), park_y_(park_y) {
   tools_ = system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") == 0;
   if (!tools_) return;
   game_ = tmp_.file("game");
@@ -103,6 +103,7 @@ bool EditorSession::start(const std::vector<std::string> &extra, const std::func
     testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status);
     args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
+  args.insert(args.end(), runner_.begin(), runner_.end());
   args.push_back(MAPWRIGHT_PATH);
   args.insert(args.end(), extra.begin(), extra.end());
   ed_ = std::make_unique<Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()}, game_,
@@ -137,8 +138,12 @@ bool EditorSession::about_shown() const {
   return red > 40;
 }
 
-// Over the panel, away from every control and from the map view.
-void EditorSession::park() const { x_.xdotool("mousemove 622 282 mousemove 620 280"); }
+// Two moves, so that the editor sees a motion even when the pointer is
+// there already.
+void EditorSession::park() const {
+  x_.xdotool("mousemove " + real(park_x_ + 2) + " " + real(park_y_ + 2) + " mousemove " + real(park_x_) + " " +
+             real(park_y_));
+}
 
 Shot EditorSession::current() const {
   Shot s;
@@ -205,6 +210,26 @@ void EditorSession::drag(const std::vector<std::pair<int, int>> &points, int but
   settle();
 }
 
+void EditorSession::press(int tx, int ty, int button, bool changes, double hold) {
+  std::string at = "mousemove " + real(tx) + " " + real(ty);
+  x_.xdotool(at);
+  usleep(150000);
+  settle();
+  // Sent again with the press (it stays where it is) so that a step that
+  // did not show says where it was.
+  std::string b = std::to_string(button);
+  act(at + " mousedown " + b + (hold > 0 ? " sleep " + std::to_string(hold) : std::string()) + " mouseup " + b, changes);
+}
+
+void EditorSession::type(const std::string &text) {
+  for (char c : text) {
+    std::string k = c == ':' ? "colon" : std::string(1, c);
+    if (!x_.xdotool("key " + k)) stuck_.push_back("xdotool failed: key " + k);
+    usleep(30000);
+  }
+  settle();
+}
+
 std::set<std::string> EditorSession::shots() const {
   std::set<std::string> names;
   for (const auto &e : fs::directory_iterator(game_)) {
@@ -243,6 +268,11 @@ void EditorSession::quit_and_save() {
 }
 
 int EditorSession::wait_exit() { return ed_ ? ed_->wait(60) : -1; }
+bool EditorSession::running() const { return ed_ && ed_->running(); }
+void EditorSession::signal(int sig) {
+  if (ed_) ed_->signal(sig);
+}
+pid_t EditorSession::pid() const { return ed_ ? ed_->pid() : 0; }
 
 std::string EditorSession::project_file(const std::string &name) const {
   return testutil::read_file(game_ + "/demo/" + name);

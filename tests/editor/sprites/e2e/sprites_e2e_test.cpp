@@ -6,31 +6,30 @@
 // cut and pasted elsewhere and a decorative object edited; then the map is
 // saved and the object file is read back block by block, and a restarted
 // editor saves the same file again.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "e2e/xsession.h"
+#include "editor/e2e/editorsession.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The pointer the toolkit sees is 4 pixels up and left of the real one; a
-// point a few pixels into a control's corner hits it.
-constexpr int INTO = 4 + 6;
+// A point a few pixels into a control's corner hits it.
+constexpr int INTO = 6;
+// The middle of view cell (col, row).
+int cell_x(int col) { return 32 + 32 * col + 16; }
+int cell_y(int row) { return 72 + 32 * row + 16; }
 
 // One block of an object file: its "object N" number and its property lines
 // (key, rest), or a decorative line's type and square.
@@ -111,137 +110,51 @@ std::string normalised(const std::string &text) {
 class SpritesE2E : public testing::Test {
  protected:
   void SetUp() override {
-    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-      GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
-    ASSERT_TRUE(x_.ok()) << "the X server did not start";
-    game_ = tmp_.file("game");
-    home_ = tmp_.file("home");
-    fs::create_directories(home_);
-    fs::copy(std::string(MW_SOURCE_DIR) + "/demo", game_, fs::copy_options::recursive);
+    if (!ed_.tools()) GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
+    ASSERT_TRUE(ed_.x().ok()) << "the X server did not start";
     if (!fs::exists(project("demo0001.mz1"))) GTEST_SKIP() << "the demo game has no map 1";
-    original_ = testutil::read_file(project("demo0001.mz1"));
+    original_ = ed_.project_file("demo0001.mz1");
   }
 
-  std::string project(const std::string &name) const { return game_ + "/demo/" + name; }
+  std::string project(const std::string &name) const { return ed_.project_path(name); }
 
-  void start() {
-    std::vector<std::string> args;
-    if (geteuid() == 0) {
-      int status = 0;
-      testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status);
-      args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
-    args.push_back(MAPWRIGHT_PATH);
-    ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
-                                         game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
-        << "no About page; stdout:\n" << out();
-    ASSERT_TRUE(ed_->running()) << out();
-    park();
-    settle();
+  // Every step that had to show did.
+  void TearDown() override {
+    for (const std::string &step : ed_.stuck()) ADD_FAILURE() << "the screen did not answer: " << step;
   }
-  // The About page's title in the toolkit's red at (64, 64).
-  bool about_shown() {
-    int w, h;
-    std::vector<unsigned char> rgb = x_.screenshot(&w, &h);
-    if (rgb.empty()) return false;
-    int red = 0;
-    for (int y = 64; y < 72; y++)
-      for (int x = 64; x < 64 + 8 * 14; x++) {
-        const unsigned char *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-        red += p[0] == 200 && p[1] == 0 && p[2] == 0;
-      }
-    return red > 40;
-  }
-  std::vector<unsigned char> screen() {
-    int w, h;
-    return x_.screenshot(&w, &h);
-  }
-  // Waits until the screen stops changing (a dialog is drawn, a page built).
-  void settle() {
-    std::vector<unsigned char> last = screen();
-    for (int i = 0; i < 40; i++) {
-      usleep(100000);
-      std::vector<unsigned char> now = screen();
-      if (now == last) return;
-      last = now;
-    }
-  }
-  // The pointer rests on the panel below the buttons, away from every control.
-  void park() { x_.xdotool("mousemove 630 472"); }
-  // Waits (at most 5 s) until the screen differs from `before`: a busy
-  // machine may take a while to answer, and a screen that has not changed
-  // yet would look settled.
-  void changed_from(const std::vector<unsigned char> &before) {
-    e2e::wait_until(5, [&] { return screen() != before; });
-  }
+  void start() { ASSERT_TRUE(ed_.start()) << ed_.why(); }
   // A key press; `shows` is false for one that may leave the screen as it is.
-  void key(const std::string &name, bool shows = true) {
-    std::vector<unsigned char> before = screen();
-    ASSERT_TRUE(x_.xdotool("key " + name)) << name;
-    if (shows) changed_from(before);
-    settle();
-  }
-  void type(const std::string &text) {
-    for (char c : text) {
-      std::string k = c == ':' ? "colon" : std::string(1, c);
-      ASSERT_TRUE(x_.xdotool("key " + k)) << k;
-      usleep(30000);
-    }
-    settle();
-  }
-  // A press held long enough for a pass of the main loop to see it.
-  void press_at(int rx, int ry, int button, bool shows = true) {
-    x_.xdotool("mousemove " + std::to_string(rx) + " " + std::to_string(ry));
-    usleep(150000);
-    settle();  // the editor's own pointer has followed
-    std::vector<unsigned char> before = screen();
-    x_.xdotool("mousedown " + std::to_string(button));
-    usleep(200000);
-    x_.xdotool("mouseup " + std::to_string(button));
-    if (shows) changed_from(before);
-    settle();
-  }
+  void key(const std::string &name, bool shows = true) { ed_.key(name, shows); }
+  void type(const std::string &text) { ed_.type(text); }
   // A click on the control whose corner is at toolkit pixel (sx, sy).
   void click(int sx, int sy, int button = 1) {
-    press_at(sx + INTO, sy + INTO, button);
-    park();
-    settle();
+    ed_.press(sx + INTO, sy + INTO, button);
+    ed_.park();
+    ed_.settle();
   }
   // A click in the middle of view cell (col, row).
   void cell(int col, int row, int button = 1) {
-    press_at(4 + 32 + 32 * col + 16, 4 + 72 + 32 * row + 16, button);
-    park();
-    settle();
+    ed_.press(cell_x(col), cell_y(row), button);
+    ed_.park();
+    ed_.settle();
   }
   // Holds the left button on one cell, moves over to another, lets go.
   void drag(int c0, int r0, int c1, int r1) {
-    auto px = [](int c) { return std::to_string(4 + 32 + 32 * c + 16); };
-    auto py = [](int r) { return std::to_string(4 + 72 + 32 * r + 16); };
-    x_.xdotool("mousemove " + px(c0) + " " + py(r0));
-    usleep(150000);
-    x_.xdotool("mousedown 1");
-    usleep(200000);
-    for (int step = 1; step <= 4; step++) {
-      int c = c0 + (c1 - c0) * step / 4, r = r0 + (r1 - r0) * step / 4;
-      x_.xdotool("mousemove " + px(c) + " " + py(r));
-      usleep(150000);
-    }
-    x_.xdotool("mouseup 1");
-    usleep(150000);
-    park();
-    settle();
+    std::vector<std::pair<int, int>> path = {{cell_x(c0), cell_y(r0)}};
+    for (int step = 1; step <= 4; step++)
+      path.emplace_back(cell_x(c0 + (c1 - c0) * step / 4), cell_y(r0 + (r1 - r0) * step / 4));
+    ed_.drag(path);
   }
   // Takes entry k of the kit's list dialog (centred, 304 x 166, list at
   // 16, 28): a click on the first entry gives the list the keyboard, the
   // arrows go down to the entry, Enter takes it.
   void list_entry(int k) {
-    press_at((640 - 304) / 2 + 16 + 20, (480 - 166) / 2 + 28 + 6, 1, false);  // it may be chosen already
+    ed_.press((640 - 304) / 2 + 16 + 16, (480 - 166) / 2 + 28 + 2, 1, false);  // it may be chosen already
     key("Home", false);
     for (int i = 0; i < k; i++) key("Down");
     key("Return");
-    park();
-    settle();
+    ed_.park();
+    ed_.settle();
   }
   // The type chooser: the name typed (upper-cased as it is typed), Enter.
   void choose_type(const std::string &name) {
@@ -253,13 +166,9 @@ class SpritesE2E : public testing::Test {
     key("Return");
   }
 
-  std::string out() const { return testutil::read_file(tmp_.file("stdout.txt")); }
-  std::string bootlog() const { return testutil::read_file(home_ + "/.zar/bootlog.txt"); }
-
-  e2e::Xvfb x_;
-  testutil::TempDir tmp_;
-  std::string game_, home_, original_;
-  std::unique_ptr<e2e::Process> ed_;
+  // The pointer rests on the panel below the buttons, away from every control.
+  e2e::EditorSession ed_{626, 468};
+  std::string original_;
 };
 
 // Mode screen positions (toolkit pixels).
@@ -413,8 +322,8 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");  // no second save at the exit
-  ASSERT_EQ(ed_->wait(60), 0) << out();
-  EXPECT_EQ(bootlog().find("BUG:"), std::string::npos) << bootlog();
+  ASSERT_EQ(ed_.wait_exit(), 0) << ed_.out();
+  EXPECT_EQ(ed_.bootlog().find("BUG:"), std::string::npos) << ed_.bootlog();
 
   std::string saved = testutil::read_file(project("demo0001.mz1"));
   ASSERT_NE(saved, original_) << "the object file was written";
@@ -491,7 +400,7 @@ TEST_F(SpritesE2E, ADesignerFurnishesTheVillageAndEverythingIsSaved) {
   key("Escape");
   key("y");
   key("Escape");
-  ASSERT_EQ(ed_->wait(60), 0) << out();
+  ASSERT_EQ(ed_.wait_exit(), 0) << ed_.out();
   std::string again = testutil::read_file(project("demo0001.mz1"));
   EXPECT_TRUE(normalised(again) == normalised(saved)) << "the second save differs from the first";
 }
