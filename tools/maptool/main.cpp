@@ -17,6 +17,7 @@
 // read (or saved), 2 for a wrong command line.
 #include <allegro.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -454,6 +455,10 @@ int check(std::vector<int> maps) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A large map makes hundreds of thousands of small records: the heap
+  // grows in steps of 32 MB rather than a few pages at a time (a system call
+  // and a new mapping each). Untouched parts of a step cost nothing.
+  mallopt(M_TOP_PAD, 32 << 20);
   Options opt = parse(argc, argv);
   start(opt);
   int status = opt.command == "info"         ? info(opt.maps[0])

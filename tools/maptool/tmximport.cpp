@@ -658,7 +658,14 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
         }
       }
       if (!has_saveid) x.saveid = 0;
-      if ((CHlist[t].flags & IS_DECOR) || (CHlist[t].user && CHlist[t].user->decorstate != 0)) x.decorative = true;
+      const bool decorative_template =
+          (CHlist[t].flags & IS_DECOR) || (CHlist[t].user && CHlist[t].user->decorstate != 0);
+      // Contents are numbered objects whatever their template: the object
+      // file holds a block for each.
+      if (x.inside)
+        x.decorative = false;
+      else if (decorative_template)
+        x.decorative = true;
       if (o.attribute("name")) {
         x.has_name = true;
         x.name = utf8_name(o.attribute("name").value());
@@ -695,10 +702,6 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
                         "the layer 'contents' to put it into that container, or remove the property");
         continue;
       }
-      if (x.inside && x.decorative) {
-        rd.error(o, "object '" + x.type + "' is decorative and cannot be inside a container");
-        continue;
-      }
       if (!x.decorative && x.saveid) {
         auto seen = node_of_saveid.find(x.saveid);
         if (seen != node_of_saveid.end()) {
@@ -720,6 +723,11 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
           rd.error(o, "there is no object " + std::to_string(x.saveid) + " on this map");
           continue;
         }
+      }
+      // What the editor's contents list refuses; one a file already holds stays.
+      if (x.inside && decorative_template && !x.existing) {
+        rd.error(o, "object '" + x.type + "' is decorative and cannot be inside a container");
+        continue;
       }
       if (!x.decorative && !x.existing && ++new_objects > MAX_NEW_OBJECTS) {
         rd.error(o, "more than " + std::to_string(MAX_NEW_OBJECTS) + " new objects");

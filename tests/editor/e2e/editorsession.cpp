@@ -230,6 +230,18 @@ void EditorSession::type(const std::string &text) {
   settle();
 }
 
+void EditorSession::number(int n) {
+  for (char c : std::to_string(n)) key(std::string(1, c));
+  key("Return");
+}
+
+void EditorSession::view_at(int vx, int vy) {
+  click(24 + 10, 40 + 10);
+  number(vx);
+  click(112 + 10, 40 + 10);
+  number(vy);
+}
+
 std::set<std::string> EditorSession::shots() const {
   std::set<std::string> names;
   for (const auto &e : fs::directory_iterator(game_)) {

@@ -66,6 +66,10 @@ class EditorSession {
   void press(int tx, int ty, int button = 1, bool changes = true, double hold = 0.2);
   // Types the text key by key, not waiting for the screen between keys.
   void type(const std::string &text);
+  // A number typed into the number dialog, each digit a step, and Enter.
+  void number(int n);
+  // The view's corner through the painting modes' "X:" and "Y:" fields.
+  void view_at(int vx, int vy);
   // Any xdotool step, at real X positions (for what the steps above do
   // not cover, such as two buttons at once).
   void act(const std::string &xdotool_args, bool changes = true);

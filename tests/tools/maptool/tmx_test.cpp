@@ -467,6 +467,25 @@ TEST_F(TmxTest, ObjectsInsideContainersAreInTheHiddenLayerContents) {
   EXPECT_TRUE(std::regex_search(json, std::regex(R"re("name":"container",\s*"type":"object")re")));
 }
 
+// An object file may hold a decorative object inside a container (the
+// editor's contents list would not put one there): it comes back as it was.
+TEST_F(TmxTest, ADecorativeObjectInsideAContainerComesBack) {
+  std::string mz1 = before_[1];
+  std::smatch chest;
+  ASSERT_TRUE(std::regex_search(mz1, chest, std::regex("\tobject (\\d+)\n\t\ttype chest\n")));
+  mz1.insert(chest.position(0), "\tobject 999\n\t\ttype bush\n\t\tinside " + chest[1].str() + "\n\t\tcurdir 1\n\n");
+  write(".mz1", mz1);
+  ASSERT_EQ(maptool("resave game 1").status, 0);
+  const std::string map = read(".map"), saved = read(".mz1");
+  ASSERT_EQ(maptool("export-tmx game 1 out/d.tmx").status, 0);
+  const std::string tmx = testutil::read_file(tmp_.file("out/d.tmx"));
+  EXPECT_EQ(holdings(tmx).at("chest"), "bag bush coin key");
+  Outcome r = maptool("import-tmx game 1 out/d.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read(".mz1"), saved);
+  EXPECT_EQ(read(".map"), map);
+}
+
 // Contents moved, added and removed in the TMX editor come back into the
 // map; a container removed there takes what it holds along.
 TEST_F(TmxTest, ContentsChangedInTheTmxEditorComeBack) {
