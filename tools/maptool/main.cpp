@@ -122,12 +122,9 @@ std::string absolute(const std::string &path) {
 [[noreturn]] void usage_error(const std::string &what) { tool_usage_error("maptool", what, usage_line); }
 
 int map_number(const std::string &text) {
-  char *end = nullptr;
-  errno = 0;
-  long n = strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || errno || n < 1 || n > 9999)
-    usage_error("'" + text + "' is not a map number (1 to 9999)");
-  return static_cast<int>(n);
+  int n;
+  if (!tool_map_number(text, &n)) usage_error("'" + text + "' is not a map number (1 to 9999)");
+  return n;
 }
 
 Options parse(int argc, char **argv) {
@@ -253,8 +250,7 @@ void on_bug(const char *message) {
 
 void start(const Options &opt) {
   if (MwStatus in = tool_enter_game_dir(opt.gamedir); !in) fail(in.message);
-  shown_dir = opt.gamedir == "." ? "" : opt.gamedir;
-  if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
+  shown_dir = tool_shown_dir(opt.gamedir);
 
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
   // True colour, as the editor has on today's displays: pictures (render,
