@@ -613,7 +613,16 @@ Flow handle_tag(const char *text, int depth) {
         case NPC_TAG_TAKE: answer(MoveQuantity(player, cv.speaker, w3, n)); break;
         case NPC_TAG_GIVE: answer(MoveQuantity(cv.speaker, player, w3, n)); break;
         case NPC_TAG_REMOVE: answer(TakeQuantity(player, w3, n)); break;
-        default: AddQuantity(player, w3, n); break;
+        default: {
+          int t = getnum4char(w3);
+          if (t >= 0 && !(CHlist[t].flags & IS_QUANTITY) && n > NPC_MAXCREATE) {
+            Bug("create: %d %s in '%s:%d' is more than %d; %d are made\n", n, w3, cv.file,
+                static_cast<int>(cv.line), NPC_MAXCREATE, NPC_MAXCREATE);
+            n = NPC_MAXCREATE;
+          }
+          AddQuantity(player, w3, n);
+          break;
+        }
       }
       break;
     }

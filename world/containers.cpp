@@ -1,6 +1,8 @@
 // Containers and their pockets, template-declared contents, weights, heaps
 // counted by quantity, the player's party and the activity system with its
 // stack of pending sub-actions.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -304,7 +306,10 @@ void AddQuantity(OBJECT *c, const char *name, int count) {
   if (t->flags & IS_QUANTITY) {
     OBJECT *heap = count != 0 ? GetFirstObject(c->pocket, name) : nullptr;
     if (heap && heap->stats) {
-      OB_Own(heap, &OBJECT::stats)->quantity += count;
+      // A heap's count stays within its field, however large the counts added.
+      int64_t sum = static_cast<int64_t>(heap->stats->quantity) + count;
+      OB_Own(heap, &OBJECT::stats)->quantity =
+          static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
       return;
     }
     OBJECT *o = create_from(name);

@@ -127,8 +127,25 @@ void compact() {
 size_t young_bytes = 0;
 constexpr size_t kCollectAt = size_t{96} << 20;
 
+// Set while this thread is inside a hook. A signal handler that allocates
+// while the thread holds the table (libFuzzer's timeout report does) would
+// otherwise wait for ever on the lock its own thread holds: such a block goes
+// unrecorded instead (and so nothing is freed any more, which no longer
+// matters to a run being ended by that report).
+thread_local bool in_hook = false;
+
+struct InHook {
+  InHook() { in_hook = true; }
+  ~InHook() { in_hook = false; }
+};
+
 void malloc_hook(const volatile void *ptr, size_t size) {
   if (!ptr || collecting) return;
+  if (in_hook) {
+    overflowed = true;
+    return;
+  }
+  InHook inside_hook;
   Locked hold;
   if (nfilled >= kSlots / 2) compact();
   if (live >= kMaxLive || nfilled >= kSlots / 2) {
@@ -142,6 +159,11 @@ void malloc_hook(const volatile void *ptr, size_t size) {
 
 void free_hook(const volatile void *ptr) {
   if (!ptr || collecting) return;
+  if (in_hook) {
+    overflowed = true;
+    return;
+  }
+  InHook inside_hook;
   uintptr_t p = reinterpret_cast<uintptr_t>(ptr);
   Locked hold;
   for (size_t i = slot_of(p); slots[i] != 0; i = (i + 1) & (kSlots - 1)) {

@@ -3,6 +3,8 @@
 #include <allegro.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -461,6 +463,25 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
   EXPECT_EQ(hero->stats->karma, 13) << "set_karma 0 changes nothing";
   r = Converse("[page=\"start\"]\n[set_karma 4]\n[nextpage=\"exit\"]\n[endpage]\n", {KEY_SPACE});
   EXPECT_EQ(hero->stats->karma, 4);
+}
+
+// Found by the converse harness: "[create 100000000 key]" made a hundred
+// million objects one by one and the conversation never ended. A count of
+// separate things is cut to NPC_MAXCREATE with a report; a heap is one
+// object whatever the count, and its count stops at the field's largest.
+TEST_F(Runner, ACreateLineMakesAtMostAThousandThingsAndAHeapsCountStopsAtItsLargest) {
+  const char *text = R"([page="start"]
+[create 100000000 key]
+[create 2000000000 coin]
+[create 2000000000 coin]
+[nextpage="exit"]
+[endpage]
+)";
+  Shown r = Converse(text, {KEY_SPACE});
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(Holds(hero, "key"), NPC_MAXCREATE);
+  EXPECT_TRUE(BugSeen("create: 100000000 key in 'talk/test.txt:1' is more than 1000; 1000 are made")) << Bugs().size();
+  EXPECT_EQ(Holds(hero, "coin"), INT32_MAX);
 }
 
 // What a conversation writes (karma, the speaker knowing the player's name,
