@@ -129,7 +129,7 @@ constexpr int NPC_MAXAPPEND = 64;
 // Most things one "create" line makes of a template that is not counted in
 // heaps (each is an object of its own): a larger count is reported with
 // Bug and this many are made, so that a file cannot fill the memory.
-constexpr int NPC_MAXCREATE = 1000;
+constexpr int NPC_MAXCREATE = 100;
 
 // Runs the conversation file (a project file name) from `page`, or from the
 // start page when page is null: "start", or "startname" / "start_name"

@@ -469,7 +469,7 @@ TEST_F(Runner, GoodsChangeHandsAndTheAnswerIsInTrueAndFalse) {
 // million objects one by one and the conversation never ended. A count of
 // separate things is cut to NPC_MAXCREATE with a report; a heap is one
 // object whatever the count, and its count stops at the field's largest.
-TEST_F(Runner, ACreateLineMakesAtMostAThousandThingsAndAHeapsCountStopsAtItsLargest) {
+TEST_F(Runner, ACreateLineMakesAtMostAHundredThingsAndAHeapsCountStopsAtItsLargest) {
   const char *text = R"([page="start"]
 [create 100000000 key]
 [create 2000000000 coin]
@@ -480,7 +480,7 @@ TEST_F(Runner, ACreateLineMakesAtMostAThousandThingsAndAHeapsCountStopsAtItsLarg
   Shown r = Converse(text, {KEY_SPACE});
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(Holds(hero, "key"), NPC_MAXCREATE);
-  EXPECT_TRUE(BugSeen("create: 100000000 key in 'talk/test.txt:1' is more than 1000; 1000 are made")) << Bugs().size();
+  EXPECT_TRUE(BugSeen("create: 100000000 key in 'talk/test.txt:1' is more than 100; 100 are made")) << Bugs().size();
   EXPECT_EQ(Holds(hero, "coin"), INT32_MAX);
 }
 
