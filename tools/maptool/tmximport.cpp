@@ -909,7 +909,7 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
   }
   destroy_all(roots);
   // New objects: on the map as the editor places them, inside containers
-  // as its contents list adds them (made loose, put inside below).
+  // as its contents list adds them (detached, put inside below).
   for (Wanted *x : fresh) {
     const int cx = x->square % w, cy = x->square / w;
     if (!x->inside)
@@ -926,6 +926,9 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
       // One of a heap, as the editor's contents list makes it; an exported
       // object keeps its template's quantity, as it had.
       if (!x->saveid && (o->flags & IS_QUANTITY) && o->stats) OB_Own(o, &OBJECT::stats)->quantity = 1;
+      // Out of the loose objects at once (each new one would be appended
+      // behind all the others), detached until it is put inside.
+      LL_Remove(&m->anchor->next, o);
       x->made = o;
       continue;
     }
@@ -947,7 +950,6 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
     if (!x.inside || !x.made) continue;
     OBJECT *o = x.made, *c = wanted[x.parent].made;
     if (o->parent == c) continue;
-    if (!x.existing) LL_Remove(&m->anchor->next, o);
     put_inside(o, c);
   }
   // Contents are where their outermost container is.
