@@ -234,7 +234,7 @@ OBJECT *picked_object() {
   int cx, cy;
   if (!OB_ViewCell(x, y, &cx, &cy)) return nullptr;
   gen_largemap();
-  OBJECT *o = GetObject(cx, cy);
+  OBJECT *o = OB_ObjectAt(cx, cy);
   if (o) {
     o->form = nullptr;
     OB_SetDir(o, o->curdir & 3, 1);

@@ -77,12 +77,16 @@ void scroll_down() {
 }
 
 void create_content() {
-  if (!container_selected() || CHtot <= 0) return;
+  if (!container_selected()) return;
+  // Made from the first template first, so that it is never an empty record
+  // (one that objects can be made of).
+  int first = 0;
+  while (first < CHtot && OB_IsPlacedTemplate(&CHlist[first])) first++;
+  if (first >= CHtot) return;
   OBJECT *container = objsel;
-  // Made from the first template first, so that it is never an empty record.
   OBJECT *c = OB_Alloc();
   UndoNoteCreated(c);
-  OB_Init(c, CHlist[0].name);
+  OB_Init(c, CHlist[first].name);
   MoveToPocket(c, container);
   if (c->parent != container) {
     UndoDestroy({c});

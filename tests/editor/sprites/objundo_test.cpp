@@ -51,6 +51,7 @@ class ObjectUndo : public SpritesTest {
   }
   void TearDown() override {
     UndoClear();
+    UndoSetLimitMiB(64);
     SpritesTest::TearDown();
   }
 
@@ -116,6 +117,43 @@ std::vector<ObjectEdit> ObjectUndo::Edits() {
        [this] {
          objsel = bush;
          OB_Delete();
+       }},
+      {"insert of a decorative type", none,
+       [this] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "bush");
+         Hover(1, 6);
+         OB_QuickInsert();
+         Hover(2, 6);
+         OB_QuickInsert();
+       }},
+      {"drag of a shared decorative object", none,
+       [this] {
+         objsel = bush;
+         dragflag = 1;
+         for (int col : {6, 7, 1}) {
+           Hover(col, 4);
+           OB_Pick();
+         }
+         dragflag = 0;
+       }},
+      {"uproot of a shared decorative object", [] { WriteMap(5, 5, NO_TILE); }, [] { OB_UprootRandom(nullptr); }},
+      {"random scatter of a decorative type", [] { for (int x0 = 8; x0 < 14; x0++) WriteMap(x0, 21, NO_TILE); },
+       [] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "bush");
+         srand(5);
+         OB_ScatterRandom(100);
+       }},
+      {"paste of a copy of a shared decorative object only",
+       [] {
+         mapx = mapy = 5;  // the bush alone at the view's corner
+         OB_CopyView(nullptr);
+         UndoCommit();
+       },
+       [] {
+         mapx = mapy = 20;
+         OB_PasteView(nullptr);
+         mapx = mapy = 21;
+         OB_PasteView(nullptr);
        }},
       {"drag over three cells", none,
        [this] {
@@ -522,6 +560,169 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
     }
     EXPECT_EQ(Files(), states[0]);
     UndoClear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A template record placed on squares as the game places the types it reads
+// as decorative (IS_DECOR): one shared record ends every chain that holds it.
+// No Sprites edit may free, move or rewrite it, and every edit around it is
+// still taken back and made again byte for byte.
+class PlacedTemplate : public ObjectUndo {
+ protected:
+  void SetUp() override {
+    ObjectUndo::SetUp();
+    shared = &CHlist[getnum4char("boat")];
+    shared->flags |= IS_DECOR;
+    OB_Decor("boat");
+    for (const Cell &c : kCells) ForceDropObject(c.x, c.y, shared);
+    At("coin", kCells[0].x, kCells[0].y);  // before it on its square
+    memcpy(image, static_cast<void *>(shared), sizeof image);
+  }
+  void TearDown() override {
+    UndoClear();
+    for (const Cell &c : kCells) DelDecor(c.x, c.y, shared);
+    shared->flags &= ~IS_DECOR;
+    ObjectUndo::TearDown();
+  }
+  // The record as it was placed, ending both chains, each still its square's.
+  void ExpectUntouched() {
+    EXPECT_EQ(memcmp(image, static_cast<void *>(shared), sizeof image), 0) << "the shared record is unchanged";
+    for (const Cell &c : kCells) {
+      OBJECT *last = GetRawObjectBase(c.x, c.y);
+      while (last && last->next) last = last->next;
+      EXPECT_EQ(last, shared) << c.x << "," << c.y;
+    }
+    const std::string text = objectfile_text();
+    for (const Cell &c : kCells)
+      EXPECT_NE(text.find("\tdecorative boat at " + std::to_string(c.x) + " " + std::to_string(c.y) + "\n"),
+                std::string::npos);
+    EXPECT_EQ(ML_InList(&MasterList, shared), 0);
+    EXPECT_EQ(OB_CheckMap().consistent, 1);
+  }
+  struct Cell {
+    int x, y;
+  };
+  static constexpr Cell kCells[] = {{4, 5}, {6, 5}};
+  OBJECT *shared = nullptr;
+  alignas(OBJECT) unsigned char image[sizeof(OBJECT)];
+};
+
+TEST_F(PlacedTemplate, EveryEditLeavesTheSharedRecordAloneAndIsTakenBack) {
+  auto none = [] {};
+  const std::vector<ObjectEdit> edits = {
+      {"cut", none, [] { OB_CutView(nullptr); }},
+      {"copy, then paste", [] { OB_CopyView(nullptr); UndoCommit(); },
+       [] { mapx = 1; OB_PasteView(nullptr); }},
+      {"cut, then paste back", [] { OB_CutView(nullptr); UndoCommit(); }, [] { OB_PasteView(nullptr); }},
+      {"clear", none, [] { OB_ClearView(); }},
+      {"uproot", [] { WriteMap(6, 5, NO_TILE); WriteMap(4, 5, NO_TILE); }, [] { OB_UprootRandom(nullptr); }},
+      {"pick on its square, then delete", none,
+       [this] {
+         Hover(6, 5);
+         OB_Pick();
+         OB_Delete();
+         Hover(4, 5);
+         OB_Pick();
+         OB_Delete();
+       }},
+      {"pick on its square, then name, tag and turn", none,
+       [this] {
+         Hover(6, 5);
+         OB_Pick();
+         EXPECT_EQ(objsel, nullptr) << "the square's record is no object to select";
+         ask.texts.push_back("Shared");
+         OB_PersonalName();
+         ask.numbers.push_back(7);
+         OB_SetTag();
+         OB_DirL();
+         Hover(4, 5);
+         OB_Pick();
+         ask.numbers.push_back(7);
+         OB_SetTag();  // the coin above it
+       }},
+      {"pick on its square and drag", none,
+       [this] {
+         Hover(6, 5);
+         OB_Pick();
+         dragflag = 1;
+         Hover(6, 6);
+         OB_Pick();
+         Hover(4, 5);
+         OB_Pick();
+         dragflag = 1;
+         Hover(4, 6);
+         OB_Pick();
+         dragflag = 0;
+       }},
+      {"insert of its type", none,
+       [this] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "boat");
+         Hover(1, 6);
+         OB_QuickInsert();
+         EXPECT_EQ(GetRawObjectBase(1, 6), nullptr) << "no object of its type";
+         snprintf(OB_lasttype, sizeof OB_lasttype, "coin");
+         Hover(2, 6);
+         OB_QuickInsert();
+       }},
+      {"type change to its type", none,
+       [this] {
+         objsel = door;
+         ask.picks.push_back("BOAT");
+         OB_Edit();
+         EXPECT_TRUE(ask.noticed("This type is a shared decoration:"));
+         EXPECT_STREQ(door->name, "door");
+         objsel = cob;
+         ask.picks.push_back("COIN");
+         OB_Edit();
+       }},
+      {"random scatter of its type", [] { for (int x0 = 8; x0 < 14; x0++) WriteMap(x0, 20, NO_TILE); },
+       [] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "boat");
+         srand(3);
+         OB_ScatterRandom(100);
+         snprintf(OB_lasttype, sizeof OB_lasttype, "coin");
+         OB_ScatterRandom(100);
+       }},
+  };
+  const std::string initial = Files();
+  for (const ObjectEdit &c : edits) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    c.setup();
+    UndoCommit();
+    const std::string before = Files();
+    c.edit();
+    UndoCommit();
+    ExpectUntouched();
+    const std::string after = Files();
+    if (after != before) {
+      EXPECT_TRUE(Undo());
+      EXPECT_EQ(Files(), before);
+      EXPECT_TRUE(Redo());
+      EXPECT_EQ(Files(), after);
+      ExpectUntouched();
+    }
+    while (Undo()) {
+    }
+    EXPECT_EQ(Files(), initial);
+    ExpectUntouched();
+    UndoClear();
+  }
+  // Without a history the edits destroy for good: the record stays all the
+  // same. (Each case on a world of its own: the objects it names are alive.)
+  for (const ObjectEdit &c : edits) {
+    SCOPED_TRACE(std::string("recording off: ") + c.name);
+    TearDown();
+    SetUp();
+    UndoSetLimit(0);
+    Fresh();
+    c.setup();
+    c.edit();
+    ExpectUntouched();
   }
 }
 
