@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+struct LOCATION;
 struct OBJECT;
 
 // A recorded change that is not a cell or a map field: Swap exchanges what
@@ -123,6 +124,11 @@ void UndoNoteCreated(OBJECT *o);
 // objects that left MasterList (contents included). Decorations that are
 // template records (IS_DECOR) stay, as DestroyObject leaves them.
 int UndoDestroy(const std::vector<OBJECT *> &objects);
+
+// After an edit added an entry to the location list (LocList): undo takes it
+// out of the list, so that the chooser no longer offers it, and redo puts it
+// back. An entry out of the list is the history's, freed when its edit goes.
+void UndoNoteLocationAdded(LOCATION *entry);
 
 // Set as LL_KillHook: an object the history holds being freed by a path that
 // does not keep it makes the history unusable (cleared when the edit closes).

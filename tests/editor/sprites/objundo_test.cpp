@@ -55,12 +55,21 @@ class ObjectUndo : public SpritesTest {
     SpritesTest::TearDown();
   }
 
-  // The files a save writes, and the user strings, which the object file
-  // does not hold.
+  // The files a save writes, and what the designer sees that the object
+  // file does not hold: the user strings and the location chooser's list.
   static std::string Files() {
     std::string s = objectfile_text() + tilefile_bytes(curmap);
     for (OBJLIST *p = MasterList; p; p = p->next)
       if (p->ptr->funcs) s += std::string("\n") + p->ptr->funcs->user1 + "|" + p->ptr->funcs->user2;
+    return s + "\nlocations:" + Locations();
+  }
+  static std::string Locations() {
+    const char **list = nullptr;
+    int count = 0;
+    GetLocationList(&list, &count);
+    std::string s;
+    for (int k = 0; k < count; k++) s += std::string(list[k]) + ";";
+    M_free(list);
     return s;
   }
 
@@ -393,6 +402,47 @@ TEST_F(ObjectUndo, ADeletedContainerIsHeldWithItsContentsAndFreedWhenItsEditGoes
   UndoClear();
   EXPECT_EQ(UndoHeldObjects(), 0u);
   EXPECT_EQ(Live(), live - 3);
+}
+
+TEST_F(ObjectUndo, ALocationAddedNewLeavesTheChooserWhenUndoneAndComesBackWithRedo) {
+  objsel = door;
+  ask.picks.push_back("+Market");
+  OB_Location();
+  UndoCommit();
+  objsel = chest;
+  ask.picks.push_back("+Well");
+  OB_Location();
+  UndoCommit();
+  objsel = cob;
+  ask.picks.push_back("Well");  // listed now: chosen, not added
+  OB_Location();
+  UndoCommit();
+  ASSERT_EQ(Locations(), "-;Market;Well;");
+  ASSERT_TRUE(Undo());
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Locations(), "-;Market;");
+  EXPECT_EQ(chest->labels->location, nullptr);
+  // Added anew while the first is undone: one entry of that name.
+  objsel = anna;
+  ask.picks.push_back("+Well");
+  OB_Location();
+  UndoCommit();
+  EXPECT_EQ(Locations(), "-;Market;Well;");
+  EXPECT_EQ(RedoCount(), 0);
+  ASSERT_TRUE(Undo());
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Locations(), "-;");
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Locations(), "-;Market;");
+  EXPECT_STREQ(door->labels->location, "Market");
+  EXPECT_EQ(door->labels->location, LocList->name) << "the list's own entry";
+  // Chosen by its name again, it is the same entry, never a copy.
+  objsel = chest;
+  ask.picks.push_back("+market");
+  OB_Location();
+  UndoCommit();
+  EXPECT_EQ(chest->labels->location, LocList->name);
+  EXPECT_EQ(Locations(), "-;Market;");
 }
 
 TEST_F(ObjectUndo, ACancelledDialogIsNoEdit) {
