@@ -360,6 +360,9 @@ int OB_CopyView(OB_PROGRESS progress) {
       }
     if (progress) progress((row + 1) / static_cast<float>(VIEW_CELLS));
   }
+  // The history keeps what the holder held (the objects of an earlier cut
+  // come back with its undo), but the map shows nothing of it.
+  UndoQuiet();
   return n;
 }
 

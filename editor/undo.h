@@ -74,11 +74,18 @@ void UndoNoteBytes(size_t bytes);
 // with what is): when it closes, the history is cleared.
 void UndoForget();
 
+// The open edit changes nothing the designer sees (a Copy, which changes
+// only what the cut and paste holder keeps): it is no undo step of its own.
+// Undo takes it back together with the edit before it, and redo makes it
+// again after that one, so Ctrl+Z after it always shows a change.
+void UndoQuiet();
+
 // Closes the open edit (nothing when it changed nothing).
 void UndoCommit();
 
-// Takes back the last edit / makes the last undone one again; false when
-// there is none. The screen is not redrawn (see UndoKeys).
+// Takes back the last edit / makes the last undone one again (with the
+// quiet edits after it); false when there is none. The screen is not
+// redrawn (see UndoKeys).
 bool Undo();
 bool Redo();
 

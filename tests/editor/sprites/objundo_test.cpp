@@ -59,8 +59,8 @@ class ObjectUndo : public SpritesTest {
   // file does not hold: the user strings and the location chooser's list.
   static std::string Files() {
     std::string s = objectfile_text() + tilefile_bytes(curmap);
-    for (OBJLIST *p = MasterList; p; p = p->next)
-      if (p->ptr->funcs) s += std::string("\n") + p->ptr->funcs->user1 + "|" + p->ptr->funcs->user2;
+    for (OBJECT *o : objectfile_objects())  // the objects the file writes, not the holder's
+      if (o->funcs) s += std::string("\n") + o->funcs->user1 + "|" + o->funcs->user2;
     return s + "\nlocations:" + Locations();
   }
   static std::string Locations() {
@@ -443,6 +443,72 @@ TEST_F(ObjectUndo, ALocationAddedNewLeavesTheChooserWhenUndoneAndComesBackWithRe
   UndoCommit();
   EXPECT_EQ(chest->labels->location, LocList->name);
   EXPECT_EQ(Locations(), "-;Market;");
+}
+
+TEST_F(ObjectUndo, ACopyIsNoUndoStepOfItsOwn) {
+  const std::string start = Files();
+  objsel = door;
+  ask.texts.push_back("Gate");
+  OB_PersonalName();
+  UndoCommit();
+  const std::string named = Files();
+  OB_CopyView(nullptr);
+  UndoCommit();
+  ASSERT_GT(Held(), 0);
+  EXPECT_EQ(Files(), named) << "a copy shows nothing on the map";
+  key_shifts = KB_CTRL_FLAG;
+  Press(KEY_Z);
+  key_shifts = 0;
+  EXPECT_EQ(Files(), start) << "the first Ctrl+Z takes the name back";
+  EXPECT_EQ(Held(), 0) << "and the holder is as it was then";
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Files(), named);
+  EXPECT_GT(Held(), 0) << "the copy is made again with the name";
+  mapx = mapy = 16;
+  OB_PasteView(nullptr);
+  UndoCommit();
+  const std::string pasted = Files();
+  ASSERT_NE(pasted, named);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Files(), named) << "a paste is a step of its own";
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Files(), start);
+  EXPECT_FALSE(Undo());
+  ASSERT_TRUE(Redo());
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Files(), pasted);
+  EXPECT_FALSE(Redo());
+  // A copy that replaced a cut's objects: they come back with the cut's
+  // undo, and the holder holds again what it held before the cut. (The
+  // copy changes the save ids: the cut objects left MasterList with it.)
+  UndoClear();
+  mapx = mapy = 0;
+  const std::string uncut = Files();
+  const int live = Live(), held = Held();
+  OB_CutView(nullptr);
+  UndoCommit();
+  mapx = mapy = 8;
+  OB_CopyView(nullptr);  // the key at 12, 12
+  UndoCommit();
+  const std::string copied = Files();
+  EXPECT_EQ(Held(), 1);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Files(), uncut);
+  EXPECT_EQ(Live(), live);
+  EXPECT_EQ(Held(), held);
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Files(), copied);
+  EXPECT_EQ(Held(), 1);
+  // A copy with no edit before it is taken back alone.
+  UndoClear();
+  mapx = mapy = 16;  // the first paste
+  OB_CopyView(nullptr);
+  UndoCommit();
+  EXPECT_GT(Held(), 1);
+  EXPECT_TRUE(Undo());
+  EXPECT_EQ(Files(), copied);
+  EXPECT_EQ(Held(), 1);
+  EXPECT_FALSE(Undo());
 }
 
 TEST_F(ObjectUndo, ACancelledDialogIsNoEdit) {
