@@ -3,7 +3,9 @@
 // compared as the object and tile files the save would write (save ids
 // included, so MasterList's order is compared too); a seeded random run of
 // edits, undos and redos against the files each step must give back; what
-// the history holds while objects are out; the bound; the keys of the pages.
+// the history holds while objects are out; the bound; the keys of the pages;
+// the location list, a Copy as no step of its own, and a template record
+// placed on squares, which no edit may touch.
 #include <allegro.h>
 
 #include <cstdio>
