@@ -620,7 +620,7 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
     };
     for (int step = 0; step < 80; step++) {
       SCOPED_TRACE(step);
-      int what = pick(12);
+      int what = pick(13);
       Fresh();
       mapx = pick(3) * 8;
       mapy = pick(3) * 8;
@@ -654,6 +654,7 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
           case 8: OB_CutView(nullptr); break;
           case 9: OB_PasteView(nullptr); break;
           case 10: OB_ClearView(); break;
+          case 12: OB_CopyView(nullptr); break;
           default:
             if (o && o->stats && !OB_IsDecorative(o)) {
               objsel = o;
@@ -667,8 +668,12 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
         UndoCommit();
         if (UndoCount() > count) {
           states.resize(at + 1);
-          states.push_back(Files());
-          at++;
+          if (what == 12 && at > 0) {
+            states[at] = Files();  // a copy is one step with the edit before it
+          } else {
+            states.push_back(Files());
+            at++;
+          }
         }
       }
       ASSERT_EQ(Files(), states[at]);
