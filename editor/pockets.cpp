@@ -77,13 +77,10 @@ void scroll_down() {
 }
 
 void create_content() {
-  if (!container_selected()) return;
-  // Made from the first template first, so that it is never an empty record
-  // (one that objects can be made of).
-  int first = 0;
-  while (first < CHtot && OB_IsPlacedTemplate(&CHlist[first])) first++;
-  if (first >= CHtot) return;
+  int first = OB_FirstMakeableType();
+  if (!container_selected() || first < 0) return;
   OBJECT *container = objsel;
+  // Made from a template first, so that it is never an empty record.
   OBJECT *c = OB_Alloc();
   UndoNoteCreated(c);
   OB_Init(c, CHlist[first].name);

@@ -163,6 +163,12 @@ int OB_TypeIsPlacedTemplate(const char *name) {
   return t >= 0 && OB_IsPlacedTemplate(&CHlist[t]) ? 1 : 0;
 }
 
+int OB_FirstMakeableType() {
+  for (int t = 0; t < CHtot; t++)
+    if (!OB_IsPlacedTemplate(&CHlist[t])) return t;
+  return -1;
+}
+
 OBJECT *OB_ObjectAt(int cx, int cy) {
   OBJECT *o = GetObject(cx, cy);
   if (!OB_IsPlacedTemplate(o)) return o;
@@ -217,11 +223,12 @@ OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from) {
 }
 
 OBJECT *OB_NewAtCentre() {
-  if (CHtot <= 0 || !curmap || !curmap->matrix || OB_IsPlacedTemplate(&CHlist[0])) return nullptr;
+  const int first = OB_FirstMakeableType();
+  if (first < 0 || !curmap || !curmap->matrix) return nullptr;
   int cx = std::min(mapx + VIEW_CELLS / 2, map_w() - 1), cy = std::min(mapy + VIEW_CELLS / 2, map_h() - 1);
   OBJECT *o = OB_Alloc();
   UndoNoteCreated(o);
-  OB_Init(o, CHlist[0].name);
+  OB_Init(o, CHlist[first].name);
   if (!MoveToMap(cx, cy, o)) {
     UndoDestroy({o});
     return nullptr;

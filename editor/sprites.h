@@ -119,6 +119,9 @@ int OB_IsDecorative(const OBJECT *o);
 int OB_IsPlacedTemplate(const OBJECT *o);
 int OB_TypeIsPlacedTemplate(const char *name);
 
+// The first template objects can be made of (not a placed one), -1 for none.
+int OB_FirstMakeableType();
+
 // The object a pick at map cell (cx, cy) finds: the one drawn on top, or the
 // topmost live one below a placed template record; null for none.
 OBJECT *OB_ObjectAt(int cx, int cy);
@@ -137,8 +140,8 @@ void OB_FillContents(OBJECT *o);
 // owner. Null when the last type is no template or the cell is off the map.
 OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from);
 
-// A new object of the first template at the view's centre cell (clamped to
-// the map), selected; null when there are no templates.
+// A new object of the first template (OB_FirstMakeableType) at the view's
+// centre cell (clamped to the map), selected; null when there is none.
 OBJECT *OB_NewAtCentre();
 
 // ================================================================ tags, find, check

@@ -736,6 +736,7 @@ class PlacedTemplate : public ObjectUndo {
 
 TEST_F(PlacedTemplate, EveryEditLeavesTheSharedRecordAloneAndIsTakenBack) {
   auto none = [] {};
+  int live_at_start = 0;
   const std::vector<ObjectEdit> edits = {
       {"cut", none, [] { OB_CutView(nullptr); }},
       {"copy, then paste", [] { OB_CopyView(nullptr); UndoCommit(); },
@@ -802,6 +803,19 @@ TEST_F(PlacedTemplate, EveryEditLeavesTheSharedRecordAloneAndIsTakenBack) {
          ask.picks.push_back("COIN");
          OB_Edit();
        }},
+      {"new item and a pocket's content when the first type is one", none,
+       [this, &live_at_start] {
+         // The placed type is the first template for this case.
+         std::swap(CHlist[0].flags, shared->flags);
+         ask.picks.push_back("DOOR");
+         OB_SlowInsert();
+         objsel = chest;
+         OB_Pockets();
+         ask.picks.push_back("COIN");
+         Dispatch(384 + 6, 80 + 6, 1);
+         std::swap(CHlist[0].flags, shared->flags);
+         EXPECT_EQ(Live(), live_at_start + 2);
+       }},
       {"random scatter of its type", [] { for (int x0 = 8; x0 < 14; x0++) WriteMap(x0, 20, NO_TILE); },
        [] {
          snprintf(OB_lasttype, sizeof OB_lasttype, "boat");
@@ -817,6 +831,7 @@ TEST_F(PlacedTemplate, EveryEditLeavesTheSharedRecordAloneAndIsTakenBack) {
     Fresh();
     c.setup();
     UndoCommit();
+    live_at_start = Live();
     const std::string before = Files();
     c.edit();
     UndoCommit();
@@ -844,6 +859,7 @@ TEST_F(PlacedTemplate, EveryEditLeavesTheSharedRecordAloneAndIsTakenBack) {
     UndoSetLimit(0);
     Fresh();
     c.setup();
+    live_at_start = Live();
     c.edit();
     ExpectUntouched();
   }
