@@ -234,6 +234,7 @@ class Reader {
     size_t record;
   };
   std::vector<Indexed> index_;  // the file's objects by save id
+  const Indexed *find_indexed(int32_t id) const;
   OBJECT *find(int32_t id) const;
 };
 
@@ -619,12 +620,14 @@ bool Reader::line(int k, const char *text, MapFault *fault) {
 
 // Moves every waiting object into the container its "inside" line names.
 void Reader::nest() {
-  std::unordered_map<OBJECT *, OBJECT *> pocket_end;  // container -> its last content
+  // A container's last content so far, by the container's record.
+  std::vector<OBJECT *> pocket_end(records_.size(), nullptr);
   OBJECT *prev = anchor_tail_;
   for (size_t ri : waiting_) {
     Record &r = records_[ri];
     OBJECT *o = r.o;
-    OBJECT *c = find(r.parent);
+    const Indexed *ci = find_indexed(r.parent);
+    OBJECT *c = ci ? ci->o : nullptr;
     bool loops = false;
     for (OBJECT *a = c; a && !loops; a = a->parent) loops = a == o;
     if (!c || loops) {
@@ -643,11 +646,8 @@ void Reader::nest() {
     // Out of the anchor chain, onto the end of the container's contents.
     prev->next = o->next;
     o->next = nullptr;
-    auto end = pocket_end.find(c);
-    OBJECT *last = nullptr;
-    if (end != pocket_end.end()) {
-      last = end->second;
-    } else {
+    OBJECT *last = pocket_end[ci->record];
+    if (!last) {
       for (last = c->pocket; last && last->next; last = last->next) {
       }
     }
@@ -655,18 +655,23 @@ void Reader::nest() {
       last->next = o;
     else
       c->pocket = o;
-    pocket_end[c] = o;
+    pocket_end[ci->record] = o;
     o->parent = c;
     o->flags |= IS_FIXED;
   }
 }
 
 // The first object of the file with save id id; none for 0.
-OBJECT *Reader::find(int32_t id) const {
+const Reader::Indexed *Reader::find_indexed(int32_t id) const {
   if (id == 0) return nullptr;
   auto it = std::lower_bound(index_.begin(), index_.end(), id,
                              [](const Indexed &a, int32_t b) { return a.id < b; });
-  return it != index_.end() && it->id == id ? it->o : nullptr;
+  return it != index_.end() && it->id == id ? &*it : nullptr;
+}
+
+OBJECT *Reader::find(int32_t id) const {
+  const Indexed *i = find_indexed(id);
+  return i ? i->o : nullptr;
 }
 
 void Reader::resolve() {

@@ -199,20 +199,25 @@ void write_block(std::string &out, OBJECT *o) {
     prop(out, "labels->location", o->labels->location);
   if (!t || o->light != t->light) prop(out, "light", o->light);
 
+  // A record still shared with the template's current prototype is a copy
+  // of the template's record (statistics, behaviour names, and the speed
+  // among the maximum statistics): no field differs, nothing to compare.
+  const OBJECT *proto = t && t->proto && !(t->proto->flags & PROTO_STALE) ? t->proto : nullptr;
   if (o->stats) {
     const STATS *ts = t ? t->stats.get() : nullptr;
-    stat_lines(out, stats_before_owner, std::size(stats_before_owner), o->stats, ts);
+    const bool as_template = proto && ts && o->stats.get() == proto->stats.get();
+    if (!as_template) stat_lines(out, stats_before_owner, std::size(stats_before_owner), o->stats, ts);
     if (o->stats->owner) prop(out, "stats->owner", o->stats->owner->saveid);
-    stat_lines(out, stats_after_owner, std::size(stats_after_owner), o->stats, ts);
-    if (o->maxstats) {
+    if (!as_template) stat_lines(out, stats_after_owner, std::size(stats_after_owner), o->stats, ts);
+    if (o->maxstats && !(proto && t->maxstats && o->maxstats.get() == proto->maxstats.get())) {
       const STATS *tm = t ? t->maxstats.get() : nullptr;
       if (!tm || o->maxstats->speed != tm->speed) prop(out, "stats->speed", o->maxstats->speed);
     }
-    stat_lines(out, stats_after_speed, std::size(stats_after_speed), o->stats, ts);
+    if (!as_template) stat_lines(out, stats_after_speed, std::size(stats_after_speed), o->stats, ts);
     if (MZ1_SavingGame) prophex(out, "stats->npcflags", o->stats->npcflags);
   }
 
-  if (o->funcs) {
+  if (o->funcs && !(proto && t->funcs && o->funcs.get() == proto->funcs.get())) {
     const FUNCS *tf = t ? t->funcs.get() : nullptr;
     for (const FuncLine &l : func_lines) {
       const char *name = func_name(o->funcs, l);

@@ -707,13 +707,19 @@ struct LitBlocks {
   uint8_t *where[LIT_BLOCKS];
   uint64_t lit[LIT_BLOCKS];
 };
-// darken runs on the drawing thread only.
-LitBlocks lit_blocks;
+// Made by darken_init when it chooses the AVX-512 walk, kept to the end
+// (darken runs on the drawing thread only).
+LitBlocks *lit_blocks = nullptr;
+
+void make_lit_blocks() {
+  if (!lit_blocks)
+    lit_blocks = new LitBlocks;
+}
 
 #define DARKEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt")))
 
 DARKEN_AVX512 void look_up_lit(int blocks, int count) {
-  LitBlocks &lb = lit_blocks;
+  LitBlocks &lb = *lit_blocks;
   for (int j = 0; j < count; j += 32) {
     const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(lb.index + j)));
     const __m512i dark = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(lb.dark + j)));
@@ -751,7 +757,7 @@ struct LitWalk {
 
 DARKEN_AVX512 inline __attribute__((always_inline)) void darken8_block(LitWalk &walk, uint8_t *p,
                                                                         const uint8_t *dk, __mmask64 in) {
-  LitBlocks &lb = lit_blocks;
+  LitBlocks &lb = *lit_blocks;
   const __m512i d = _mm512_maskz_loadu_epi8(in, dk);
   const __m512i px = _mm512_maskz_loadu_epi8(in, p);
   const __mmask64 lit = _mm512_mask_cmplt_epu8_mask(in, d, walk.full);
@@ -774,6 +780,8 @@ DARKEN_AVX512 inline __attribute__((always_inline)) void darken8_block(LitWalk &
 DARKEN_AVX512 void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) {
   if (!dest || !table8 || !fast_path_ok(dest, 8))
     return darken_general(dest, darkness, w, h);
+  if (!lit_blocks)
+    return darken8_wide(dest, darkness, w, h);
   if (!wide_rows(dest, darkness, w, h))
     return;
   LitWalk walk;
@@ -821,6 +829,7 @@ void darken8_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_packed
 void darken16_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken16(dest, darkness, w, h); }
 void darken32_wide(BITMAP *dest, BITMAP *darkness, int w, int h) { darken32_packed(dest, darkness, w, h); }
 void darken8_avx512(BITMAP *dest, BITMAP *darkness, int w, int h) { darken8_wide(dest, darkness, w, h); }
+void make_lit_blocks() {}
 bool wide_supported() { return false; }
 bool avx512_supported() { return false; }
 #endif
@@ -886,6 +895,11 @@ void darken_init(int depth) {
                : avx512_ok()        ? darken8_avx512
                : wide_ok()          ? darken8_wide
                                     : darken8_packed;
+      // Its lists are 200 KB: on the heap, only where they are used. (In
+      // the program's static data they also slowed the 16-bit routines by a
+      // sixth on the benchmark machine, by where they put other data.)
+      if (darken == darken8_avx512)
+        make_lit_blocks();
       darken_s = packed_ok(CPU_SSE2) ? darken_s8_packed : darken_s8;
       darken_blit = darken_blit_units<uint8_t>;
       break;

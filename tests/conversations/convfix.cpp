@@ -12,6 +12,7 @@
 
 #include "core/settings.h"
 #include "media/media.h"
+#include "support/celwrite.h"
 
 namespace {
 
@@ -64,23 +65,6 @@ void on_choice(int n, const char *t, const char *p) {
 
 // ---------------------------------------------------------------- the project
 
-void put16(std::string &b, unsigned v) {
-  b.push_back(static_cast<char>(v & 0xFF));
-  b.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-std::string cel(int w, int h, int index) {
-  std::string b = {'\x19', '\x91'};
-  put16(b, w);
-  put16(b, h);
-  b.resize(32, 0);
-  for (int i = 0; i < 256; i++) {
-    b.push_back(static_cast<char>(i / 4));
-    b.push_back(static_cast<char>(i / 4));
-    b.push_back(static_cast<char>(i / 4));
-  }
-  return b + std::string(static_cast<size_t>(w) * h, static_cast<char>(index));
-}
 
 const char *const kResources = R"(section: sprites
 person gfx/person.cel
@@ -146,11 +130,11 @@ class ProjectEnvironment : public testing::Environment {
     quil_bugconsole = [](const char *m) { bugs.push_back(m); };
     ResourceKeyWait = [] { return 0; };
     in_editor = 1;
-    WriteFile("gfx/person.cel", cel(32, 32, 7));
+    WriteFile("gfx/person.cel", testutil::grey_cel(32, 32, 7));
     // The runner's buttons, loaded once when the first conversation starts.
-    WriteFile("left.cel", cel(24, 20, 40));
-    WriteFile("right.cel", cel(24, 20, 41));
-    WriteFile("tick.cel", cel(28, 22, 42));
+    WriteFile("left.cel", testutil::grey_cel(24, 20, 40));
+    WriteFile("right.cel", testutil::grey_cel(24, 20, 41));
+    WriteFile("tick.cel", testutil::grey_cel(28, 22, 42));
     WriteFile("resource.txt", kResources);
     LoadResources("resource.txt");
     party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));

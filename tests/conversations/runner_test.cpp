@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convfix.h"
+#include "support/celwrite.h"
 #include "support/recordbytes.h"
 #include "core/settings.h"
 #include "media/media.h"
@@ -606,14 +607,8 @@ TEST_F(Runner, MissingPicturesAreShownAndReported) {
 TEST_F(Runner, PicturesAndColoursReachTheScreen) {
   // A 64x32 picture of one grey in the pictures directory, and a backing of
   // another grey from "backings/".
-  auto grey_cel = [](int index) {
-    std::string pic = {'\x19', '\x91', 64, 0, 32, 0};
-    pic.resize(32, 0);
-    for (int i = 0; i < 256; i++) pic += std::string(3, static_cast<char>(i / 4));
-    return pic + std::string(64 * 32, static_cast<char>(index));
-  };
-  WriteFile("talk/pics/face.cel", grey_cel(200));
-  WriteFile("backings/sky.cel", grey_cel(100));
+  WriteFile("talk/pics/face.cel", testutil::grey_cel(64, 32, 200));
+  WriteFile("backings/sky.cel", testutil::grey_cel(64, 32, 100));
   const char *text = R"([page="start"]
 [backing="sky.cel"]
 [image="face.cel"]
@@ -767,13 +762,7 @@ TEST_F(Runner, ScrollingPictureShowsUntilEscape) {
   NPC_ScrollPic("pics/none.cel", -2, 0, 0, 0, 1);
   EXPECT_TRUE(BugSeen("ScrollPicture: Image file 'pics/none.cel' not found"));
 
-  std::string pic = {'\x19', '\x91'};
-  pic += std::string{static_cast<char>(700 & 0xFF), static_cast<char>(700 >> 8), static_cast<char>(500 & 0xFF),
-                     static_cast<char>(500 >> 8)};
-  pic.resize(32, 0);
-  for (int i = 0; i < 256; i++) pic += std::string(3, static_cast<char>(i / 4));
-  pic += std::string(700 * 500, static_cast<char>(200));
-  WriteFile("pics/map.cel", pic);
+  WriteFile("pics/map.cel", testutil::grey_cel(700, 500, 200));
   size_t bugs_before = Bugs().size();
   FeedKeys({KEY_ESC});
   NPC_ScrollPic("pics/map.cel", -2, 1, 0, 0, 3);

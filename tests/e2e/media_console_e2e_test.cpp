@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/celwrite.h"
 #include "support/testutil.h"
 #include "xsession.h"
 
@@ -26,9 +27,9 @@ class MediaE2E : public testing::Test {
     game_ = tmp_.file("game");
     home_ = tmp_.file("home");
     mkdir(home_.c_str(), 0700);
-    testutil::write_file(game_ + "/demo/eyesore.cel", e2e::cel_bytes(16, 16, 200));
-    testutil::write_file(game_ + "/demo/warning.cel", e2e::cel_bytes(16, 16, 100));
-    testutil::write_file(game_ + "/demo/gfx/a.cel", e2e::cel_bytes(32, 32, 150));
+    testutil::write_file(game_ + "/demo/eyesore.cel", testutil::grey_cel(16, 16, 200));
+    testutil::write_file(game_ + "/demo/warning.cel", testutil::grey_cel(16, 16, 100));
+    testutil::write_file(game_ + "/demo/gfx/a.cel", testutil::grey_cel(32, 32, 150));
     // A script whose error report waits for a key with the console on screen.
     testutil::write_file(game_ + "/demo/resource.txt",
                          "section: sprites\n"
@@ -145,7 +146,7 @@ TEST_F(MediaE2E, ConsoleShowsTheLogOnScreenWhileTheEditorWaits) {
 
 TEST_F(MediaE2E, LoadingPictureStaysBehindTheConsole) {
   // A 640x480 grey picture and a console of 20 lines at (16, 24).
-  testutil::write_file(game_ + "/demo/back.cel", e2e::cel_bytes(640, 480, 160));
+  testutil::write_file(game_ + "/demo/back.cel", testutil::grey_cel(640, 480, 160));
   editor_ini("-vx\n-loadingpic back.cel\n-loadingpic_console 16 24 20");
   auto ed = start();
   e2e::wait_until(60, [&] { return !ed->running() || bootlog().find("Press a key to exit") != std::string::npos; });

@@ -120,18 +120,4 @@ int Process::wait(double seconds) {
   return -1;
 }
 
-std::string cel_bytes(int w, int h, unsigned char index) {
-  std::string b(800, '\0');
-  b[0] = '\x19';
-  b[1] = '\x91';
-  b[2] = static_cast<char>(w & 0xff);
-  b[3] = static_cast<char>(w >> 8);
-  b[4] = static_cast<char>(h & 0xff);
-  b[5] = static_cast<char>(h >> 8);
-  for (int i = 0; i < 256; i++)
-    for (int c = 0; c < 3; c++) b[32 + i * 3 + c] = static_cast<char>(i / 4);
-  b.append(static_cast<size_t>(w) * h, static_cast<char>(index));
-  return b;
-}
-
 }  // namespace e2e

@@ -51,9 +51,6 @@ class Process {
 template <class F>
 bool wait_until(double seconds, F ok);
 
-// A small CEL picture (one colour index, grey ramp palette).
-std::string cel_bytes(int w, int h, unsigned char index);
-
 }  // namespace e2e
 
 #include <chrono>

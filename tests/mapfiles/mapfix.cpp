@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "media/media.h"
 #include "resources/resources.h"
+#include "support/celwrite.h"
 
 std::vector<std::string> g_bugs;
 std::vector<Problem> g_problems;
@@ -156,16 +157,8 @@ void put16(std::string &b, unsigned v) {
 }
 
 std::string cel(int w, int h, int index) {
-  std::string b = {'\x19', '\x91'};
-  put16(b, w);
-  put16(b, h);
-  b.resize(32, 0);
-  for (int i = 0; i < 256; i++) {
-    b.push_back(static_cast<char>(i % 64));
-    b.push_back(static_cast<char>((i * 7) % 64));
-    b.push_back(static_cast<char>((i * 13) % 64));
-  }
-  return b + std::string(static_cast<size_t>(w) * h, static_cast<char>(index));
+  return testutil::cel_file(w, h, std::string(static_cast<size_t>(w) * h, static_cast<char>(index)),
+                            testutil::distinct_entry);
 }
 
 int capture(const char *fmt, ...) {

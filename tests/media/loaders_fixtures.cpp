@@ -9,6 +9,7 @@
 
 #include "media/media.h"
 #include "picwrite.h"
+#include "support/celwrite.h"
 
 void loaders_use_depth(int bpp) {
   if (!system_driver) {
@@ -64,18 +65,11 @@ void put32(Bytes &b, uint32_t v) {
 }
 
 Bytes make_cel(int w, int h, const std::vector<Rgb> &palette, const Bytes &pixels) {
-  Bytes b = {0x19, 0x91};
-  put16(b, w);
-  put16(b, h);
-  b.resize(32, 0);
-  for (int i = 0; i < 256; i++) {
+  std::string file = testutil::cel_file(w, h, std::string(pixels.begin(), pixels.end()), [&](int i) {
     Rgb c = i < static_cast<int>(palette.size()) ? palette[i] : Rgb{0, 0, 0};
-    b.push_back(c.r);
-    b.push_back(c.g);
-    b.push_back(c.b);
-  }
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  return b;
+    return testutil::CelEntry{c.r, c.g, c.b};
+  });
+  return Bytes(file.begin(), file.end());
 }
 
 Bytes pcx_pack(const Bytes &raw) {

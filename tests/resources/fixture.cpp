@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "media/media.h"
+#include "support/celwrite.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ void collect_bug(const char *message) { bugs.push_back(message); }
 int no_key() { return 0; }
 
 int remove_one(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
-
-void put16(std::string &b, unsigned v) {
-  b.push_back(static_cast<char>(v & 0xFF));
-  b.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
 
 }  // namespace
 
@@ -97,18 +93,9 @@ std::string ResourcesTest::Log() const {
 const std::vector<std::string> &ResourcesTest::Bugs() const { return bugs; }
 
 std::string make_cel(int w, int h, int index, int corner) {
-  std::string b = {'\x19', '\x91'};
-  put16(b, w);
-  put16(b, h);
-  b.resize(32, 0);
-  for (int i = 0; i < 256; i++) {
-    b.push_back(static_cast<char>(i % 64));
-    b.push_back(static_cast<char>((i * 7) % 64));
-    b.push_back(static_cast<char>((i * 13) % 64));
-  }
   std::string pixels(static_cast<size_t>(w) * h, static_cast<char>(index));
   if (corner >= 0 && !pixels.empty()) pixels[0] = static_cast<char>(corner);
-  return b + pixels;
+  return testutil::cel_file(w, h, pixels, testutil::distinct_entry);
 }
 
 std::string basic_sprites() {

@@ -21,6 +21,12 @@ MwStatus tool_enter_game_dir(const std::string &gamedir) {
   return MwStatus::success();
 }
 
+std::string tool_shown_dir(const std::string &gamedir) {
+  std::string shown = gamedir == "." ? "" : gamedir;
+  if (!shown.empty() && shown.back() != '/') shown += '/';
+  return shown;
+}
+
 MwStatus tool_open_project(const std::string &gamedir, char *home, const std::string &script) {
   ihome(home);
   projectname[0] = 0;
@@ -80,6 +86,15 @@ void tool_load_resources(const char *tool, const char *headline) {
   Init_Funcs();
   loading = false;
   progress.clear();
+}
+
+bool tool_map_number(const std::string &text, int *n) {
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || errno || v < 1 || v > 9999) return false;
+  *n = static_cast<int>(v);
+  return true;
 }
 
 void tool_fail(const char *tool, const std::string &what) {

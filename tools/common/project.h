@@ -13,6 +13,11 @@
 // project's files are found from there.
 MwStatus tool_enter_game_dir(const std::string &gamedir);
 
+// GAMEDIR as the user named it, put before the names of the game's files in
+// messages so that they can be opened from where the tool was started: with
+// a slash at the end, and nothing for ".".
+std::string tool_shown_dir(const std::string &gamedir);
+
 // Reads the game directory's editor.ini as the editor does (the working
 // directory is the game directory, `gamedir` as the user named it, for the
 // messages), makes the project it names the loaders' prefix and checks that
@@ -33,6 +38,10 @@ int tool_keep_progress(const char *fmt, ...);
 // editor loads them but with no key to wait for. Should the loader end the
 // program, "TOOL: HEADLINE:" and what it printed go to standard error.
 void tool_load_resources(const char *tool, const char *headline);
+
+// A map number given on the command line, 1 to 9999, into *n; false for
+// anything else.
+bool tool_map_number(const std::string &text, int *n);
 
 // "TOOL: what" on standard error, after what standard output holds, and exit
 // status 1.

@@ -151,10 +151,12 @@ std::size_t PageIndex::insert(std::uint64_t h, const char* at, std::size_t len) 
 void PageIndex::build(unsigned threads) {
   std::size_t size[kParts];
   std::size_t slots = 0;
+  std::size_t all_names = 0;
   for (std::size_t p = 0; p < kParts; ++p) {
     std::size_t names = 0;
     for (const NameList& l : lists_) names += l.parts_[p].len.size();
-    size[p] = 64;
+    all_names += names;
+    size[p] = 8;  // a small file's table stays small
     while (size[p] - size[p] / 4 < names + 1) {
       if (size[p] > SIZE_MAX / 4 / sizeof(Slot) / kParts) throw std::bad_alloc();
       size[p] *= 2;
@@ -162,6 +164,12 @@ void PageIndex::build(unsigned threads) {
     slots += size[p];
   }
   allocate(slots);
+  // Starting a thread costs about as much as placing a few thousand names.
+  constexpr std::size_t kNamesPerThread = 16384;
+  if (threads > 1 && all_names / kNamesPerThread < threads) {
+    threads = static_cast<unsigned>(all_names / kNamesPerThread);
+    if (threads == 0) threads = 1;
+  }
   for (std::size_t p = 0, at = 0; p < kParts; at += size[p], ++p) {
     parts_[p].base = slots_ + at;
     parts_[p].mask = size[p] - 1;

@@ -98,14 +98,19 @@ class PageIndex {
   // its `len` bytes up to the end of the word and the word after.
   std::uint64_t hash_padded(const char* folded, std::size_t len) const;
   // Hints that the slot for `hash` will be read soon. Inline: it is called
-  // once per link, and a call costs more than the hint itself. Before
-  // build() every part is empty at address zero, which a hint may name.
-  // (GCC 12 drops the hint when it is behind a test of the table.)
+  // once per link, and a call costs more than the hint itself. GCC 12
+  // silently drops __builtin_prefetch of some addresses (one behind a test
+  // of the table, one that takes a multiply), so on x86-64 the instruction
+  // is written out.
   void prefetch(std::uint64_t hash) const {
-#if defined(__GNUC__)
-    __builtin_prefetch(home(hash));
+    if (!slots_) return;
+    const char* at = reinterpret_cast<const char*>(home(hash));
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*at));
+#elif defined(__GNUC__)
+    __builtin_prefetch(at);
 #else
-    (void)hash;
+    (void)at;
 #endif
   }
   // True when a collected name equals `folded` (already folded) exactly.

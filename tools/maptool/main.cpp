@@ -17,6 +17,7 @@
 // read (or saved), 2 for a wrong command line.
 #include <allegro.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,12 +122,9 @@ std::string absolute(const std::string &path) {
 [[noreturn]] void usage_error(const std::string &what) { tool_usage_error("maptool", what, usage_line); }
 
 int map_number(const std::string &text) {
-  char *end = nullptr;
-  errno = 0;
-  long n = strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || errno || n < 1 || n > 9999)
-    usage_error("'" + text + "' is not a map number (1 to 9999)");
-  return static_cast<int>(n);
+  int n;
+  if (!tool_map_number(text, &n)) usage_error("'" + text + "' is not a map number (1 to 9999)");
+  return n;
 }
 
 Options parse(int argc, char **argv) {
@@ -252,8 +250,7 @@ void on_bug(const char *message) {
 
 void start(const Options &opt) {
   if (MwStatus in = tool_enter_game_dir(opt.gamedir); !in) fail(in.message);
-  shown_dir = opt.gamedir == "." ? "" : opt.gamedir;
-  if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
+  shown_dir = tool_shown_dir(opt.gamedir);
 
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
   // True colour, as the editor has on today's displays: pictures (render,
@@ -454,6 +451,10 @@ int check(std::vector<int> maps) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A large map makes hundreds of thousands of small records: the heap
+  // grows in steps of 32 MB rather than a few pages at a time (a system call
+  // and a new mapping each). Untouched parts of a step cost nothing.
+  mallopt(M_TOP_PAD, 32 << 20);
   Options opt = parse(argc, argv);
   start(opt);
   int status = opt.command == "info"         ? info(opt.maps[0])

@@ -235,7 +235,8 @@ void object_group(std::string &tmx, int id, const char *name, bool visible, cons
     const OBJECT *o = s.o;
     const int cx = s.square % width, cy = s.square / width;
     const SPRITE *sp = shown_sprite(o);
-    const bool decor = is_decorative(o);
+    // The object file numbers every content, a decorative one too.
+    const bool decor = !s.container && is_decorative(o);
     tmx += "  <object id=\"";
     add_int(tmx, s.id);
     tmx += "\"";

@@ -447,8 +447,9 @@ void clear_grids(MAP *m) {
 // squares are still on the map; an object whose square is not is put on the
 // nearest square of the new map (every object the TMX keeps is then moved to
 // its square; the others are removed), and a decoration there goes. The
-// tiles, roofs and lights are all the TMX's. Returns the decorations gone.
-int resize(MAP *m, int w, int h) {
+// tiles, roofs and lights are all the TMX's. Returns the decorations gone;
+// those with records of their own are put on the map for *doomed to remove.
+int resize(MAP *m, int w, int h, std::vector<OBJECT *> *doomed) {
   struct Held {
     int x, y;
     OBJECT *o;
@@ -482,11 +483,468 @@ int resize(MAP *m, int w, int h) {
   for (OBJECT *o : off) {
     ForceDropObject(std::min(o->x, w - 1), std::min(o->y, h - 1), o);
     if (is_decorative(o)) {
-      DestroyObject(o);
+      doomed->push_back(o);
       gone++;
     }
   }
   return gone;
+}
+
+// Removes these objects, each with what it holds, at once. One by one, each
+// removal would look through the whole world twice, for references to it
+// and for its node in the object list (25 seconds for 1,500 of 100,000
+// objects). As the editor's bulk removal does, all of them are marked dead
+// and the references to them cleared in one pass (which also takes what a
+// dead container holds out onto a square); their nodes are moved to the
+// front of the list, in the order they are then destroyed, so that each
+// removal finds its own at once. Contents go before their containers.
+void destroy_all(const std::vector<OBJECT *> &roots) {
+  if (roots.empty()) return;
+  std::unordered_set<const OBJECT *> doomed;
+  std::vector<OBJECT *> stack(roots.begin(), roots.end()), order;
+  while (!stack.empty()) {
+    OBJECT *o = stack.back();
+    stack.pop_back();
+    if (!doomed.insert(o).second) continue;
+    order.push_back(o);
+    o->flags &= ~IS_ON;
+    for (OBJECT *c = o->pocket; c; c = c->next) stack.push_back(c);
+  }
+  std::reverse(order.begin(), order.end());
+  MassCheckDepend();
+  ML_DelMarked(
+      &MasterList,
+      [](const OBJECT *o, void *set) { return static_cast<std::unordered_set<const OBJECT *> *>(set)->count(o) > 0; },
+      &doomed);
+  std::vector<int> index(order.size());
+  for (size_t k = 0; k < index.size(); k++) index[k] = static_cast<int>(k);
+  ML_InsertAt(&MasterList, index.data(), order.data(), static_cast<int>(order.size()));
+  NoDeps = 1;
+  for (OBJECT *o : order) DestroyObject(o);
+  NoDeps = 0;
+}
+
+// The objects of an import: what the TMX wants, and what the map has.
+struct Objects {
+  std::vector<Wanted> wanted;                                     // the TMX's, in its order
+  std::unordered_map<long long, OBJECT *> existing;               // the map's numbered ones by saveid
+  std::vector<OBJECT *> numbered;                                 // the same in the object file's order
+  std::unordered_map<long long, pugi::xml_node> node_of_saveid;  // the TMX's by saveid
+  std::unordered_map<long long, size_t> index_of_id;             // wanted by TMX object id
+  std::vector<OBJECT *> doomed;  // decorations off a resized map, removed with the others
+};
+
+// Where an existing object was before the import, to tell whether it moved.
+struct Was {
+  int x = 0, y = 0;
+  OBJECT *parent = nullptr;
+};
+
+std::vector<Was> places_of(const std::vector<Wanted> &wanted) {
+  std::vector<Was> was(wanted.size());
+  for (size_t i = 0; i < wanted.size(); i++)
+    if (OBJECT *o = wanted[i].existing) was[i] = {o->x, o->y, o->parent};
+  return was;
+}
+
+struct Changes {
+  int moved = 0, added = 0, removed = 0;
+};
+
+// Reads the two object layers into ob, each object checked on its own: its
+// template, numbers, place, layer and saveid.
+void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, int h, Objects *ob) {
+  auto &existing = ob->existing;
+  auto &numbered = ob->numbered;
+  auto &wanted = ob->wanted;
+  auto &node_of_saveid = ob->node_of_saveid;
+  auto &index_of_id = ob->index_of_id;
+  // The objects the map has with a save id: on squares and inside containers.
+  if (!made_new) {
+    const std::vector<OBJECT *> all = objectfile_objects();
+    existing.reserve(all.size());
+    numbered.reserve(all.size());
+    for (OBJECT *o : all)
+      if (o->saveid > 0 && existing.emplace(o->saveid, o).second) numbered.push_back(o);
+  }
+
+  // The two object layers: what lies on the squares, what is inside containers.
+  const char *const group_names[2] = {G_OBJECTS, G_CONTENTS};
+  pugi::xml_node groups[2];
+  for (pugi::xml_node g = map.child("objectgroup"); g; g = g.next_sibling("objectgroup"))
+    for (int k = 0; k < 2; k++)
+      if (!strcmp(g.attribute("name").value(), group_names[k])) {
+        if (groups[k])
+          rd.error(g, std::string("a second object layer '") + group_names[k] + "' (the first is at line " +
+                          std::to_string(rd.line_of(groups[k])) + ")");
+        else
+          groups[k] = g;
+      }
+  if (!groups[0]) rd.error(map, "the map has no object layer 'objects'");
+
+  std::unordered_map<long long, pugi::xml_node> node_of_id;
+  size_t new_objects = 0;
+  bool full = false;
+  {
+    size_t n = 0;
+    for (const pugi::xml_node &g : groups)
+      for (pugi::xml_node o = g.child("object"); o && n < MAX_OBJECTS; o = o.next_sibling("object")) n++;
+    wanted.reserve(n);
+    node_of_saveid.reserve(n);
+    node_of_id.reserve(n);
+    index_of_id.reserve(n);
+  }
+  for (int g = 0; g < 2 && !full; g++)
+    for (pugi::xml_node o = groups[g].child("object"); o; o = o.next_sibling("object")) {
+      if (wanted.size() == MAX_OBJECTS) {
+        rd.error(o, "more than " + std::to_string(MAX_OBJECTS) + " objects");
+        full = true;
+        break;
+      }
+      Wanted x;
+      x.node = o;
+      x.inside = g == 1;
+      if (o.attribute("template")) {
+        rd.error(o, "an object made from an object template (.tx) cannot be read; detach it from the template");
+        continue;
+      }
+      x.type = o.attribute("type") ? o.attribute("type").value() : o.attribute("class").value();
+      int t = x.type.empty() ? -1 : getnum4char(x.type.c_str());
+      if (t < 0) {
+        rd.error(o, x.type.empty() ? std::string("an object without a type (its template's name)")
+                                   : "unknown template '" + x.type + "'");
+        continue;
+      }
+      x.type = CHlist[t].name;
+      if (o.attribute("id")) {
+        if (!integer(o.attribute("id").value(), 1, 0x7fffffff, &x.id)) {
+          rd.error(o, std::string("object id '") + o.attribute("id").value() + "' is not a number from 1");
+          continue;
+        }
+        auto seen = node_of_id.emplace(x.id, o);
+        if (!seen.second) {
+          rd.error(o, "object id " + std::to_string(x.id) + " is used a second time (first at line " +
+                          std::to_string(rd.line_of(seen.first->second)) + ")");
+          continue;
+        }
+      }
+      bool has_saveid = false, bad = false;
+      for (pugi::xml_node p = o.child("properties").child("property"); p; p = p.next_sibling("property")) {
+        const char *name = p.attribute("name").value(), *value = property_value(p);
+        auto number = [&](long long lo, long long hi, long long *out, const char *what) {
+          if (integer(value, lo, hi, out)) return true;
+          rd.error(p, std::string("property '") + name + "' must be " + what + ", not '" + value + "'");
+          bad = true;
+          return false;
+        };
+        if (!strcmp(name, P_SAVEID))
+          has_saveid = number(1, 0x7fffffff, &x.saveid, "an object number from 1");
+        else if (!strcmp(name, P_DECORATIVE))
+          x.decorative = !strcmp(value, "true") || !strcmp(value, "1");
+        else if (!strcmp(name, P_TAG))
+          x.has_tag = number(INT32_MIN, INT32_MAX, &x.tag, "a number");
+        else if (!strcmp(name, P_OWNER))
+          x.has_owner = number(0, 0x7fffffff, &x.owner, "an object number (0: none)");
+        else if (!strcmp(name, P_FACING))
+          x.has_facing = number(0, 3, &x.facing, "0 (north), 1 (south), 2 (west) or 3 (east)");
+        else if (!strcmp(name, P_CONTAINER)) {
+          if (strcmp(p.attribute("type").value(), "object") != 0) {
+            rd.error(p, "property 'container' must be an object property (the object holding this one), not '" +
+                            std::string(p.attribute("type") ? p.attribute("type").value() : "string") + "'");
+            bad = true;
+          } else {
+            number(0, 0x7fffffff, &x.container, "the id of the object holding this one (0: none)");
+          }
+        }
+      }
+      if (!has_saveid) x.saveid = 0;
+      const bool decorative_template =
+          (CHlist[t].flags & IS_DECOR) || (CHlist[t].user && CHlist[t].user->decorstate != 0);
+      // Contents are numbered objects whatever their template: the object
+      // file holds a block for each.
+      if (x.inside)
+        x.decorative = false;
+      else if (decorative_template)
+        x.decorative = true;
+      if (o.attribute("name")) {
+        x.has_name = true;
+        x.name = utf8_name(o.attribute("name").value());
+      }
+      if (!x.inside) {
+        double px = 0, py = 0, ph = 0;
+        const bool tile_object = !o.attribute("gid").empty();
+        if (!real(o.attribute("x").value(), &px) || !real(o.attribute("y").value(), &py) ||
+            (tile_object && o.attribute("height") && !real(o.attribute("height").value(), &ph))) {
+          rd.error(o, "an object whose place is not a number");
+          continue;
+        }
+        if (tile_object && !o.attribute("height")) ph = SQUARE;
+        // A tile object stands on its bottom edge; a square holds what lies
+        // nearest its top left corner.
+        const double top_y = tile_object ? py - ph : py;
+        const double cx = std::floor((px + SQUARE / 2.0) / SQUARE), cy = std::floor((top_y + SQUARE / 2.0) / SQUARE);
+        if (!(cx >= 0 && cy >= 0 && cx < w && cy < h)) {
+          rd.error(o, "object '" + x.type + "' lies outside the map (at pixel " + trimmed(o.attribute("x").value()) +
+                          "," + trimmed(o.attribute("y").value()) + "); move it onto the map or remove it");
+          continue;
+        }
+        x.square = static_cast<int>(cy) * w + static_cast<int>(cx);
+      }
+      if (bad) continue;
+      // The layer says where an object is, the property which container holds it.
+      if (x.inside && !x.container) {
+        rd.error(o, "object '" + x.type + "' is in the layer 'contents' without a 'container' property naming the "
+                        "object holding it; to put it on the map, move it to the layer 'objects'");
+        continue;
+      }
+      if (!x.inside && x.container) {
+        rd.error(o, "object '" + x.type + "' is in the layer 'objects' but has a 'container' property; move it to "
+                        "the layer 'contents' to put it into that container, or remove the property");
+        continue;
+      }
+      if (!x.decorative && x.saveid) {
+        auto seen = node_of_saveid.find(x.saveid);
+        if (seen != node_of_saveid.end()) {
+          rd.error(o, "object " + std::to_string(x.saveid) + " is here a second time (first at line " +
+                          std::to_string(rd.line_of(seen->second)) + "); a copy must lose its saveid property");
+          continue;
+        }
+        node_of_saveid[x.saveid] = o;
+        auto it = existing.find(x.saveid);
+        if (it != existing.end()) {
+          if (istricmp(it->second->name, x.type.c_str()) != 0) {
+            rd.error(o, "object " + std::to_string(x.saveid) + " is a " + it->second->name + ", not a " + x.type +
+                            "; to change what it is, remove it and add a new object");
+            continue;
+          }
+          x.existing = it->second;
+        } else if (!made_new) {
+          // A new map has none yet: the TMX's numbers only tie owners to objects.
+          rd.error(o, "there is no object " + std::to_string(x.saveid) + " on this map");
+          continue;
+        }
+      }
+      // What the editor's contents list refuses; one a file already holds stays.
+      if (x.inside && decorative_template && !x.existing) {
+        rd.error(o, "object '" + x.type + "' is decorative and cannot be inside a container");
+        continue;
+      }
+      if (!x.decorative && !x.existing && ++new_objects > MAX_NEW_OBJECTS) {
+        rd.error(o, "more than " + std::to_string(MAX_NEW_OBJECTS) + " new objects");
+        full = true;
+        break;
+      }
+      if (x.id) index_of_id[x.id] = wanted.size();
+      wanted.push_back(std::move(x));
+    }
+
+}
+
+// Checks what the objects say of each other: containers, owners.
+void check_containers(Reader &rd, Objects *ob) {
+  auto &wanted = ob->wanted;
+  const auto &existing = ob->existing;
+  const auto &node_of_saveid = ob->node_of_saveid;
+  const auto &index_of_id = ob->index_of_id;
+  // Every content names an object of the TMX that can hold it, and no
+  // container ends up inside itself.
+  for (Wanted &x : wanted) {
+    if (!x.container) continue;
+    auto it = index_of_id.find(x.container);
+    // A container removed in the TMX editor leaves its contents naming it:
+    // they go with it, as they would in the editor.
+    const OBJECT *holder = x.existing ? x.existing->parent : nullptr;
+    if (it == index_of_id.end() && holder && holder->saveid > 0 && !node_of_saveid.count(holder->saveid))
+      x.dropped = true;
+    else if (it == index_of_id.end())
+      rd.error(x.node, "object '" + x.type + "' is inside object " + std::to_string(x.container) +
+                           ", which is no object of this TMX (property 'container')");
+    else if (wanted[it->second].decorative)
+      rd.error(x.node, "object '" + x.type + "' is inside '" + wanted[it->second].type +
+                           "', a decorative object, which cannot hold anything");
+    else {
+      x.parent = static_cast<int>(it->second);
+      wanted[it->second].holds = true;
+    }
+  }
+  {
+    std::vector<char> state(wanted.size(), 0);  // 1: on the path followed, 2: ends on the map
+    std::vector<int> path;
+    for (size_t i = 0; i < wanted.size(); i++) {
+      int j = static_cast<int>(i);
+      path.clear();
+      while (j >= 0 && state[j] == 0) {
+        state[j] = 1;
+        path.push_back(j);
+        j = wanted[j].parent;
+      }
+      if (j >= 0 && state[j] == 1)
+        rd.error(wanted[j].node, "object '" + wanted[j].type + "' would be inside its own contents (property "
+                                 "'container')");
+      for (int k : path) state[k] = 2;
+    }
+  }
+  // An owner the TMX removes is forgotten, as the editor forgets a removed
+  // object wherever it was named.
+  for (const Wanted &x : wanted)
+    if (x.has_owner && x.owner && !node_of_saveid.count(x.owner) && !existing.count(x.owner))
+      rd.error(x.node, "owner " + std::to_string(x.owner) + " is no object of this map (no object of the TMX has "
+                       "saveid " + std::to_string(x.owner) + ")");
+
+}
+
+// What lies inside a dropped object goes too.
+void drop_contents(std::vector<Wanted> &wanted) {
+  std::vector<char> state(wanted.size(), 0);  // 1: dropped, 2: stays
+  std::vector<int> path;
+  for (size_t i = 0; i < wanted.size(); i++) {
+    int j = static_cast<int>(i);
+    path.clear();
+    while (j >= 0 && !state[j] && !wanted[j].dropped) {
+      path.push_back(j);
+      j = wanted[j].parent;
+    }
+    const char end = j < 0 ? 2 : wanted[j].dropped ? 1 : state[j];
+    for (int k : path) {
+      state[k] = end;
+      wanted[k].dropped = end == 1;
+    }
+  }
+}
+
+// Puts every object where the TMX has it, makes the new ones and removes
+// those it no longer has. was: where the existing ones were before.
+Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
+  auto &wanted = ob->wanted;
+  const auto &numbered = ob->numbered;
+  const int w = m->width;
+  const size_t squares = static_cast<size_t>(m->width) * m->height;
+  int moved = 0, added = 0, removed = 0;
+  // Existing objects on the map go to their squares (out of a container
+  // if they were in one).
+  std::unordered_set<OBJECT *> kept;
+  for (Wanted &x : wanted) {
+    if (x.dropped) continue;
+    OBJECT *o = x.made = x.existing;
+    if (!o) continue;
+    kept.insert(o);
+    if (x.inside) continue;
+    const int cx = x.square % w, cy = x.square / w;
+    if (o->parent)
+      ForceFromPocket(o, o->parent, cx, cy);
+    else
+      TransferObject(o, cx, cy);
+  }
+  // Existing objects that change containers leave the old place first, so
+  // that no step on the way puts a container inside itself. (A new
+  // container is made below: whatever goes into it changes containers.)
+  for (Wanted &x : wanted) {
+    const OBJECT *holder = x.made && x.inside ? wanted[x.parent].existing : nullptr;
+    if (x.made && x.inside && (!holder || x.made->parent != holder)) detach(x.made);
+  }
+  // The others go, each with what it still holds.
+  std::unordered_set<OBJECT *> gone;
+  for (OBJECT *o : numbered)
+    if (!kept.count(o)) gone.insert(o);
+  removed += static_cast<int>(gone.size());
+  std::vector<OBJECT *> roots = std::move(ob->doomed);
+  for (OBJECT *o : numbered)
+    if (gone.count(o) && !(o->parent && gone.count(o->parent))) roots.push_back(o);
+
+  // Decorative objects have no numbers: those the TMX has on their squares
+  // stay, the others go, and those it adds are made.
+  std::multimap<std::pair<size_t, std::string>, OBJECT *> present;
+  for (size_t k = 0; k < squares; k++)
+    for (OBJECT *o = m->matrix[k]; o; o = o->next)
+      if (is_decorative(o)) present.insert({{k, o->name}, o});
+  std::vector<Wanted *> fresh;
+  for (Wanted &x : wanted) {
+    if (x.existing || x.dropped) continue;
+    if (x.decorative) {
+      auto it = present.find({static_cast<size_t>(x.square), x.type});
+      if (it != present.end()) {
+        present.erase(it);
+        continue;
+      }
+    }
+    fresh.push_back(&x);
+  }
+  for (auto &[key, o] : present) {
+    if (o->flags & IS_DECOR)
+      DelDecor(static_cast<int>(key.first % w), static_cast<int>(key.first / w), o);
+    else
+      roots.push_back(o);
+    removed++;
+  }
+  destroy_all(roots);
+  // New objects: on the map as the editor places them, inside containers
+  // as its contents list adds them (made loose, put inside below).
+  for (Wanted *x : fresh) {
+    const int cx = x->square % w, cy = x->square / w;
+    if (!x->inside)
+      if (OBJECT *shared = OB_Decor(x->type.c_str())) {
+        ForceDropObject(cx, cy, shared);
+        added++;
+        continue;
+      }
+    OBJECT *o = OB_Alloc();
+    o->flags |= IS_ON;
+    OB_Init(o, x->type.c_str());
+    added++;
+    if (x->inside) {
+      // One of a heap, as the editor's contents list makes it; an exported
+      // object keeps its template's quantity, as it had.
+      if (!x->saveid && (o->flags & IS_QUANTITY) && o->stats) OB_Own(o, &OBJECT::stats)->quantity = 1;
+      x->made = o;
+      continue;
+    }
+    if (!MoveToMap(cx, cy, o)) {
+      OB_Free(o);
+      added--;
+      continue;
+    }
+    ShrinkDecor(o);
+    if (is_decorative(o)) continue;
+    // Its template's contents, as the editor's placing gives them, unless
+    // the TMX says what it holds: it puts objects in it, or it is an
+    // exported object (with a saveid), whose contents are all listed.
+    if (!(o->flags & IS_SYSTEM) && !x->holds && !x->saveid) CreateContents(o);
+    x->made = o;
+  }
+  // Into their containers, in the TMX's order.
+  for (Wanted &x : wanted) {
+    if (!x.inside || !x.made) continue;
+    OBJECT *o = x.made, *c = wanted[x.parent].made;
+    if (o->parent == c) continue;
+    if (!x.existing) LL_Remove(&m->anchor->next, o);
+    put_inside(o, c);
+  }
+  // Contents are where their outermost container is.
+  for (Wanted &x : wanted)
+    if (!x.inside && x.made && x.made->pocket) UpdatePocketCoords(x.made, x.made->x, x.made->y);
+
+  std::unordered_map<long long, OBJECT *> by_saveid;
+  for (Wanted &x : wanted)
+    if (x.saveid && x.made) by_saveid[x.saveid] = x.made;
+  for (size_t i = 0; i < wanted.size(); i++) {
+    const Wanted &x = wanted[i];
+    OBJECT *o = x.made;
+    if (!o) continue;
+    if (x.has_name) set_name(o, x.name);
+    if (x.has_tag) o->tag = static_cast<int32_t>(x.tag);
+    if (x.has_facing && o->curdir != x.facing) {
+      OB_SetDir(o, static_cast<int>(x.facing), 1);
+      CalcSize(o);
+    }
+    if (x.has_owner && o->stats) {
+      auto it = x.owner ? by_saveid.find(x.owner) : by_saveid.end();
+      OBJECT *owner = it == by_saveid.end() ? nullptr : it->second;
+      if (o->stats->owner != owner) OB_Own(o, &OBJECT::stats)->owner = owner;
+    }
+    if (x.existing && (was[i].parent != o->parent || (!o->parent && (was[i].x != o->x || was[i].y != o->y))))
+      moved++;
+  }
+  return {moved, added, removed};
 }
 
 constexpr int MAX_WIDTH = 32767;                // squares a map can be wide
@@ -652,263 +1110,22 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
                   std::min(numbers[k], ranges[k].end - ranges[k].first), nones[k], w, &grid[k]);
   }
 
-  // The objects the map has with a save id: on squares and inside containers.
-  std::unordered_map<long long, OBJECT *> existing;
-  std::vector<OBJECT *> numbered;
-  if (!made_new) {
-    const std::vector<OBJECT *> all = objectfile_objects();
-    existing.reserve(all.size());
-    numbered.reserve(all.size());
-    for (OBJECT *o : all)
-      if (o->saveid > 0 && existing.emplace(o->saveid, o).second) numbered.push_back(o);
-  }
-
-  // The two object layers: what lies on the squares, what is inside containers.
-  const char *const group_names[2] = {G_OBJECTS, G_CONTENTS};
-  pugi::xml_node groups[2];
-  for (pugi::xml_node g = map.child("objectgroup"); g; g = g.next_sibling("objectgroup"))
-    for (int k = 0; k < 2; k++)
-      if (!strcmp(g.attribute("name").value(), group_names[k])) {
-        if (groups[k])
-          rd.error(g, std::string("a second object layer '") + group_names[k] + "' (the first is at line " +
-                          std::to_string(rd.line_of(groups[k])) + ")");
-        else
-          groups[k] = g;
-      }
-  if (!groups[0]) rd.error(map, "the map has no object layer 'objects'");
-
-  std::vector<Wanted> wanted;
-  std::unordered_map<long long, pugi::xml_node> node_of_saveid, node_of_id;
-  std::unordered_map<long long, size_t> index_of_id;
-  size_t new_objects = 0;
-  bool full = false;
-  {
-    size_t n = 0;
-    for (const pugi::xml_node &g : groups)
-      for (pugi::xml_node o = g.child("object"); o && n < MAX_OBJECTS; o = o.next_sibling("object")) n++;
-    wanted.reserve(n);
-    node_of_saveid.reserve(n);
-    node_of_id.reserve(n);
-    index_of_id.reserve(n);
-  }
-  for (int g = 0; g < 2 && !full; g++)
-    for (pugi::xml_node o = groups[g].child("object"); o; o = o.next_sibling("object")) {
-      if (wanted.size() == MAX_OBJECTS) {
-        rd.error(o, "more than " + std::to_string(MAX_OBJECTS) + " objects");
-        full = true;
-        break;
-      }
-      Wanted x;
-      x.node = o;
-      x.inside = g == 1;
-      if (o.attribute("template")) {
-        rd.error(o, "an object made from an object template (.tx) cannot be read; detach it from the template");
-        continue;
-      }
-      x.type = o.attribute("type") ? o.attribute("type").value() : o.attribute("class").value();
-      int t = x.type.empty() ? -1 : getnum4char(x.type.c_str());
-      if (t < 0) {
-        rd.error(o, x.type.empty() ? std::string("an object without a type (its template's name)")
-                                   : "unknown template '" + x.type + "'");
-        continue;
-      }
-      x.type = CHlist[t].name;
-      if (o.attribute("id")) {
-        if (!integer(o.attribute("id").value(), 1, 0x7fffffff, &x.id)) {
-          rd.error(o, std::string("object id '") + o.attribute("id").value() + "' is not a number from 1");
-          continue;
-        }
-        auto seen = node_of_id.emplace(x.id, o);
-        if (!seen.second) {
-          rd.error(o, "object id " + std::to_string(x.id) + " is used a second time (first at line " +
-                          std::to_string(rd.line_of(seen.first->second)) + ")");
-          continue;
-        }
-      }
-      bool has_saveid = false, bad = false;
-      for (pugi::xml_node p = o.child("properties").child("property"); p; p = p.next_sibling("property")) {
-        const char *name = p.attribute("name").value(), *value = property_value(p);
-        auto number = [&](long long lo, long long hi, long long *out, const char *what) {
-          if (integer(value, lo, hi, out)) return true;
-          rd.error(p, std::string("property '") + name + "' must be " + what + ", not '" + value + "'");
-          bad = true;
-          return false;
-        };
-        if (!strcmp(name, P_SAVEID))
-          has_saveid = number(1, 0x7fffffff, &x.saveid, "an object number from 1");
-        else if (!strcmp(name, P_DECORATIVE))
-          x.decorative = !strcmp(value, "true") || !strcmp(value, "1");
-        else if (!strcmp(name, P_TAG))
-          x.has_tag = number(INT32_MIN, INT32_MAX, &x.tag, "a number");
-        else if (!strcmp(name, P_OWNER))
-          x.has_owner = number(0, 0x7fffffff, &x.owner, "an object number (0: none)");
-        else if (!strcmp(name, P_FACING))
-          x.has_facing = number(0, 3, &x.facing, "0 (north), 1 (south), 2 (west) or 3 (east)");
-        else if (!strcmp(name, P_CONTAINER)) {
-          if (strcmp(p.attribute("type").value(), "object") != 0) {
-            rd.error(p, "property 'container' must be an object property (the object holding this one), not '" +
-                            std::string(p.attribute("type") ? p.attribute("type").value() : "string") + "'");
-            bad = true;
-          } else {
-            number(0, 0x7fffffff, &x.container, "the id of the object holding this one (0: none)");
-          }
-        }
-      }
-      if (!has_saveid) x.saveid = 0;
-      if ((CHlist[t].flags & IS_DECOR) || (CHlist[t].user && CHlist[t].user->decorstate != 0)) x.decorative = true;
-      if (o.attribute("name")) {
-        x.has_name = true;
-        x.name = utf8_name(o.attribute("name").value());
-      }
-      if (!x.inside) {
-        double px = 0, py = 0, ph = 0;
-        const bool tile_object = !o.attribute("gid").empty();
-        if (!real(o.attribute("x").value(), &px) || !real(o.attribute("y").value(), &py) ||
-            (tile_object && o.attribute("height") && !real(o.attribute("height").value(), &ph))) {
-          rd.error(o, "an object whose place is not a number");
-          continue;
-        }
-        if (tile_object && !o.attribute("height")) ph = SQUARE;
-        // A tile object stands on its bottom edge; a square holds what lies
-        // nearest its top left corner.
-        const double top_y = tile_object ? py - ph : py;
-        const double cx = std::floor((px + SQUARE / 2.0) / SQUARE), cy = std::floor((top_y + SQUARE / 2.0) / SQUARE);
-        if (!(cx >= 0 && cy >= 0 && cx < w && cy < h)) {
-          rd.error(o, "object '" + x.type + "' lies outside the map (at pixel " + trimmed(o.attribute("x").value()) +
-                          "," + trimmed(o.attribute("y").value()) + "); move it onto the map or remove it");
-          continue;
-        }
-        x.square = static_cast<int>(cy) * w + static_cast<int>(cx);
-      }
-      if (bad) continue;
-      // The layer says where an object is, the property which container holds it.
-      if (x.inside && !x.container) {
-        rd.error(o, "object '" + x.type + "' is in the layer 'contents' without a 'container' property naming the "
-                        "object holding it; to put it on the map, move it to the layer 'objects'");
-        continue;
-      }
-      if (!x.inside && x.container) {
-        rd.error(o, "object '" + x.type + "' is in the layer 'objects' but has a 'container' property; move it to "
-                        "the layer 'contents' to put it into that container, or remove the property");
-        continue;
-      }
-      if (x.inside && x.decorative) {
-        rd.error(o, "object '" + x.type + "' is decorative and cannot be inside a container");
-        continue;
-      }
-      if (!x.decorative && x.saveid) {
-        auto seen = node_of_saveid.find(x.saveid);
-        if (seen != node_of_saveid.end()) {
-          rd.error(o, "object " + std::to_string(x.saveid) + " is here a second time (first at line " +
-                          std::to_string(rd.line_of(seen->second)) + "); a copy must lose its saveid property");
-          continue;
-        }
-        node_of_saveid[x.saveid] = o;
-        auto it = existing.find(x.saveid);
-        if (it != existing.end()) {
-          if (istricmp(it->second->name, x.type.c_str()) != 0) {
-            rd.error(o, "object " + std::to_string(x.saveid) + " is a " + it->second->name + ", not a " + x.type +
-                            "; to change what it is, remove it and add a new object");
-            continue;
-          }
-          x.existing = it->second;
-        } else if (!made_new) {
-          // A new map has none yet: the TMX's numbers only tie owners to objects.
-          rd.error(o, "there is no object " + std::to_string(x.saveid) + " on this map");
-          continue;
-        }
-      }
-      if (!x.decorative && !x.existing && ++new_objects > MAX_NEW_OBJECTS) {
-        rd.error(o, "more than " + std::to_string(MAX_NEW_OBJECTS) + " new objects");
-        full = true;
-        break;
-      }
-      if (x.id) index_of_id[x.id] = wanted.size();
-      wanted.push_back(std::move(x));
-    }
-
-  // Every content names an object of the TMX that can hold it, and no
-  // container ends up inside itself.
-  for (Wanted &x : wanted) {
-    if (!x.container) continue;
-    auto it = index_of_id.find(x.container);
-    // A container removed in the TMX editor leaves its contents naming it:
-    // they go with it, as they would in the editor.
-    const OBJECT *holder = x.existing ? x.existing->parent : nullptr;
-    if (it == index_of_id.end() && holder && holder->saveid > 0 && !node_of_saveid.count(holder->saveid))
-      x.dropped = true;
-    else if (it == index_of_id.end())
-      rd.error(x.node, "object '" + x.type + "' is inside object " + std::to_string(x.container) +
-                           ", which is no object of this TMX (property 'container')");
-    else if (wanted[it->second].decorative)
-      rd.error(x.node, "object '" + x.type + "' is inside '" + wanted[it->second].type +
-                           "', a decorative object, which cannot hold anything");
-    else {
-      x.parent = static_cast<int>(it->second);
-      wanted[it->second].holds = true;
-    }
-  }
-  {
-    std::vector<char> state(wanted.size(), 0);  // 1: on the path followed, 2: ends on the map
-    std::vector<int> path;
-    for (size_t i = 0; i < wanted.size(); i++) {
-      int j = static_cast<int>(i);
-      path.clear();
-      while (j >= 0 && state[j] == 0) {
-        state[j] = 1;
-        path.push_back(j);
-        j = wanted[j].parent;
-      }
-      if (j >= 0 && state[j] == 1)
-        rd.error(wanted[j].node, "object '" + wanted[j].type + "' would be inside its own contents (property "
-                                 "'container')");
-      for (int k : path) state[k] = 2;
-    }
-  }
-  // An owner the TMX removes is forgotten, as the editor forgets a removed
-  // object wherever it was named.
-  for (const Wanted &x : wanted)
-    if (x.has_owner && x.owner && !node_of_saveid.count(x.owner) && !existing.count(x.owner))
-      rd.error(x.node, "owner " + std::to_string(x.owner) + " is no object of this map (no object of the TMX has "
-                       "saveid " + std::to_string(x.owner) + ")");
-
+  Objects ob;
+  read_objects(rd, map, made_new, w, h, &ob);
+  check_containers(rd, &ob);
   if (rd.errors()) return refused();
-  // What lies inside a dropped object goes too.
-  {
-    std::vector<char> state(wanted.size(), 0);  // 1: dropped, 2: stays
-    std::vector<int> path;
-    for (size_t i = 0; i < wanted.size(); i++) {
-      int j = static_cast<int>(i);
-      path.clear();
-      while (j >= 0 && !state[j] && !wanted[j].dropped) {
-        path.push_back(j);
-        j = wanted[j].parent;
-      }
-      const char end = j < 0 ? 2 : wanted[j].dropped ? 1 : state[j];
-      for (int k : path) {
-        state[k] = end;
-        wanted[k].dropped = end == 1;
-      }
-    }
-  }
+  drop_contents(ob.wanted);
 
   // ---- everything checked: apply it to the map.
   gen_largemap_hold();
-  // Where the existing objects were, to tell those that moved.
-  struct Was {
-    int x, y;
-    OBJECT *parent;
-  };
-  std::vector<Was> was(wanted.size());
-  for (size_t i = 0; i < wanted.size(); i++)
-    if (OBJECT *o = wanted[i].existing) was[i] = {o->x, o->y, o->parent};
-  int moved = 0, added = 0, removed = 0;
+  const std::vector<Was> was = places_of(ob.wanted);
+  int removed = 0;
   if (made_new) {
     MAP_Alloc(m, w, h);
     clear_grids(m);
     m->version = MAP_VERSION;
   } else if (resized) {
-    removed += resize(m, w, h);
+    removed += resize(m, w, h, &ob.doomed);
   }
   for (size_t k = 0; k < squares; k++) {
     m->tiles[k] = static_cast<uint16_t>(grid[TILES][k]);
@@ -920,126 +1137,8 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
   m->east = neighbours[2];
   m->west = neighbours[3];
   memcpy(m->extra, extra, sizeof extra);
-
-  // Existing objects on the map go to their squares (out of a container
-  // if they were in one).
-  std::unordered_set<OBJECT *> kept;
-  for (Wanted &x : wanted) {
-    if (x.dropped) continue;
-    OBJECT *o = x.made = x.existing;
-    if (!o) continue;
-    kept.insert(o);
-    if (x.inside) continue;
-    const int cx = x.square % w, cy = x.square / w;
-    if (o->parent)
-      ForceFromPocket(o, o->parent, cx, cy);
-    else
-      TransferObject(o, cx, cy);
-  }
-  // Existing objects that change containers leave the old place first, so
-  // that no step on the way puts a container inside itself.
-  for (Wanted &x : wanted)
-    if (x.made && x.inside && x.made->parent != wanted[x.parent].existing) detach(x.made);
-  // The others go, each with what it still holds.
-  std::unordered_set<OBJECT *> gone;
-  for (OBJECT *o : numbered)
-    if (!kept.count(o)) gone.insert(o);
-  removed += static_cast<int>(gone.size());
-  for (OBJECT *o : numbered)
-    if (gone.count(o) && !(o->parent && gone.count(o->parent))) DestroyObject(o);
-
-  // Decorative objects have no numbers: those the TMX has on their squares
-  // stay, the others go, and those it adds are made.
-  std::multimap<std::pair<size_t, std::string>, OBJECT *> present;
-  for (size_t k = 0; k < squares; k++)
-    for (OBJECT *o = m->matrix[k]; o; o = o->next)
-      if (is_decorative(o)) present.insert({{k, o->name}, o});
-  std::vector<Wanted *> fresh;
-  for (Wanted &x : wanted) {
-    if (x.existing || x.dropped) continue;
-    if (x.decorative) {
-      auto it = present.find({static_cast<size_t>(x.square), x.type});
-      if (it != present.end()) {
-        present.erase(it);
-        continue;
-      }
-    }
-    fresh.push_back(&x);
-  }
-  for (auto &[key, o] : present) {
-    if (o->flags & IS_DECOR)
-      DelDecor(static_cast<int>(key.first % w), static_cast<int>(key.first / w), o);
-    else
-      DestroyObject(o);
-    removed++;
-  }
-  // New objects: on the map as the editor places them, inside containers
-  // as its contents list adds them (made loose, put inside below).
-  for (Wanted *x : fresh) {
-    const int cx = x->square % w, cy = x->square / w;
-    if (!x->inside)
-      if (OBJECT *shared = OB_Decor(x->type.c_str())) {
-        ForceDropObject(cx, cy, shared);
-        added++;
-        continue;
-      }
-    OBJECT *o = OB_Alloc();
-    o->flags |= IS_ON;
-    OB_Init(o, x->type.c_str());
-    added++;
-    if (x->inside) {
-      // One of a heap, as the editor's contents list makes it; an exported
-      // object keeps its template's quantity, as it had.
-      if (!x->saveid && (o->flags & IS_QUANTITY) && o->stats) OB_Own(o, &OBJECT::stats)->quantity = 1;
-      x->made = o;
-      continue;
-    }
-    if (!MoveToMap(cx, cy, o)) {
-      OB_Free(o);
-      added--;
-      continue;
-    }
-    ShrinkDecor(o);
-    if (is_decorative(o)) continue;
-    // Its template's contents, as the editor's placing gives them, unless
-    // the TMX says what it holds: it puts objects in it, or it is an
-    // exported object (with a saveid), whose contents are all listed.
-    if (!(o->flags & IS_SYSTEM) && !x->holds && !x->saveid) CreateContents(o);
-    x->made = o;
-  }
-  // Into their containers, in the TMX's order.
-  for (Wanted &x : wanted) {
-    if (!x.inside || !x.made) continue;
-    OBJECT *o = x.made, *c = wanted[x.parent].made;
-    if (o->parent == c) continue;
-    if (!x.existing) LL_Remove(&m->anchor->next, o);
-    put_inside(o, c);
-  }
-  // Contents are where their outermost container is.
-  for (Wanted &x : wanted)
-    if (!x.inside && x.made && x.made->pocket) UpdatePocketCoords(x.made, x.made->x, x.made->y);
-
-  std::unordered_map<long long, OBJECT *> by_saveid;
-  for (Wanted &x : wanted)
-    if (x.saveid && x.made) by_saveid[x.saveid] = x.made;
-  for (size_t i = 0; i < wanted.size(); i++) {
-    const Wanted &x = wanted[i];
-    OBJECT *o = x.made;
-    if (!o) continue;
-    if (x.has_name) set_name(o, x.name);
-    if (x.has_tag) o->tag = static_cast<int32_t>(x.tag);
-    if (x.has_facing && o->curdir != x.facing) {
-      OB_SetDir(o, static_cast<int>(x.facing), 1);
-      CalcSize(o);
-    }
-    if (x.has_owner && o->stats) {
-      auto it = x.owner ? by_saveid.find(x.owner) : by_saveid.end();
-      OBJECT *owner = it == by_saveid.end() ? nullptr : it->second;
-      if (o->stats->owner != owner) OB_Own(o, &OBJECT::stats)->owner = owner;
-    }
-    if (x.existing && (was[i].parent != o->parent || (!o->parent && (was[i].x != o->x || was[i].y != o->y))))
-      moved++;
-  }
+  const Changes changes = apply_objects(&ob, m, was);
+  removed += changes.removed;
   gen_largemap_release();
 
   MwStatus s = save_mapfiles(number);
@@ -1051,6 +1150,6 @@ int maptool::import_tmx(int number, const std::string &in, const std::string &sh
     how = " (resized from " + std::to_string(w0) + " x " + std::to_string(h0) + " to " + std::to_string(w) + " x " +
           std::to_string(h) + " squares)";
   printf("map %d imported from %s%s: %d moved, %d added, %d removed; saved %s\n", number, shown_in.c_str(),
-         how.c_str(), moved, added, removed, shown(r.file[MAPFILE_MAP]).c_str());
+         how.c_str(), changes.moved, changes.added, removed, shown(r.file[MAPFILE_MAP]).c_str());
   return 0;
 }

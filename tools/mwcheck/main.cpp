@@ -533,8 +533,7 @@ void load_and_check() {
 
 void start(const std::string &gamedir) {
   if (MwStatus in = tool_enter_game_dir(gamedir); !in) fail(in.message);
-  shown_dir = gamedir == "." ? "" : gamedir;
-  if (!shown_dir.empty() && shown_dir.back() != '/') shown_dir += '/';
+  shown_dir = tool_shown_dir(gamedir);
 
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("cannot start Allegro");
   tool_true_colour_without_display();

@@ -83,12 +83,9 @@ struct Options {
 };
 
 int map_number(const std::string &text) {
-  char *end = nullptr;
-  errno = 0;
-  long n = strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || errno || n < 1 || n > 9999)
-    usage_error("'" + text + "' is not a map number (1 to 9999)");
-  return static_cast<int>(n);
+  int n;
+  if (!tool_map_number(text, &n)) usage_error("'" + text + "' is not a map number (1 to 9999)");
+  return n;
 }
 
 Options parse(int argc, char **argv) {

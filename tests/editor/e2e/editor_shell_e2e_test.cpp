@@ -135,11 +135,6 @@ class EditorE2E : public testing::Test {
     ed_.park();
     ed_.settle();
   }
-  // Types a number into the number dialog and accepts it.
-  void type_number(int n) {
-    for (char c : std::to_string(n)) key(std::string(1, c));
-    key("Return");
-  }
 
   // F10, and the shot it wrote, kept as an artifact under `name`.
   Shot snap(const std::string &name) {
@@ -161,7 +156,7 @@ class EditorE2E : public testing::Test {
     else if (save_as == 0)
       key("Return");
     else
-      type_number(save_as);
+      ed_.number(save_as);
   }
   void expect_clean_exit() {
     ASSERT_EQ(ed_.wait_exit(), 0) << ed_.out();
@@ -311,12 +306,12 @@ TEST_F(EditorE2E, NeighboursAreSetAndTheSelfLinkIsAsked) {
   key("1");
   click(496, 384);  // "Connections"
   click(280, 152);  // north
-  type_number(5);
+  ed_.number(5);
   click(280, 184);  // south: this map itself, refused
-  type_number(1);
+  ed_.number(1);
   key("n");
   click(280, 216);  // east: this map itself, accepted
-  type_number(1);
+  ed_.number(1);
   key("y");
   click(280, 248);  // west: cancelled
   key("Escape");
@@ -349,17 +344,17 @@ TEST_F(EditorE2E, F2SavesUnderTheSameAndOtherNumbersAskingBeforeReplacingAMap) {
   EXPECT_TRUE(Same(file(1, ".bak"), original_[".mz1"]));
 
   key("F2");
-  type_number(7);  // no map 7 yet: no question
+  ed_.number(7);  // no map 7 yet: no question
   for (const char *ext : kFiles) EXPECT_TRUE(Same(file(7, ext), original_[ext])) << ext;
   EXPECT_FALSE(exists(7, ".bak")) << "a new map has no backup";
 
   key("F2");
-  type_number(2);  // map 2 exists: asked, and refused
+  ed_.number(2);  // map 2 exists: asked, and refused
   key("n");
   for (const char *ext : kFiles) EXPECT_TRUE(Same(file(2, ext), map2[ext])) << ext << " of map 2 was replaced";
 
   key("F2");
-  type_number(2);  // asked again, and accepted
+  ed_.number(2);  // asked again, and accepted
   key("y");
   for (const char *ext : kFiles) EXPECT_TRUE(Same(file(2, ext), original_[ext])) << ext;
   EXPECT_TRUE(Same(file(2, ".bak"), map2[".mz1"]));

@@ -180,18 +180,24 @@ void EditorSession::settle() const {
   }
 }
 
-void EditorSession::act(const std::string &args, bool changes) {
+void EditorSession::act(const std::string &args, bool changes, double seconds) {
   std::vector<unsigned char> before = screen();
   if (!x_.xdotool(args)) {
     stuck_.push_back("xdotool failed: " + args);
     return;
   }
-  bool changed = wait_until(changes ? 15 : 0.5, [&] { return screen() != before; });
+  bool changed = wait_until(changes ? seconds : 0.5, [&] { return screen() != before; });
   if (changes && !changed) stuck_.push_back(args);
   settle();
 }
 
 void EditorSession::key(const std::string &name, bool changes) { act("key " + name, changes); }
+
+void EditorSession::key_within(const std::string &name, double seconds) { act("key " + name, true, seconds); }
+
+void EditorSession::type_text(const std::string &text, int delay_ms, bool changes) {
+  act("type --delay " + std::to_string(delay_ms) + " -- '" + text + "'", changes);
+}
 
 void EditorSession::click(int tx, int ty, int button, bool changes) {
   act("mousemove " + real(tx) + " " + real(ty) + " click " + std::to_string(button), changes);
@@ -228,6 +234,18 @@ void EditorSession::type(const std::string &text) {
     usleep(30000);
   }
   settle();
+}
+
+void EditorSession::number(int n) {
+  for (char c : std::to_string(n)) key(std::string(1, c));
+  key("Return");
+}
+
+void EditorSession::view_at(int vx, int vy) {
+  click(24 + 10, 40 + 10);
+  number(vx);
+  click(112 + 10, 40 + 10);
+  number(vy);
 }
 
 std::set<std::string> EditorSession::shots() const {

@@ -66,9 +66,20 @@ class EditorSession {
   void press(int tx, int ty, int button = 1, bool changes = true, double hold = 0.2);
   // Types the text key by key, not waiting for the screen between keys.
   void type(const std::string &text);
+  // Types any text (UTF-8 too) as xdotool type does, `delay_ms` between
+  // keys; no single quotes in text.
+  void type_text(const std::string &text, int delay_ms, bool changes = true);
+  // A key that must change the screen within `seconds` (for a key queued
+  // behind many others that the editor is still reading).
+  void key_within(const std::string &name, double seconds);
+  // A number typed into the number dialog, each digit a step, and Enter.
+  void number(int n);
+  // The view's corner through the painting modes' "X:" and "Y:" fields.
+  void view_at(int vx, int vy);
   // Any xdotool step, at real X positions (for what the steps above do
-  // not cover, such as two buttons at once).
-  void act(const std::string &xdotool_args, bool changes = true);
+  // not cover, such as two buttons at once); a step that must change the
+  // screen has `seconds` to do so.
+  void act(const std::string &xdotool_args, bool changes = true, double seconds = 15);
   // The pointer back to where it rests, and the wait until the screen has
   // settled.
   void park() const;

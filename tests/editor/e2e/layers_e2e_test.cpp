@@ -33,17 +33,6 @@ class LayersE2E : public testing::Test {
   void SetUp() override {
     if (!ed_.tools()) GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
   }
-  void number(int n) {
-    for (char c : std::to_string(n)) ed_.key(std::string(1, c));
-    ed_.key("Return");
-  }
-  // The view's corner through the "X:" and "Y:" fields.
-  void view_at(int vx, int vy) {
-    ed_.click(24 + 10, 40 + 10);
-    number(vx);
-    ed_.click(112 + 10, 40 + 10);
-    number(vy);
-  }
   e2e::EditorSession ed_;
 };
 
@@ -59,7 +48,7 @@ TEST_F(LayersE2E, PaintRoofsAndLightsSeeTheDarknessSaveAndFindThemAgain) {
 
   // ---- Roof mode, on the first house.
   ed_.key("4");
-  view_at(6, 6);
+  ed_.view_at(6, 6);
   ed_.click(slot_x(0), SLOT_Y, 3, false);  // R: no roof (its preview was black already)
   ed_.click(cell_x(1), cell_y(1), 3);      // takes the roof off (7, 7)
   roof.set(7, 7, 0);
@@ -80,7 +69,7 @@ TEST_F(LayersE2E, PaintRoofsAndLightsSeeTheDarknessSaveAndFindThemAgain) {
 
   // ---- Lights mode: the four displays on the first house.
   ed_.key("5");
-  view_at(6, 6);
+  ed_.view_at(6, 6);
   ed_.click(486 + 10, 104 + 10);
   e2e::Shot off = ed_.snap("lights_off");
   ed_.click(526 + 10, 104 + 10);
@@ -102,7 +91,7 @@ TEST_F(LayersE2E, PaintRoofsAndLightsSeeTheDarknessSaveAndFindThemAgain) {
       << "and the torch lights its room";
 
   // The second house: a wide light and a small one.
-  view_at(24, 9);
+  ed_.view_at(24, 9);
   e2e::Shot second = ed_.snap("lights_preview_second_house");
   ASSERT_TRUE(second.ok());
   auto square = [&](int col, int row) {
@@ -113,7 +102,7 @@ TEST_F(LayersE2E, PaintRoofsAndLightsSeeTheDarknessSaveAndFindThemAgain) {
   EXPECT_GT(square(2, 6), 1.5 * square(4, 1)) << "the small light at (26, 15)";
 
   // Painting lights, in the "1/2" display, back in the first house.
-  view_at(6, 6);
+  ed_.view_at(6, 6);
   ed_.click(526 + 10, 104 + 10);
   ed_.click(slot_x(1), SLOT_Y);            // L: light map 1
   ed_.click(cell_x(5), cell_y(5));         // (11, 11)
@@ -142,7 +131,7 @@ TEST_F(LayersE2E, PaintRoofsAndLightsSeeTheDarknessSaveAndFindThemAgain) {
   // ---- After a restart the roofs are back where they were painted.
   ASSERT_TRUE(ed_.start()) << ed_.why();
   ed_.key("4");
-  view_at(8, 14);
+  ed_.view_at(8, 14);
   e2e::Shot again = ed_.snap("roof_after_restart");
   ASSERT_TRUE(roofs.ok() && again.ok());
   EXPECT_TRUE(again.same(roofs, VIEW_X, VIEW_Y, VIEW_X + 255, VIEW_Y + 255)) << "the view shows the same roofs";

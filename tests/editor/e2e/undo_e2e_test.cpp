@@ -58,16 +58,6 @@ class UndoE2E : public testing::Test {
     for (const char *name : kFiles) f[name] = ed_.project_file(name);
     return f;
   }
-  void number(int n) {
-    for (char c : std::to_string(n)) ed_.key(std::string(1, c));
-    ed_.key("Return");
-  }
-  void view_at(int vx, int vy) {
-    ed_.click(24 + 10, 40 + 10);
-    number(vx);
-    ed_.click(112 + 10, 40 + 10);
-    number(vy);
-  }
   void save() {
     ed_.key("F2");
     ed_.key("Return");
@@ -92,11 +82,11 @@ TEST_F(UndoE2E, EveryEditIsTakenBackAndMadeAgainInTheSavedFiles) {
   ed_.drag({{cell_x(0), cell_y(0)}, {cell_x(1), cell_y(0)}, {cell_x(2), cell_y(0)}, {cell_x(3), cell_y(0)}});
   ed_.click(300 + 6, 332 + 6);  // "Fill L tile"
   ed_.click(112 + 10, 40 + 10);  // "Y:"
-  number(8);
+  ed_.number(8);
   ed_.key("v");  // "Put prefab"
   // ---- Roof: the first house loses the roof of one square.
   ed_.key("4");
-  view_at(6, 6);
+  ed_.view_at(6, 6);
   ed_.click(cell_x(1), cell_y(1), 3);
   // ---- Sprites: a view with an object to delete, its centre (where a new
   // item appears) and the cell it is dragged to empty.
@@ -118,7 +108,7 @@ TEST_F(UndoE2E, EveryEditIsTakenBackAndMadeAgainInTheSavedFiles) {
   }
   ASSERT_GE(vx, 0) << "the demo map has an object with room around it";
   ed_.key("3");
-  view_at(vx, vy);
+  ed_.view_at(vx, vy);
   ed_.click(cell_x(tcol), cell_y(trow));  // picks the object
   ed_.key("Delete");
   ed_.click(300 + 6, 400 + 6);  // "New Item": the type chooser

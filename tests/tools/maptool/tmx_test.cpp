@@ -467,6 +467,25 @@ TEST_F(TmxTest, ObjectsInsideContainersAreInTheHiddenLayerContents) {
   EXPECT_TRUE(std::regex_search(json, std::regex(R"re("name":"container",\s*"type":"object")re")));
 }
 
+// An object file may hold a decorative object inside a container (the
+// editor's contents list would not put one there): it comes back as it was.
+TEST_F(TmxTest, ADecorativeObjectInsideAContainerComesBack) {
+  std::string mz1 = before_[1];
+  std::smatch chest;
+  ASSERT_TRUE(std::regex_search(mz1, chest, std::regex("\tobject (\\d+)\n\t\ttype chest\n")));
+  mz1.insert(chest.position(0), "\tobject 999\n\t\ttype bush\n\t\tinside " + chest[1].str() + "\n\t\tcurdir 1\n\n");
+  write(".mz1", mz1);
+  ASSERT_EQ(maptool("resave game 1").status, 0);
+  const std::string map = read(".map"), saved = read(".mz1");
+  ASSERT_EQ(maptool("export-tmx game 1 out/d.tmx").status, 0);
+  const std::string tmx = testutil::read_file(tmp_.file("out/d.tmx"));
+  EXPECT_EQ(holdings(tmx).at("chest"), "bag bush coin key");
+  Outcome r = maptool("import-tmx game 1 out/d.tmx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read(".mz1"), saved);
+  EXPECT_EQ(read(".map"), map);
+}
+
 // Contents moved, added and removed in the TMX editor come back into the
 // map; a container removed there takes what it holds along.
 TEST_F(TmxTest, ContentsChangedInTheTmxEditorComeBack) {
@@ -486,6 +505,10 @@ TEST_F(TmxTest, ContentsChangedInTheTmxEditorComeBack) {
   const TmxObject bag = find([&](const TmxObject &o) { return o.type == "bag" && o.container == chest.id; });
   const TmxObject bag_coin = find([&](const TmxObject &o) { return o.container == bag.id; });
   const TmxObject tam_coin = find([&](const TmxObject &o) { return o.container == tam.id; });
+  std::vector<TmxObject> rocks;
+  for (const TmxObject &o : objects)
+    if (o.type == "rock") rocks.push_back(o);
+  ASSERT_GE(rocks.size(), 2u);
   ASSERT_FALSE(HasFailure());
   // The key out of the chest onto square 3,3; the coin of the bag to Mira;
   // the bag to Old Tam, whose coin goes; a new coin into the chest.
@@ -495,25 +518,39 @@ TEST_F(TmxTest, ContentsChangedInTheTmxEditorComeBack) {
   t = with_object(t, bag_coin.saveid, [&](std::string e) { return set_container(e, mira.id); });
   t = with_object(t, bag.saveid, [&](std::string e) { return set_container(e, tam.id); });
   t = with_object(t, tam_coin.saveid, [](std::string) { return ""; });
+  auto inside = [](const std::string &element, long container) {
+    std::string e = element;
+    return e.insert(e.find("</properties>"), "<property name=\"container\" type=\"object\" value=\"" +
+                                                 std::to_string(container) + "\"/>\n");
+  };
   t = into_group(t, "contents",
-                 "<object id=\"900\" type=\"coin\" x=\"0\" y=\"0\"><properties><property name=\"container\" "
-                 "type=\"object\" value=\"" +
-                     std::to_string(chest.id) + "\"/></properties></object>");
+                 inside("<object id=\"900\" type=\"coin\" x=\"0\" y=\"0\"><properties></properties></object>",
+                        chest.id));
+  // A new bag on square 5,5 with a rock from the map in it; another rock
+  // from the map into the chest.
+  t = into_group(t, "objects", "<object id=\"901\" type=\"bag\" x=\"160\" y=\"160\"/>");
+  for (size_t k = 0; k < 2; k++) {
+    t.erase(t.find(rocks[k].text), rocks[k].text.size());
+    t = into_group(t, "contents", inside(rocks[k].text, k == 0 ? 901 : chest.id));
+  }
   testutil::write_file(tmp_.file("out/edited.tmx"), t);
   ASSERT_EQ(tiled("tmx", "out/edited.tmx", "out/saved.tmx"), 0);
 
   Outcome r = maptool("import-tmx game 1 out/saved.tmx");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("3 moved, 1 added, 1 removed"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("5 moved, 2 added, 1 removed"), std::string::npos) << r.out;
   EXPECT_EQ(maptool("check game 1").status, 0);
   ASSERT_EQ(maptool("export-tmx game 1 out/again.tmx").status, 0);
   const std::string again = testutil::read_file(tmp_.file("out/again.tmx"));
   const std::map<std::string, std::string> want = {
-      {"chest", "coin coin"}, {"villager Mira", "coin coin"}, {"villager Old Tam", "bag"}, {"guard Brannoc", "key"}};
+      {"chest", "coin coin rock"}, {"villager Mira", "coin coin"}, {"villager Old Tam", "bag"},
+      {"guard Brannoc", "key"},    {"bag", "rock"}};
   EXPECT_EQ(holdings(again), want);
   EXPECT_NE(read(".mz1").find("type key\n\t\tat 3 3\n"), std::string::npos);
 
-  // The chest removed: its two coins go with it.
+  EXPECT_NE(read(".mz1").find("type bag\n\t\tat 5 5\n"), std::string::npos);
+
+  // The chest removed: its two coins and the rock go with it.
   const TmxObject *chest_now = nullptr;
   const std::vector<TmxObject> now = tmx_objects(again);
   for (const TmxObject &o : now)
@@ -522,7 +559,7 @@ TEST_F(TmxTest, ContentsChangedInTheTmxEditorComeBack) {
   testutil::write_file(tmp_.file("out/nochest.tmx"), with_object(again, chest_now->saveid, [](std::string) { return ""; }));
   r = maptool("import-tmx game 1 out/nochest.tmx");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("0 moved, 0 added, 3 removed"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 moved, 0 added, 4 removed"), std::string::npos) << r.out;
   EXPECT_EQ(count(read(".mz1"), "type coin\n"), count(before_[1], "type coin\n") - 2);
   EXPECT_EQ(maptool("check game 1").status, 0);
 }
