@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/interrupt.h"
 #include "core/quillib.h"
 #include "core/settings.h"
 #include "editor/area.h"
@@ -44,30 +45,6 @@ void start_allegro() {
     snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "Cannot open the X display '%s'", display);
   else
     snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "No X display: DISPLAY is not set");
-}
-
-// Ctrl-C, kill and a closed terminal. Allegro's own handlers shut the
-// library down inside the signal, which can hang in the middle of a drawing
-// and would end the run without the exit save. The first signal leaves the
-// main loop as Quit does (a dialog that is open is answered first), so the
-// map is offered for saving; a second one ends the run at once.
-volatile sig_atomic_t interrupted = 0;
-
-void on_signal(int) {
-  if (interrupted) {
-    static const char msg[] = "mapwright: interrupted again, quitting without saving\n";
-    ssize_t ignored = write(2, msg, sizeof msg - 1);
-    (void)ignored;
-    _exit(1);
-  }
-  interrupted = 1;
-}
-
-void catch_signals() {
-  struct sigaction sa = {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 char newbootlog[STARTUP_PATH_MAX + 1];
@@ -226,11 +203,13 @@ int main(int argc, char **argv) {
   EdUpdateFunc = nullptr;
 
   // 38: dispatch, the mode's update, and a rest while nothing happens.
-  catch_signals();
+  // Ctrl-C, kill and a closed terminal leave the loop as Quit does, so the
+  // map is offered for saving.
+  interrupt_catch("mapwright: interrupted again, quitting without saving\n");
   do {
     EditorPass();
-  } while (running && !interrupted);
-  if (interrupted) {
+  } while (running && !interrupt_seen);
+  if (interrupt_seen) {
     fprintf(stderr, "mapwright: interrupted; the map is offered for saving before quitting\n");
     ilog_printf("Interrupted\n");
   }
@@ -250,6 +229,6 @@ int main(int argc, char **argv) {
 
   // 41
   printf("Thankyou for using the ZAR World Editor.\n");
-  return interrupted ? 1 : 0;
+  return interrupt_seen ? 1 : 0;
 }
 END_OF_MAIN()

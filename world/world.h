@@ -146,6 +146,9 @@ void LL_FreeDetached(OBJECT *object);
 // Appends a node at the tail (constant time through the tail cache).
 void ML_Add(OBJLIST **list, OBJECT *object);
 
+// Releases a node already taken out of its list (nodes are ML_Add's own).
+void ML_FreeNode(OBJLIST *node);
+
 // Removes the first node referring to object; absent is no error.
 void ML_Del(OBJLIST **list, OBJECT *object);
 

@@ -501,7 +501,7 @@ void MassCheckDepend() {
       Bug("NULL in masterlist at %x\n", hexof(*p));
       OBJLIST *dead_node = *p;
       *p = dead_node->next;
-      M_free(dead_node);
+      ML_FreeNode(dead_node);
       LLcache_update(&MasterList, nullptr);
       continue;
     }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/interrupt.h"
 #include "core/quillib.h"
 #include "core/settings.h"
 #include "gui/gui.h"
@@ -276,27 +277,6 @@ void build_screen() {
   Show();
 }
 
-// Ctrl-C and kill. Allegro's own handlers shut the library down inside the
-// signal, which can hang in the middle of a drawing. The first signal asks
-// the main loop to end as Quit does (an open dialog is finished first); a
-// second one ends at once.
-volatile sig_atomic_t interrupted = 0;
-void on_signal(int) {
-  if (interrupted) {
-    static const char msg[] = "guidemo: interrupted\n";
-    ssize_t ignored = write(2, msg, sizeof msg - 1);
-    (void)ignored;
-    _exit(1);
-  }
-  interrupted = 1;
-}
-void catch_signals() {
-  struct sigaction sa = {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -356,11 +336,11 @@ int main(int argc, char **argv) {
 
   ZG_Init(128);
   build_screen();
-  catch_signals();
-  while (running && !interrupted) ZG_Dispatch();
+  interrupt_catch("guidemo: interrupted\n");
+  while (running && !interrupt_seen) ZG_Dispatch();
   ZG_Term();
   term_media();
-  if (interrupted) {
+  if (interrupt_seen) {
     fprintf(stderr, "guidemo: interrupted\n");
     return 1;
   }
