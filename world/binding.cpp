@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "world/world.h"
 
@@ -162,9 +163,15 @@ void InitFuncsForAll() {
   // others only take the stand slot's effect on their flags. (Within this
   // pass nothing writes a shared record, so the pointer names its content.)
   std::unordered_set<const FUNCS *> clean;
-  for (OBJLIST *p = MasterList; p; p = p->next) {
-    OBJECT *o = p->ptr;
-    if (!o) continue;
+  // The objects in list order, read ahead of use: on a large map each one is
+  // a cache miss, and overlapping them is most of the pass's time.
+  std::vector<OBJECT *> all;
+  for (OBJLIST *p = MasterList; p; p = p->next)
+    if (p->ptr) all.push_back(p->ptr);
+  constexpr size_t AHEAD = 8;
+  for (size_t i = 0; i < all.size(); i++) {
+    if (i + AHEAD < all.size()) __builtin_prefetch(all[i + AHEAD]);
+    OBJECT *o = all[i];
     const bool shared = o->funcs && (o->borrowed & REC_FUNCS);
     if (shared && clean.count(o->funcs.get())) {
       if (!o->funcs->stand[0]) o->flags &= ~IS_TRIGGER;

@@ -287,9 +287,57 @@ void LL_FreeDetached(OBJECT *object) {
 
 // ---------------------------------------------------------------- secondary lists
 
+namespace {
+
+// List nodes come from blocks, handed out in order and reused through a
+// free list: MasterList is walked from end to end by every load and save,
+// and nodes scattered between the objects made that walk a cache miss per
+// node. The sanitizer build allocates each node alone, so that a node used
+// after its release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+OBJLIST *node_get() { return (OBJLIST *)M_get_record(sizeof(OBJLIST)); }
+void node_put(OBJLIST *n) { M_free(n); }
+#else
+constexpr size_t NODES_PER_BLOCK = 4096;
+OBJLIST *free_nodes = nullptr;   // released nodes, chained through next
+OBJLIST *block_next = nullptr;   // the next unused node of the current block
+size_t block_left = 0;
+
+OBJLIST *node_get() {
+  OBJLIST *n;
+  if (free_nodes) {
+    n = free_nodes;
+    free_nodes = n->next;
+  } else {
+    if (!block_left) {
+      block_next = (OBJLIST *)M_get_record(static_cast<long>(NODES_PER_BLOCK * sizeof(OBJLIST)));
+      block_left = NODES_PER_BLOCK;
+    }
+    n = block_next++;
+    block_left--;
+  }
+  n->ptr = nullptr;
+  n->next = nullptr;
+  return n;
+}
+
+void node_put(OBJLIST *n) {
+  n->ptr = nullptr;
+  n->next = free_nodes;
+  free_nodes = n;
+}
+#endif
+
+}  // namespace
+
+void ML_FreeNode(OBJLIST *node) {
+  if (node) node_put(node);
+}
+
+
 void ML_Add(OBJLIST **list, OBJECT *object) {
   if (!object) quil_panic("ML_Add: Tried to add NULL to list\n", nullptr);
-  OBJLIST *node = (OBJLIST *)M_get_record(sizeof(OBJLIST));
+  OBJLIST *node = node_get();
   node->ptr = object;
   node->next = nullptr;
   count_node(list, object, 1);
@@ -325,7 +373,7 @@ void ML_Del(OBJLIST **list, OBJECT *object) {
     if ((*p)->ptr == object) {
       OBJLIST *dead = *p;
       *p = dead->next;
-      M_free(dead);
+      node_put(dead);
       count_node(list, object, -1);
       AL_dirty = 1;
       LLcache_update(list, nullptr);
@@ -341,7 +389,7 @@ void ML_DelAll(OBJLIST **list, OBJECT *object) {
     if ((*p)->ptr == object) {
       OBJLIST *dead = *p;
       *p = dead->next;
-      M_free(dead);
+      node_put(dead);
       removed = true;
     } else {
       p = &(*p)->next;
@@ -362,7 +410,7 @@ void ML_DelMarked(OBJLIST **list, bool (*marked)(const OBJECT *, void *), void *
       OBJLIST *dead = *p;
       *p = dead->next;
       count_node(list, dead->ptr, -1);
-      M_free(dead);
+      node_put(dead);
       removed = true;
     } else {
       p = &(*p)->next;
@@ -382,7 +430,7 @@ void ML_InsertAt(OBJLIST **list, const int *index, OBJECT *const *objects, int c
       p = &(*p)->next;
       at++;
     }
-    OBJLIST *node = (OBJLIST *)M_get_record(sizeof(OBJLIST));
+    OBJLIST *node = node_get();
     node->ptr = objects[k];
     node->next = *p;
     *p = node;

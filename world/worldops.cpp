@@ -501,7 +501,7 @@ void MassCheckDepend() {
       Bug("NULL in masterlist at %x\n", hexof(*p));
       OBJLIST *dead_node = *p;
       *p = dead_node->next;
-      M_free(dead_node);
+      ML_FreeNode(dead_node);
       LLcache_update(&MasterList, nullptr);
       continue;
     }
@@ -669,6 +669,32 @@ void SetLocation(OBJECT *o, const char *text) {
     LocList = l;
   locindex.sync();
   OB_Own(o, &OBJECT::labels)->location = l->name;
+}
+
+bool UnlinkLocation(LOCATION *l, LOCATION **before) {
+  LOCATION *prev = nullptr;
+  for (LOCATION **q = &LocList; *q; prev = *q, q = &(*q)->next)
+    if (*q == l) {
+      *q = l->next;
+      l->next = nullptr;
+      if (before) *before = prev;
+      locindex = LocationIndex();  // it may hold the entry: built again on its next use
+      return true;
+    }
+  return false;
+}
+
+void LinkLocation(LOCATION *l, LOCATION *after) {
+  if (!l) return;
+  // After `after`, or at the end when it is no longer listed.
+  LOCATION **q = &LocList;
+  if (after) {
+    while (*q && *q != after) q = &(*q)->next;
+    if (*q) q = &(*q)->next;
+  }
+  l->next = *q;
+  *q = l;
+  locindex = LocationIndex();
 }
 
 void GetLocationList(const char ***array, int *count) {
