@@ -87,7 +87,7 @@ void make_world(uint8_t scene) {
   OB_Init(key, "key");
   MoveToPocket(key, hero);
   OBJECT *speaker = stand_in("villager", "Mira", 3);
-  if ((scene & kKnowsName) && speaker->stats) speaker->stats->npcflags |= KNOW_NAME;
+  if ((scene & kKnowsName) && speaker->stats) OB_Own(speaker, &OBJECT::stats)->npcflags |= KNOW_NAME;
   player = hero;
   current_object = (scene & kBookScene) ? nullptr : speaker;
   victim = nullptr;
