@@ -156,7 +156,12 @@ void OB_Location() {
   M_free(list);
   if (name[0]) {
     UndoNoteObject(objsel);
+    LOCATION *last = LocList;
+    while (last && last->next) last = last->next;
     SetLocation(objsel, name);
+    // A name the list did not have was added at its end ("Add New").
+    LOCATION *now = last ? last->next : LocList;
+    if (now) UndoNoteLocationAdded(now);
   }
   OB_Update();
 }
@@ -234,7 +239,7 @@ OBJECT *picked_object() {
   int cx, cy;
   if (!OB_ViewCell(x, y, &cx, &cy)) return nullptr;
   gen_largemap();
-  OBJECT *o = GetObject(cx, cy);
+  OBJECT *o = OB_ObjectAt(cx, cy);
   if (o) {
     o->form = nullptr;
     OB_SetDir(o, o->curdir & 3, 1);

@@ -514,7 +514,35 @@ class LifeGroup : public UndoAction {
   std::vector<Ref> refs_;
 };
 
+// A location list entry an edit added: in the list while the edit is done.
+class LocationAdded : public UndoAction {
+ public:
+  explicit LocationAdded(LOCATION *l) : entry_(l) {}
+  ~LocationAdded() override {
+    // Out of the list nothing names it: the labels naming it were undone.
+    if (!listed_) M_free(entry_);
+  }
+  void Swap() override {
+    if (listed_) {
+      listed_ = !UnlinkLocation(entry_, &after_);
+    } else {
+      LinkLocation(entry_, after_);
+      listed_ = true;
+    }
+  }
+  size_t Bytes() const override { return sizeof(*this) + sizeof(LOCATION); }
+
+ private:
+  LOCATION *entry_;
+  LOCATION *after_ = nullptr;
+  bool listed_ = true;
+};
+
 }  // namespace
+
+void UndoNoteLocationAdded(LOCATION *l) {
+  if (l && UndoOn()) UndoNoteAction(std::make_unique<LocationAdded>(l));
+}
 
 void UndoNoteObject(OBJECT *o) {
   if (!o || (o->flags & IS_DECOR) || !UndoOn()) return;

@@ -77,12 +77,13 @@ void scroll_down() {
 }
 
 void create_content() {
-  if (!container_selected() || CHtot <= 0) return;
+  int first = OB_FirstMakeableType();
+  if (!container_selected() || first < 0) return;
   OBJECT *container = objsel;
-  // Made from the first template first, so that it is never an empty record.
+  // Made from a template first, so that it is never an empty record.
   OBJECT *c = OB_Alloc();
   UndoNoteCreated(c);
-  OB_Init(c, CHlist[0].name);
+  OB_Init(c, CHlist[first].name);
   MoveToPocket(c, container);
   if (c->parent != container) {
     UndoDestroy({c});

@@ -88,11 +88,13 @@ bool on_map(int cx, int cy) {
 }
 OBJECT **cell_head(int cx, int cy) { return &curmap->matrix[static_cast<size_t>(cy) * map_w() + cx]; }
 
-// The objects of a cell's chain, in order, taken before the chain changes.
+// The objects of a cell's chain, in order, taken before the chain changes
+// (a placed template record is the square's, not one of them).
 std::vector<OBJECT *> chain_of(int cx, int cy) {
   std::vector<OBJECT *> v;
   if (!on_map(cx, cy)) return v;
-  for (OBJECT *o = *cell_head(cx, cy); o; o = o->next) v.push_back(o);
+  for (OBJECT *o = *cell_head(cx, cy); o; o = o->next)
+    if (!OB_IsPlacedTemplate(o)) v.push_back(o);
   return v;
 }
 
@@ -154,6 +156,28 @@ int OB_IsSharedDecor(const OBJECT *o) { return o && o->user && o->user->decorsta
 
 int OB_IsDecorative(const OBJECT *o) { return o && o->user && o->user->decorstate != 0 ? 1 : 0; }
 
+int OB_IsPlacedTemplate(const OBJECT *o) { return o && (o->flags & IS_DECOR) ? 1 : 0; }
+
+int OB_TypeIsPlacedTemplate(const char *name) {
+  int t = name ? getnum4char(name) : -1;
+  return t >= 0 && OB_IsPlacedTemplate(&CHlist[t]) ? 1 : 0;
+}
+
+int OB_FirstMakeableType() {
+  for (int t = 0; t < CHtot; t++)
+    if (!OB_IsPlacedTemplate(&CHlist[t])) return t;
+  return -1;
+}
+
+OBJECT *OB_ObjectAt(int cx, int cy) {
+  OBJECT *o = GetObject(cx, cy);
+  if (!OB_IsPlacedTemplate(o)) return o;
+  OBJECT *below = nullptr;
+  for (OBJECT *c = GetObjectBase(cx, cy); c && c != o; c = c->next)
+    if ((c->flags & IS_ON) && !OB_IsPlacedTemplate(c)) below = c;
+  return below;
+}
+
 // ================================================================ placing
 
 void OB_FillContents(OBJECT *o) {
@@ -169,7 +193,7 @@ void OB_FillContents(OBJECT *o) {
 }
 
 OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from) {
-  if (!on_map(cx, cy) || getnum4char(OB_lasttype) < 0) return nullptr;
+  if (!on_map(cx, cy) || getnum4char(OB_lasttype) < 0 || OB_TypeIsPlacedTemplate(OB_lasttype)) return nullptr;
   OBJECT *o = OB_Alloc();
   UndoNoteCreated(o);
   OB_Init(o, OB_lasttype);
@@ -199,11 +223,12 @@ OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from) {
 }
 
 OBJECT *OB_NewAtCentre() {
-  if (CHtot <= 0 || !curmap || !curmap->matrix) return nullptr;
+  const int first = OB_FirstMakeableType();
+  if (first < 0 || !curmap || !curmap->matrix) return nullptr;
   int cx = std::min(mapx + VIEW_CELLS / 2, map_w() - 1), cy = std::min(mapy + VIEW_CELLS / 2, map_h() - 1);
   OBJECT *o = OB_Alloc();
   UndoNoteCreated(o);
-  OB_Init(o, CHlist[0].name);
+  OB_Init(o, CHlist[first].name);
   if (!MoveToMap(cx, cy, o)) {
     UndoDestroy({o});
     return nullptr;
@@ -239,7 +264,7 @@ OBJECT *OB_FindOnMap(const char *name) {
   for (int cy = 0; cy < map_h(); cy++)
     for (int cx = 0; cx < map_w(); cx++)
       for (OBJECT *o = *cell_head(cx, cy); o; o = o->next)
-        if (o->name && istricmp(o->name, name) == 0) return o;
+        if (o->name && istricmp(o->name, name) == 0 && !OB_IsPlacedTemplate(o)) return o;
   return nullptr;
 }
 
@@ -251,7 +276,8 @@ OB_MAPCHECK OB_CheckMap() {
       for (OBJECT *o = *cell_head(cx, cy); o; o = o->next) {
         r.objects++;
         if (o->flags & IS_LARGE) r.large++;
-        if (o->x != cx || o->y != cy) r.consistent = 0;
+        // A placed template record is on many squares and names the last.
+        if ((o->x != cx || o->y != cy) && !OB_IsPlacedTemplate(o)) r.consistent = 0;
       }
   r.unlinked = curmap->anchor && curmap->anchor->next ? 1 : 0;
   return r;
@@ -341,6 +367,9 @@ int OB_CopyView(OB_PROGRESS progress) {
       }
     if (progress) progress((row + 1) / static_cast<float>(VIEW_CELLS));
   }
+  // The history keeps what the holder held (the objects of an earlier cut
+  // come back with its undo), but the map shows nothing of it.
+  UndoQuiet();
   return n;
 }
 
@@ -407,6 +436,7 @@ int OB_UprootRandom(void (*progress)(int done, int total)) {
     for (int cx = 0; cx < map_w(); cx++) {
       if (curmap->tiles[static_cast<size_t>(cy) * map_w() + cx] != NO_TILE) continue;
       for (OBJECT *o = *cell_head(cx, cy); o; o = o->next) {
+        if (OB_IsPlacedTemplate(o)) continue;  // the world's delete leaves it, so must the mark
         o->flags &= ~IS_ON;
         marked++;
       }
@@ -575,6 +605,10 @@ bool OB_ChooseType(OBJECT *o) {
   copy_upper(name, sizeof name, o->name);
   ob_ask.pick_template("Choose a character:", static_cast<int>(list.size()) - 1, list.data(), name, sizeof name);
   if (!name[0] || getnum4char(name) < 0) return false;
+  if (OB_TypeIsPlacedTemplate(name)) {
+    ob_ask.notify("This type is a shared decoration:", "no object of it can be made here.");
+    return false;
+  }
   UndoNoteObject(o);
   // The template's shared records must not be overwritten by the new type.
   if (OB_IsSharedDecor(o)) ExpandDecor(o);
@@ -752,7 +786,7 @@ void OB_Pick() {
     objsel = nullptr;
     OB_dragx = OB_dragy = 0;
     gen_largemap();
-    OBJECT *o = GetObject(cx, cy);
+    OBJECT *o = OB_ObjectAt(cx, cy);
     if (o && (o->flags & IS_LARGE)) {
       OB_dragx = o->x - cx;
       OB_dragy = o->y - cy;

@@ -21,6 +21,13 @@
 // instead of being written into the template's records or lost on saving;
 // it can be moved, turned, retyped and deleted.
 //
+// A template record placed on squares as itself (IS_DECOR, the game's form
+// of a decorative type, which the editor's own reading never makes) ends
+// every chain that holds it: the mode never picks, moves, copies, cuts,
+// clears or frees it, and makes no object of such a type (the record
+// would be one object of every square it is on; a cut that linked it into
+// the holder joined those chains into a loop).
+//
 // OPERATIONS
 // The screen operations (cut, copy, paste, clear, uproot, random scatter),
 // the tag search, the map check and the placements are plain functions on
@@ -107,6 +114,18 @@ int OB_IsSharedDecor(const OBJECT *o);
 // cannot be kept, and nothing can refer to it.
 int OB_IsDecorative(const OBJECT *o);
 
+// 1 when the object is a placed template record (IS_DECOR); and for a type
+// name, when the type is one (no object may be made of it).
+int OB_IsPlacedTemplate(const OBJECT *o);
+int OB_TypeIsPlacedTemplate(const char *name);
+
+// The first template objects can be made of (not a placed one), -1 for none.
+int OB_FirstMakeableType();
+
+// The object a pick at map cell (cx, cy) finds: the one drawn on top, or the
+// topmost live one below a placed template record; null for none.
+OBJECT *OB_ObjectAt(int cx, int cy);
+
 // ================================================================ placing
 
 // Gives a freshly typed object its template contents: nothing for a shared
@@ -121,8 +140,8 @@ void OB_FillContents(OBJECT *o);
 // owner. Null when the last type is no template or the cell is off the map.
 OBJECT *OB_PlaceLast(int cx, int cy, OBJECT *from);
 
-// A new object of the first template at the view's centre cell (clamped to
-// the map), selected; null when there are no templates.
+// A new object of the first template (OB_FirstMakeableType) at the view's
+// centre cell (clamped to the map), selected; null when there is none.
 OBJECT *OB_NewAtCentre();
 
 // ================================================================ tags, find, check

@@ -34,6 +34,7 @@ struct Edit {
   std::vector<FieldChange> fields;
   std::vector<std::unique_ptr<UndoAction>> actions;
   size_t bytes = UNDO_EDIT_BYTES;
+  bool quiet = false;  // changes nothing the designer sees (UndoQuiet)
   bool empty() const { return cells.empty() && fields.empty() && actions.empty(); }
 };
 
@@ -184,9 +185,11 @@ void UndoCommit() {
   current = Edit();
 }
 
-bool Undo() {
-  UndoCommit();
-  if (done.empty()) return false;
+namespace {
+
+// Takes back the last done edit; false when it does not fit the map (the
+// history is cleared then).
+bool undo_one() {
   Edit &e = done.back();
   if (!fits_map(e)) {
     UndoClear();
@@ -202,9 +205,7 @@ bool Undo() {
   return true;
 }
 
-bool Redo() {
-  UndoCommit();
-  if (undone.empty()) return false;
+bool redo_one() {
   Edit &e = undone.back();
   if (!fits_map(e)) {
     UndoClear();
@@ -218,6 +219,35 @@ bool Redo() {
   done.push_back(std::move(e));
   undone.pop_back();
   return true;
+}
+
+}  // namespace
+
+// A step is an edit the designer sees with the quiet ones made after it:
+// undo takes the quiet ones back on the way to it, redo makes them again
+// after it.
+bool Undo() {
+  UndoCommit();
+  if (done.empty()) return false;
+  bool quiet;
+  do {
+    quiet = done.back().quiet;
+    if (!undo_one()) return false;
+  } while (quiet && !done.empty());
+  return true;
+}
+
+bool Redo() {
+  UndoCommit();
+  if (undone.empty()) return false;
+  do {
+    if (!redo_one()) return false;
+  } while (!undone.empty() && undone.back().quiet);
+  return true;
+}
+
+void UndoQuiet() {
+  if (Edit *e = opened && !overflowed ? &current : nullptr) e->quiet = true;
 }
 
 void UndoClear() {

@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+struct LOCATION;
 struct OBJECT;
 
 // A recorded change that is not a cell or a map field: Swap exchanges what
@@ -73,11 +74,18 @@ void UndoNoteBytes(size_t bytes);
 // with what is): when it closes, the history is cleared.
 void UndoForget();
 
+// The open edit changes nothing the designer sees (a Copy, which changes
+// only what the cut and paste holder keeps): it is no undo step of its own.
+// Undo takes it back together with the edit before it, and redo makes it
+// again after that one, so Ctrl+Z after it always shows a change.
+void UndoQuiet();
+
 // Closes the open edit (nothing when it changed nothing).
 void UndoCommit();
 
-// Takes back the last edit / makes the last undone one again; false when
-// there is none. The screen is not redrawn (see UndoKeys).
+// Takes back the last edit / makes the last undone one again (with the
+// quiet edits after it); false when there is none. The screen is not
+// redrawn (see UndoKeys).
 bool Undo();
 bool Redo();
 
@@ -123,6 +131,11 @@ void UndoNoteCreated(OBJECT *o);
 // objects that left MasterList (contents included). Decorations that are
 // template records (IS_DECOR) stay, as DestroyObject leaves them.
 int UndoDestroy(const std::vector<OBJECT *> &objects);
+
+// After an edit added an entry to the location list (LocList): undo takes it
+// out of the list, so that the chooser no longer offers it, and redo puts it
+// back. An entry out of the list is the history's, freed when its edit goes.
+void UndoNoteLocationAdded(LOCATION *entry);
 
 // Set as LL_KillHook: an object the history holds being freed by a path that
 // does not keep it makes the history unusable (cleared when the edit closes).

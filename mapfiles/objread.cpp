@@ -234,6 +234,9 @@ class Reader {
     size_t record;
   };
   std::vector<Indexed> index_;  // the file's objects by save id
+  // Where an id first appears in index_, by id, when the ids are dense
+  // enough (a file's are 1, 2, 3 ...): a lookup without a binary search.
+  std::vector<int32_t> by_id_;
   const Indexed *find_indexed(int32_t id) const;
   OBJECT *find(int32_t id) const;
 };
@@ -664,6 +667,10 @@ void Reader::nest() {
 // The first object of the file with save id id; none for 0.
 const Reader::Indexed *Reader::find_indexed(int32_t id) const {
   if (id == 0) return nullptr;
+  if (!by_id_.empty()) {
+    if (id < 0 || static_cast<size_t>(id) >= by_id_.size() || by_id_[id] < 0) return nullptr;
+    return &index_[static_cast<size_t>(by_id_[id])];
+  }
   auto it = std::lower_bound(index_.begin(), index_.end(), id,
                              [](const Indexed &a, int32_t b) { return a.id < b; });
   return it != index_.end() && it->id == id ? &*it : nullptr;
@@ -747,6 +754,11 @@ bool Reader::read(std::string &text, MapFault *fault) {
       if (records_[i].o && records_[i].id != 0) index_.push_back({records_[i].id, records_[i].o, i});
     std::stable_sort(index_.begin(), index_.end(),
                      [](const Indexed &a, const Indexed &b) { return a.id < b.id; });
+    if (!index_.empty() && index_.front().id > 0 && index_.size() <= INT32_MAX &&
+        static_cast<size_t>(index_.back().id) <= 4 * index_.size() + 16) {
+      by_id_.assign(static_cast<size_t>(index_.back().id) + 1, -1);
+      for (size_t i = index_.size(); i-- > 0;) by_id_[static_cast<size_t>(index_[i].id)] = static_cast<int32_t>(i);
+    }
     for (size_t i = 1; i < index_.size(); i++)
       if (index_[i].id == index_[i - 1].id)
         problem(records_[index_[i].record].line, "save id " + std::to_string(index_[i].id) + " is used twice",

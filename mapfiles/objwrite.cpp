@@ -259,6 +259,9 @@ std::string objectfile_text() {
   int id = 1;
   for (OBJLIST *p = MasterList; p; p = p->next)
     if (p->ptr) p->ptr->saveid = id++;
+  // Room for a typical block per object, so that a large file is not copied
+  // again each time the text outgrows its buffer.
+  out.reserve(out.size() + static_cast<size_t>(id) * 72);
   each_square_object(
       [&out](OBJECT *o, int x, int y) {
         out.append("\tdecorative ");

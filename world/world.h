@@ -335,6 +335,11 @@ OBJECT *find_id(int saveid);
 OBJECT *FindTag(int tag, const char *name);
 // Sets the location label (shared LocList entries; "-" or "" clears it).
 void SetLocation(OBJECT *object, const char *text);
+// Takes an entry out of LocList (false when it is not there), telling the
+// entry it followed (null: it was first); LinkLocation puts it back after
+// that one (at the front for null, at the end when that one went).
+bool UnlinkLocation(LOCATION *entry, LOCATION **before);
+void LinkLocation(LOCATION *entry, LOCATION *after);
 // A new array (caller frees) of "-" and every location label.
 void GetLocationList(const char ***array, int *count);
 // The name to show: a known personal name, else the short description.

@@ -671,6 +671,32 @@ void SetLocation(OBJECT *o, const char *text) {
   OB_Own(o, &OBJECT::labels)->location = l->name;
 }
 
+bool UnlinkLocation(LOCATION *l, LOCATION **before) {
+  LOCATION *prev = nullptr;
+  for (LOCATION **q = &LocList; *q; prev = *q, q = &(*q)->next)
+    if (*q == l) {
+      *q = l->next;
+      l->next = nullptr;
+      if (before) *before = prev;
+      locindex = LocationIndex();  // it may hold the entry: built again on its next use
+      return true;
+    }
+  return false;
+}
+
+void LinkLocation(LOCATION *l, LOCATION *after) {
+  if (!l) return;
+  // After `after`, or at the end when it is no longer listed.
+  LOCATION **q = &LocList;
+  if (after) {
+    while (*q && *q != after) q = &(*q)->next;
+    if (*q) q = &(*q)->next;
+  }
+  l->next = *q;
+  *q = l;
+  locindex = LocationIndex();
+}
+
 void GetLocationList(const char ***array, int *count) {
   int n = 1;
   for (LOCATION *l = LocList; l; l = l->next) n++;

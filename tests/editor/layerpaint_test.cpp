@@ -268,6 +268,57 @@ TEST_P(LayerModes, PasteBeforeAnyCutTakesTheViewsLayerAway) {
     for (int col = 0; col < 8; col++) EXPECT_EQ(Grid(3 + col, 4 + row), 0);
 }
 
+// ---------------------------------------------------------------- leaving and coming back
+
+// What the designer set up (the two buttons' numbers, the strip's place, the
+// copied screen) is still there after another screen and after a save, and
+// the save puts the Roof screen back by rebuilding it while the Lights
+// screen, which the save's number dialog has already restored, is left as
+// it is.
+TEST_P(LayerModes, ChoicesStripAndCopiedScreenOutliveOtherScreensAndSaves) {
+  Use(40);
+  Open();
+  P().stripstart = 4;
+  LP_DrawStrip(P());
+  Click(SlotX(2), SLOT_Y);
+  Click(SlotX(9), SLOT_Y, 2);
+  ASSERT_EQ(P().l, 6);
+  ASSERT_EQ(P().r, 13);
+  SetGrid(0, 0, 21);
+  SetGrid(3, 5, 22);
+  Press(KEY_C);
+  SetGrid(0, 0, 0);
+  SetGrid(3, 5, 0);
+
+  Press(KEY_0);
+  ASSERT_EQ(focus, FOCUS_ABOUT);
+  Press(mode_->key);
+  ASSERT_EQ(focus, mode_->focus);
+  EXPECT_EQ(P().l, 6);
+  EXPECT_EQ(P().r, 13);
+  EXPECT_EQ(P().stripstart, 4);
+  EXPECT_EQ(LPreview(), EntryColour(6)) << "the previews show the kept choices";
+  EXPECT_EQ(RPreview(), EntryColour(13));
+  EXPECT_EQ(SlotPixel(0), EntryColour(4)) << "the strip opens where it was left";
+  Press(KEY_V);
+  EXPECT_EQ(Grid(0, 0), 21) << "the copied screen is kept";
+  EXPECT_EQ(Grid(3, 5), 22);
+
+  const int mark = makecol(1, 2, 3);
+  putpixel(swapscreen, 300, 40, mark);
+  RedrawWindow();
+  EXPECT_EQ(focus, mode_->focus);
+  if (mode_->roof)
+    EXPECT_NE(getpixel(swapscreen, 300, 40), mark) << "the Roof screen is rebuilt after a save";
+  else
+    EXPECT_EQ(getpixel(swapscreen, 300, 40), mark) << "the Lights screen is left as it is";
+  EXPECT_EQ(P().l, 6);
+  EXPECT_EQ(P().r, 13);
+  EXPECT_EQ(P().stripstart, 4);
+  EXPECT_EQ(LPreview(), EntryColour(6));
+  EXPECT_NE(Control("Fill L tile"), nullptr) << "the controls are there either way";
+}
+
 // ---------------------------------------------------------------- moving the view
 
 TEST_P(LayerModes, ArrowsAndFieldsMoveTheViewWithinTheMap) {

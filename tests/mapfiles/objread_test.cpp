@@ -1,5 +1,6 @@
 // The object file reader: every key, nesting, orphans and loops of
 // containers, and the lines it cannot trust.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -341,6 +342,39 @@ TEST_F(ObjReadTest, ASaveIdUsedTwiceIsReportedAndTheFirstObjectAnswersForIt) {
   std::vector<OBJECT *> o = AllObjects();
   EXPECT_EQ(o[2]->parent, o[0]);
   EXPECT_TRUE(BugSeen("load_mz1: save id 4 is used twice in file objects.mz1 at line 6\n"));
+}
+
+// Save ids are looked up directly when they are dense and by search when
+// not: both find the first object of an id, and nothing for an id that no
+// object of the file has (beyond the largest, between, or negative).
+TEST_F(ObjReadTest, ReferencesFindTheirObjectWhetherIdsAreDenseOrSparse) {
+  struct IdCase {
+    int bag, chest, coin, target;  // the bag and the chest may share an id
+    bool found;                    // the coin ends up in the bag, the person targets it
+  };
+  const IdCase cases[] = {
+      {1, 2, 3, 1, true},          {2, 2, 3, 2, true},         {5, 6, 7, 9, false},
+      {3, 5, 6, 4, false},         {1000000, 2, 3, 1000000, true}, {1000000, 1000000, 3, 7, false},
+      {1000000, 1000000, 3, 1000000, true}, {-4, 2, 3, -4, true}, {4, 5, 6, -4, false},
+  };
+  for (const IdCase &c : cases) {
+    SCOPED_TRACE(std::to_string(c.bag) + " " + std::to_string(c.chest) + " " + std::to_string(c.target));
+    ResetWorld();
+    NewMap(8, 8);
+    const std::string in = c.found ? std::to_string(c.bag) : std::to_string(c.target);
+    ASSERT_TRUE(ReadObjects(ObjectFile(
+        "\tobject " + std::to_string(c.bag) + "\n\t\ttype bag\n\t\tat 1 1\n\n"
+        "\tobject " + std::to_string(c.chest) + "\n\t\ttype chest\n\t\tat 2 2\n\n"
+        "\tobject " + std::to_string(c.coin) + "\n\t\ttype coin\n\t\tinside " + in + "\n\n"
+        "\tobject " + std::to_string(std::max({c.bag, c.chest, c.coin}) + 1) +
+        "\n\t\ttype person\n\t\tat 3 3\n\t\ttarget " + std::to_string(c.target) + "\n\n")))
+        << fault_.message;
+    std::vector<OBJECT *> o = AllObjects();
+    ASSERT_EQ(o.size(), 4u);
+    OBJECT *bag = o[0], *coin = o[2], *person = o[3];
+    EXPECT_EQ(coin->parent, c.found ? bag : nullptr);
+    EXPECT_EQ(person->target, c.found || c.target == c.bag ? bag : nullptr);
+  }
 }
 
 TEST_F(ObjReadTest, IdsAreResolvedAmongTheFilesObjectsOnly) {

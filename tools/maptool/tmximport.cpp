@@ -524,13 +524,43 @@ void destroy_all(const std::vector<OBJECT *> &roots) {
   NoDeps = 0;
 }
 
+// A table by object number (a saveid or a TMX object id). The numbers of a
+// file come dense from 1, so a vector holds them; one far beyond the count
+// (a TMX may say anything) goes to a hash table. A hash table for all of
+// them cost a tenth of an import of 100,000 objects.
+template <class T>
+class IdTable {
+ public:
+  void reserve(size_t n) { dense_.resize(2 * n + 1024); }
+  // False (and nothing changed) when id is there already.
+  bool insert(long long id, const T &value) {
+    if (id >= 0 && static_cast<unsigned long long>(id) < dense_.size()) {
+      if (dense_[id].first) return false;
+      dense_[id] = {true, value};
+      return true;
+    }
+    return sparse_.emplace(id, value).second;
+  }
+  const T *find(long long id) const {
+    if (id >= 0 && static_cast<unsigned long long>(id) < dense_.size())
+      return dense_[id].first ? &dense_[id].second : nullptr;
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? nullptr : &it->second;
+  }
+  bool count(long long id) const { return find(id) != nullptr; }
+
+ private:
+  std::vector<std::pair<bool, T>> dense_;
+  std::unordered_map<long long, T> sparse_;
+};
+
 // The objects of an import: what the TMX wants, and what the map has.
 struct Objects {
   std::vector<Wanted> wanted;                                     // the TMX's, in its order
-  std::unordered_map<long long, OBJECT *> existing;               // the map's numbered ones by saveid
-  std::vector<OBJECT *> numbered;                                 // the same in the object file's order
-  std::unordered_map<long long, pugi::xml_node> node_of_saveid;  // the TMX's by saveid
-  std::unordered_map<long long, size_t> index_of_id;             // wanted by TMX object id
+  IdTable<OBJECT *> existing;              // the map's numbered ones by saveid
+  std::vector<OBJECT *> numbered;           // the same in the object file's order
+  IdTable<pugi::xml_node> node_of_saveid;  // the TMX's by saveid
+  IdTable<size_t> index_of_id;              // wanted by TMX object id
   std::vector<OBJECT *> doomed;  // decorations off a resized map, removed with the others
 };
 
@@ -565,7 +595,7 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
     existing.reserve(all.size());
     numbered.reserve(all.size());
     for (OBJECT *o : all)
-      if (o->saveid > 0 && existing.emplace(o->saveid, o).second) numbered.push_back(o);
+      if (o->saveid > 0 && existing.insert(o->saveid, o)) numbered.push_back(o);
   }
 
   // The two object layers: what lies on the squares, what is inside containers.
@@ -582,7 +612,7 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
       }
   if (!groups[0]) rd.error(map, "the map has no object layer 'objects'");
 
-  std::unordered_map<long long, pugi::xml_node> node_of_id;
+  IdTable<pugi::xml_node> node_of_id;
   size_t new_objects = 0;
   bool full = false;
   {
@@ -621,10 +651,9 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
           rd.error(o, std::string("object id '") + o.attribute("id").value() + "' is not a number from 1");
           continue;
         }
-        auto seen = node_of_id.emplace(x.id, o);
-        if (!seen.second) {
+        if (!node_of_id.insert(x.id, o)) {
           rd.error(o, "object id " + std::to_string(x.id) + " is used a second time (first at line " +
-                          std::to_string(rd.line_of(seen.first->second)) + ")");
+                          std::to_string(rd.line_of(*node_of_id.find(x.id))) + ")");
           continue;
         }
       }
@@ -703,21 +732,19 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
         continue;
       }
       if (!x.decorative && x.saveid) {
-        auto seen = node_of_saveid.find(x.saveid);
-        if (seen != node_of_saveid.end()) {
+        if (const pugi::xml_node *seen = node_of_saveid.find(x.saveid)) {
           rd.error(o, "object " + std::to_string(x.saveid) + " is here a second time (first at line " +
-                          std::to_string(rd.line_of(seen->second)) + "); a copy must lose its saveid property");
+                          std::to_string(rd.line_of(*seen)) + "); a copy must lose its saveid property");
           continue;
         }
-        node_of_saveid[x.saveid] = o;
-        auto it = existing.find(x.saveid);
-        if (it != existing.end()) {
-          if (istricmp(it->second->name, x.type.c_str()) != 0) {
-            rd.error(o, "object " + std::to_string(x.saveid) + " is a " + it->second->name + ", not a " + x.type +
+        node_of_saveid.insert(x.saveid, o);
+        if (OBJECT *const *it = existing.find(x.saveid)) {
+          if (istricmp((*it)->name, x.type.c_str()) != 0) {
+            rd.error(o, "object " + std::to_string(x.saveid) + " is a " + (*it)->name + ", not a " + x.type +
                             "; to change what it is, remove it and add a new object");
             continue;
           }
-          x.existing = it->second;
+          x.existing = *it;
         } else if (!made_new) {
           // A new map has none yet: the TMX's numbers only tie owners to objects.
           rd.error(o, "there is no object " + std::to_string(x.saveid) + " on this map");
@@ -734,7 +761,7 @@ void read_objects(Reader &rd, const pugi::xml_node &map, bool made_new, int w, i
         full = true;
         break;
       }
-      if (x.id) index_of_id[x.id] = wanted.size();
+      if (x.id) index_of_id.insert(x.id, wanted.size());
       wanted.push_back(std::move(x));
     }
 
@@ -750,21 +777,21 @@ void check_containers(Reader &rd, Objects *ob) {
   // container ends up inside itself.
   for (Wanted &x : wanted) {
     if (!x.container) continue;
-    auto it = index_of_id.find(x.container);
+    const size_t *it = index_of_id.find(x.container);
     // A container removed in the TMX editor leaves its contents naming it:
     // they go with it, as they would in the editor.
     const OBJECT *holder = x.existing ? x.existing->parent : nullptr;
-    if (it == index_of_id.end() && holder && holder->saveid > 0 && !node_of_saveid.count(holder->saveid))
+    if (!it && holder && holder->saveid > 0 && !node_of_saveid.count(holder->saveid))
       x.dropped = true;
-    else if (it == index_of_id.end())
+    else if (!it)
       rd.error(x.node, "object '" + x.type + "' is inside object " + std::to_string(x.container) +
                            ", which is no object of this TMX (property 'container')");
-    else if (wanted[it->second].decorative)
-      rd.error(x.node, "object '" + x.type + "' is inside '" + wanted[it->second].type +
+    else if (wanted[*it].decorative)
+      rd.error(x.node, "object '" + x.type + "' is inside '" + wanted[*it].type +
                            "', a decorative object, which cannot hold anything");
     else {
-      x.parent = static_cast<int>(it->second);
-      wanted[it->second].holds = true;
+      x.parent = static_cast<int>(*it);
+      wanted[*it].holds = true;
     }
   }
   {
@@ -822,12 +849,15 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
   int moved = 0, added = 0, removed = 0;
   // Existing objects on the map go to their squares (out of a container
   // if they were in one).
-  std::unordered_set<OBJECT *> kept;
+  // By saveid: every numbered object has its own.
+  IdTable<char> kept, gone;
+  kept.reserve(numbered.size());
+  gone.reserve(numbered.size());
   for (Wanted &x : wanted) {
     if (x.dropped) continue;
     OBJECT *o = x.made = x.existing;
     if (!o) continue;
-    kept.insert(o);
+    kept.insert(o->saveid, 1);
     if (x.inside) continue;
     const int cx = x.square % w, cy = x.square / w;
     if (o->parent)
@@ -843,13 +873,14 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
     if (x.made && x.inside && (!holder || x.made->parent != holder)) detach(x.made);
   }
   // The others go, each with what it still holds.
-  std::unordered_set<OBJECT *> gone;
   for (OBJECT *o : numbered)
-    if (!kept.count(o)) gone.insert(o);
-  removed += static_cast<int>(gone.size());
+    if (!kept.count(o->saveid)) {
+      gone.insert(o->saveid, 1);
+      removed++;
+    }
   std::vector<OBJECT *> roots = std::move(ob->doomed);
   for (OBJECT *o : numbered)
-    if (gone.count(o) && !(o->parent && gone.count(o->parent))) roots.push_back(o);
+    if (gone.count(o->saveid) && !(o->parent && gone.count(o->parent->saveid))) roots.push_back(o);
 
   // Decorative objects have no numbers: those the TMX has on their squares
   // stay, the others go, and those it adds are made.
@@ -878,7 +909,7 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
   }
   destroy_all(roots);
   // New objects: on the map as the editor places them, inside containers
-  // as its contents list adds them (made loose, put inside below).
+  // as its contents list adds them (detached, put inside below).
   for (Wanted *x : fresh) {
     const int cx = x->square % w, cy = x->square / w;
     if (!x->inside)
@@ -895,6 +926,9 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
       // One of a heap, as the editor's contents list makes it; an exported
       // object keeps its template's quantity, as it had.
       if (!x->saveid && (o->flags & IS_QUANTITY) && o->stats) OB_Own(o, &OBJECT::stats)->quantity = 1;
+      // Out of the loose objects at once (each new one would be appended
+      // behind all the others), detached until it is put inside.
+      LL_Remove(&m->anchor->next, o);
       x->made = o;
       continue;
     }
@@ -916,16 +950,16 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
     if (!x.inside || !x.made) continue;
     OBJECT *o = x.made, *c = wanted[x.parent].made;
     if (o->parent == c) continue;
-    if (!x.existing) LL_Remove(&m->anchor->next, o);
     put_inside(o, c);
   }
   // Contents are where their outermost container is.
   for (Wanted &x : wanted)
     if (!x.inside && x.made && x.made->pocket) UpdatePocketCoords(x.made, x.made->x, x.made->y);
 
-  std::unordered_map<long long, OBJECT *> by_saveid;
+  IdTable<OBJECT *> by_saveid;
+  by_saveid.reserve(wanted.size());
   for (Wanted &x : wanted)
-    if (x.saveid && x.made) by_saveid[x.saveid] = x.made;
+    if (x.saveid && x.made) by_saveid.insert(x.saveid, x.made);
   for (size_t i = 0; i < wanted.size(); i++) {
     const Wanted &x = wanted[i];
     OBJECT *o = x.made;
@@ -937,8 +971,8 @@ Changes apply_objects(Objects *ob, MAP *m, const std::vector<Was> &was) {
       CalcSize(o);
     }
     if (x.has_owner && o->stats) {
-      auto it = x.owner ? by_saveid.find(x.owner) : by_saveid.end();
-      OBJECT *owner = it == by_saveid.end() ? nullptr : it->second;
+      OBJECT *const *it = x.owner ? by_saveid.find(x.owner) : nullptr;
+      OBJECT *owner = it ? *it : nullptr;
       if (o->stats->owner != owner) OB_Own(o, &OBJECT::stats)->owner = owner;
     }
     if (x.existing && (was[i].parent != o->parent || (!o->parent && (was[i].x != o->x || was[i].y != o->y))))

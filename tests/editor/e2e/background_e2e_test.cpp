@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/xsession.h"
+#include "editorsession.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -41,12 +41,7 @@ constexpr int POINTER = 4;
 enum { GRASS, MEADOW, CLOVER, WATER, SAND, MUD, STONE, PATH, WALL, UPRIGHT, FLOOR, REEDS, FLOWERS };
 constexpr int RANDOM = 65535;
 
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  bool ok() const { return w > 0; }
-  const unsigned char *at(int px, int py) const { return &rgb[(static_cast<size_t>(py) * w + px) * 3]; }
-};
+using e2e::Shot;
 
 // Whether the 32 x 32 pictures at (ax, ay) and (bx, by) are the same.
 bool same_square(const Shot &s, int ax, int ay, int bx, int by) {
@@ -92,13 +87,8 @@ constexpr size_t MAP_TILES = 192;
 class BackgroundE2E : public testing::Test {
  protected:
   void SetUp() override {
-    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-      GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
-    ASSERT_TRUE(x_.ok()) << "the X server did not start";
-    game_ = tmp_.file("game");
-    home_ = tmp_.file("home");
-    fs::create_directories(home_);
-    fs::copy(std::string(MW_SOURCE_DIR) + "/demo", game_, fs::copy_options::recursive);
+    if (!ed_.tools()) GTEST_SKIP() << "Xvfb, xdotool and imagemagick are needed";
+    ASSERT_TRUE(ed_.x().ok()) << "the X server did not start";
     if (!fs::exists(map_path())) GTEST_SKIP() << "the demo game has no map 1 yet";
     original_ = testutil::read_file(map_path());
     ASSERT_GT(original_.size(), MAP_TILES);
@@ -107,10 +97,10 @@ class BackgroundE2E : public testing::Test {
     ASSERT_EQ(original_.size(), MAP_TILES + 2u * width_ * height_);
     ASSERT_GE(width_, 24);
     ASSERT_GE(height_, 16);
-    fs::remove(game_ + "/prefab.dat");
+    fs::remove(ed_.game_path("prefab.dat"));
   }
 
-  std::string map_path() const { return game_ + "/demo/demo0001.map"; }
+  std::string map_path() const { return ed_.project_path("demo0001.map"); }
   std::string saved() const { return testutil::read_file(map_path()); }
   static int tile(const std::string &map, int width, int cx, int cy) {
     return le16(map, MAP_TILES + 2 * (static_cast<size_t>(cy) * width + cx));
@@ -124,31 +114,11 @@ class BackgroundE2E : public testing::Test {
 
   // Starts the editor, waits for its About page and opens Background mode.
   void start() {
-    std::vector<std::string> args;
-    if (geteuid() == 0) {
-      // As an ordinary user, as a designer runs it.
-      int status;
-      testutil::run_command("chown -R 65534:65534 " + tmp_.path() + " && chmod 755 " + tmp_.path(), &status);
-      args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
-    args.push_back(MAPWRIGHT_PATH);
-    ed_ = std::make_unique<e2e::Process>(args, std::vector<std::string>{"HOME=" + home_, "DISPLAY=" + x_.display()},
-                                         game_, tmp_.file("stdout.txt"));
-    ASSERT_TRUE(e2e::wait_until(60, [&] { return !ed_->running() || about_shown(); }))
-        << "no About page; stdout:\n" << out();
-    ASSERT_TRUE(ed_->running()) << out();
-    // The editor draws the pointer itself, in the middle of the screen
-    // until the first motion reaches it; once it is drawn where it was
-    // moved, clicks land where they are sent.
-    ASSERT_TRUE(e2e::wait_until(30, [&] {
-      x_.xdotool("mousemove 621 301 mousemove 620 300");
-      Shot s = grab();
-      return s.ok() && pointer_gone_from_centre(s);
-    })) << "the pointer does not follow";
+    ASSERT_TRUE(ed_.start()) << ed_.why();
     // The About page stands still once it is drawn.
     Shot last;
     ASSERT_TRUE(e2e::wait_until(30, [&] {
-      Shot now = grab();
+      Shot now = ed_.current();
       bool still = same_region(now, last, 0, 0, 639, 479);
       last = now;
       return still;
@@ -160,50 +130,19 @@ class BackgroundE2E : public testing::Test {
              },
              "the tile strip and grass on L");
     // Objects off, so that the view shows nothing but tiles.
-    Shot sprites_on = grab();
+    Shot sprites_on = ed_.current();
     do_until(button_at(486, 72), [&](const Shot &s) { return !same_region(s, sprites_on, 486, 72, 580, 96); },
              "\"Sprites OFF\"");
-    page_ = grab();
+    page_ = ed_.current();
   }
-  static bool pointer_gone_from_centre(const Shot &s) {
-    const unsigned char *face = s.at(5, 300);
-    // Above the About page's last line, which starts at y = 256.
-    for (int py = 236; py < 254; py++)
-      for (int px = 316; px < 334; px++) {
-        const unsigned char *p = s.at(px, py);
-        if (p[0] != face[0] || p[1] != face[1] || p[2] != face[2]) return false;
-      }
-    return true;
-  }
-  bool about_shown() {
-    Shot s = grab();
-    if (!s.ok()) return false;
-    int red = 0;
-    for (int py = 64; py < 72; py++)
-      for (int px = 64; px < 64 + 8 * 14; px++) {
-        const unsigned char *p = s.at(px, py);
-        red += p[0] == 200 && p[1] == 0 && p[2] == 0;
-      }
-    return red > 40;
-  }
-
-  Shot grab() {
-    Shot s;
-    s.rgb = x_.screenshot(&s.w, &s.h);
-    if (s.rgb.empty()) s.w = s.h = 0;
-    return s;
-  }
-  // The pointer rests on the panel, away from every control.
-  void park() { x_.xdotool("mousemove 620 300"); }
-
   // Runs xdotool and waits until the screen shows what the step should do.
   // After a step failed the rest of the test only fails faster.
   void do_until(const std::string &args, const std::function<bool(const Shot &)> &done, const std::string &what) {
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(x_.xdotool(args)) << args;
+    ASSERT_TRUE(ed_.x().xdotool(args)) << args;
     Shot last;
     bool ok = e2e::wait_until(30, [&] {
-      last = grab();
+      last = ed_.current();
       return last.ok() && done(last);
     });
     if (!ok) keep(last, what);
@@ -223,7 +162,7 @@ class BackgroundE2E : public testing::Test {
   }
   // The same, waiting for the dialog area to differ from how it was.
   void do_changing_dialog(const std::string &args, const std::string &what) {
-    Shot before = grab();
+    Shot before = ed_.current();
     do_until(args, [&](const Shot &s) { return !same_region(s, before, DLG_X1, DLG_Y1, DLG_X2, DLG_Y2); }, what);
   }
   bool no_dialog(const Shot &s, const Shot &page) const { return same_region(s, page, DLG_X1, DLG_Y1, DLG_X2, DLG_Y2); }
@@ -250,7 +189,7 @@ class BackgroundE2E : public testing::Test {
   // Chooses an animated tile: its preview changes.
   void choose_changing(int k, int button) {
     int preview = button == 1 ? 400 : 448;
-    Shot before = grab();
+    Shot before = ed_.current();
     do_until(click_at(slot_x(k) + 16, SLOT_Y + 16, button),
              [&](const Shot &s) { return !same_region(s, before, preview, 192, preview + 31, 223); },
              "tile " + std::to_string(k) + " on button " + std::to_string(button));
@@ -306,24 +245,22 @@ class BackgroundE2E : public testing::Test {
   // same number, and wait for the editor to end.
   void quit_saving() {
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(x_.xdotool("key 0"));
-    ASSERT_TRUE(e2e::wait_until(60, [&] { return about_shown(); })) << "the About page";
+    ASSERT_TRUE(ed_.x().xdotool("key 0"));
+    ASSERT_TRUE(e2e::wait_until(60, [&] { return ed_.about_shown(); })) << "the About page";
     do_changing_dialog("key Escape", "the quit question");
     do_changing_dialog("key y", "the save question");
-    ASSERT_TRUE(x_.xdotool("key Return"));
-    ASSERT_EQ(ed_->wait(60), 0) << out();
+    ASSERT_TRUE(ed_.x().xdotool("key Return"));
+    ASSERT_EQ(ed_.wait_exit(), 0) << ed_.out();
   }
 
-  std::string out() const { return testutil::read_file(tmp_.file("stdout.txt")); }
-  std::string prefab() const { return testutil::read_file(game_ + "/prefab.dat"); }
+  std::string prefab() const { return testutil::read_file(ed_.game_path("prefab.dat")); }
 
-  e2e::Xvfb x_;
-  testutil::TempDir tmp_;
-  std::string game_, home_, original_;
+  // The pointer rests on the panel, away from every control.
+  e2e::EditorSession ed_{616, 296};
+  std::string original_;
   int width_ = 0, height_ = 0;
   int vx_ = 0, vy_ = 0;
   Shot about_, page_;
-  std::unique_ptr<e2e::Process> ed_;
 };
 
 TEST_F(BackgroundE2E, TrailsPicksCyclesAndFillsAreSaved) {
@@ -334,28 +271,28 @@ TEST_F(BackgroundE2E, TrailsPicksCyclesAndFillsAreSaved) {
   do_until(drag(0, 0, 3, 1), cell_shows(3, 0, SAND), "a trail of sand");
   do_until(drag(1, 0, 3, 3), cell_shows(3, 1, MUD), "a trail of mud with the right button");
   // Shift-click on a mud cell puts mud on L; the next trail paints mud.
-  ASSERT_TRUE(x_.xdotool("keydown shift " + click_at(cell_x(1) + 16, cell_y(1) + 16, 1) + " keyup shift"));
-  ASSERT_TRUE(e2e::wait_until(30, [&] { return same_square(grab(), 400, 192, slot_x(MUD), SLOT_Y); }))
+  ASSERT_TRUE(ed_.x().xdotool("keydown shift " + click_at(cell_x(1) + 16, cell_y(1) + 16, 1) + " keyup shift"));
+  ASSERT_TRUE(e2e::wait_until(30, [&] { return same_square(ed_.current(), 400, 192, slot_x(MUD), SLOT_Y); }))
       << "picking mud";
   do_until(drag(2, 0, 1, 1), cell_shows(1, 2, MUD), "a trail of the picked mud");
 
   // Cycling from floor to flowers over five cells.
   choose_changing(FLOOR, 1);
   choose_changing(FLOWERS, 3);
-  Shot off = grab();
+  Shot off = ed_.current();
   do_until(button_at(96, 348), [&](const Shot &s) { return !same_region(s, off, 96, 348, 190, 372); },
            "\"Cycling ON \"");
-  Shot before_cycle = grab();
+  Shot before_cycle = ed_.current();
   do_until(drag(3, 0, 4, 1),
            [&](const Shot &s) { return !same_region(s, before_cycle, cell_x(4), cell_y(3), cell_x(4) + 31, cell_y(3) + 31); },
            "a cycling trail");
-  Shot on = grab();
+  Shot on = ed_.current();
   do_until(button_at(96, 348), [&](const Shot &s) { return !same_region(s, on, 96, 348, 190, 372); },
            "\"Cycling off\"");
 
   // The arrow keys move the view to x = 8; fill it with path.
   for (int k = 1; k <= 8; k++) {
-    Shot before = grab();
+    Shot before = ed_.current();
     do_until("key Right", [&](const Shot &s) { return !same_region(s, before, 24, 40, 100, 64); },
              "the X field after Right");
   }
@@ -399,7 +336,7 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
   choose(SAND, 1);
   choose(MUD, 3);
   confirmed(500, 332);  // "Randomise tile"
-  ASSERT_TRUE(e2e::wait_until(30, [&] { return cell_not_random(scol, srow)(grab()); })) << "randomised";
+  ASSERT_TRUE(e2e::wait_until(30, [&] { return cell_not_random(scol, srow)(ed_.current()); })) << "randomised";
 
   // A view of RANDOM, randomised with density 50 over grass..clover.
   view_at(16, 0);
@@ -411,10 +348,10 @@ TEST_F(BackgroundE2E, RandomTilesRandomisersAndPrefabsSurviveARestart) {
   confirmed(300, 364, [&] {
     answer_number(50);  // "Enter Density"
   });
-  ASSERT_TRUE(e2e::wait_until(30, [&] { return cell_not_random(7, 7)(grab()); })) << "randomised II";
+  ASSERT_TRUE(e2e::wait_until(30, [&] { return cell_not_random(7, 7)(ed_.current()); })) << "randomised II";
 
   // That view as a prefab (C), pasted below it (V).
-  ASSERT_TRUE(x_.xdotool("key c"));
+  ASSERT_TRUE(ed_.x().xdotool("key c"));
   ASSERT_TRUE(e2e::wait_until(30, [&] { return prefab().size() == 128; })) << "prefab.dat written";
   view_at(16, 8);
   do_until("key v", cell_not_random(7, 7), "the prefab pasted");

@@ -83,10 +83,46 @@ EditorSession::EditorSession(int park_x, int park_y) : park_x_(park_x), park_y_(
 EditorSession::~EditorSession() = default;
 
 bool EditorSession::start() {
-  return start({}, [&](const Shot &) { return about_shown(); });
+  if (!launch({}, [&](const Shot &) { return about_shown(); })) return false;
+  // The editor draws its own pointer, in the middle of the About page until
+  // the first motion reaches it; once it has left, clicks land where they
+  // are sent. The motion is sent again until then: a busy editor may miss
+  // the first.
+  bool left = wait_until(30, [&] {
+    park();
+    Shot s = current();
+    return s.ok() && pointer_left_centre(s);
+  });
+  if (!left) {
+    why_ = "the pointer does not follow";
+    return false;
+  }
+  settle();
+  return true;
 }
 
 bool EditorSession::start(const std::vector<std::string> &extra, const std::function<bool(const Shot &)> &shown) {
+  if (!launch(extra, shown)) return false;
+  // The editor draws its own pointer, in the middle until the first motion
+  // reaches it: wait until it rests where it is parked.
+  std::vector<unsigned char> before = screen();
+  park();
+  wait_until(15, [&] { return screen() != before; });
+  settle();
+  return true;
+}
+
+bool EditorSession::pointer_left_centre(const Shot &s) {
+  // The page's colour, and the square above the About page's last line
+  // (which starts at y = 256) where the pointer stands at first.
+  int face = s.colour(5, 300);
+  for (int py = 236; py < 254; py++)
+    for (int px = 316; px < 334; px++)
+      if (s.colour(px, py) != face) return false;
+  return true;
+}
+
+bool EditorSession::launch(const std::vector<std::string> &extra, const std::function<bool(const Shot &)> &shown) {
   if (!x_.ok()) {
     why_ = "the X server did not start";
     return false;
@@ -116,12 +152,6 @@ bool EditorSession::start(const std::vector<std::string> &extra, const std::func
     why_ = "the first screen did not come; boot log:\n" + bootlog() + "\nstdout:\n" + out();
     return false;
   }
-  // The editor draws its own pointer, in the middle until the first motion
-  // reaches it: wait until it rests where it is parked.
-  std::vector<unsigned char> before = screen();
-  park();
-  wait_until(15, [&] { return screen() != before; });
-  settle();
   return true;
 }
 

@@ -23,6 +23,7 @@ struct Shot {
   std::vector<unsigned char> rgb;
   bool ok() const { return w > 0 && h > 0; }
   int colour(int px, int py) const;
+  const unsigned char *at(int px, int py) const { return &rgb[(static_cast<size_t>(py) * w + px) * 3]; }
   // Mean of r + g + b over the rectangle (x1, y1)..(x2, y2) inclusive.
   double brightness(int x1, int y1, int x2, int y2) const;
   // The rectangles hold the same pixels.
@@ -48,6 +49,8 @@ class EditorSession {
   // (what the run opens on instead of the About page).
   bool start(const std::vector<std::string> &args, const std::function<bool(const Shot &)> &shown);
   std::string why() const { return why_; }
+  // The About page is on the screen (its title in the toolkit's red).
+  bool about_shown() const;
   // The next starts run the editor through this command (its path follows),
   // e.g. a shell that sets a limit first.
   void run_through(const std::vector<std::string> &runner) { runner_ = runner; }
@@ -115,7 +118,9 @@ class EditorSession {
 
  private:
   std::vector<unsigned char> screen() const;
-  bool about_shown() const;
+  // Starts the editor and waits until the screen passes `shown`.
+  bool launch(const std::vector<std::string> &args, const std::function<bool(const Shot &)> &shown);
+  static bool pointer_left_centre(const Shot &s);
   std::set<std::string> shots() const;
 
   Xvfb x_;

@@ -3,7 +3,9 @@
 // compared as the object and tile files the save would write (save ids
 // included, so MasterList's order is compared too); a seeded random run of
 // edits, undos and redos against the files each step must give back; what
-// the history holds while objects are out; the bound; the keys of the pages.
+// the history holds while objects are out; the bound; the keys of the pages;
+// the location list, a Copy as no step of its own, and a template record
+// placed on squares, which no edit may touch.
 #include <allegro.h>
 
 #include <cstdio>
@@ -51,15 +53,25 @@ class ObjectUndo : public SpritesTest {
   }
   void TearDown() override {
     UndoClear();
+    UndoSetLimitMiB(64);
     SpritesTest::TearDown();
   }
 
-  // The files a save writes, and the user strings, which the object file
-  // does not hold.
+  // The files a save writes, and what the designer sees that the object
+  // file does not hold: the user strings and the location chooser's list.
   static std::string Files() {
     std::string s = objectfile_text() + tilefile_bytes(curmap);
-    for (OBJLIST *p = MasterList; p; p = p->next)
-      if (p->ptr->funcs) s += std::string("\n") + p->ptr->funcs->user1 + "|" + p->ptr->funcs->user2;
+    for (OBJECT *o : objectfile_objects())  // the objects the file writes, not the holder's
+      if (o->funcs) s += std::string("\n") + o->funcs->user1 + "|" + o->funcs->user2;
+    return s + "\nlocations:" + Locations();
+  }
+  static std::string Locations() {
+    const char **list = nullptr;
+    int count = 0;
+    GetLocationList(&list, &count);
+    std::string s;
+    for (int k = 0; k < count; k++) s += std::string(list[k]) + ";";
+    M_free(list);
     return s;
   }
 
@@ -116,6 +128,43 @@ std::vector<ObjectEdit> ObjectUndo::Edits() {
        [this] {
          objsel = bush;
          OB_Delete();
+       }},
+      {"insert of a decorative type", none,
+       [this] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "bush");
+         Hover(1, 6);
+         OB_QuickInsert();
+         Hover(2, 6);
+         OB_QuickInsert();
+       }},
+      {"drag of a shared decorative object", none,
+       [this] {
+         objsel = bush;
+         dragflag = 1;
+         for (int col : {6, 7, 1}) {
+           Hover(col, 4);
+           OB_Pick();
+         }
+         dragflag = 0;
+       }},
+      {"uproot of a shared decorative object", [] { WriteMap(5, 5, NO_TILE); }, [] { OB_UprootRandom(nullptr); }},
+      {"random scatter of a decorative type", [] { for (int x0 = 8; x0 < 14; x0++) WriteMap(x0, 21, NO_TILE); },
+       [] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "bush");
+         srand(5);
+         OB_ScatterRandom(100);
+       }},
+      {"paste of a copy of a shared decorative object only",
+       [] {
+         mapx = mapy = 5;  // the bush alone at the view's corner
+         OB_CopyView(nullptr);
+         UndoCommit();
+       },
+       [] {
+         mapx = mapy = 20;
+         OB_PasteView(nullptr);
+         mapx = mapy = 21;
+         OB_PasteView(nullptr);
        }},
       {"drag over three cells", none,
        [this] {
@@ -357,6 +406,113 @@ TEST_F(ObjectUndo, ADeletedContainerIsHeldWithItsContentsAndFreedWhenItsEditGoes
   EXPECT_EQ(Live(), live - 3);
 }
 
+TEST_F(ObjectUndo, ALocationAddedNewLeavesTheChooserWhenUndoneAndComesBackWithRedo) {
+  objsel = door;
+  ask.picks.push_back("+Market");
+  OB_Location();
+  UndoCommit();
+  objsel = chest;
+  ask.picks.push_back("+Well");
+  OB_Location();
+  UndoCommit();
+  objsel = cob;
+  ask.picks.push_back("Well");  // listed now: chosen, not added
+  OB_Location();
+  UndoCommit();
+  ASSERT_EQ(Locations(), "-;Market;Well;");
+  ASSERT_TRUE(Undo());
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Locations(), "-;Market;");
+  EXPECT_EQ(chest->labels->location, nullptr);
+  // Added anew while the first is undone: one entry of that name.
+  objsel = anna;
+  ask.picks.push_back("+Well");
+  OB_Location();
+  UndoCommit();
+  EXPECT_EQ(Locations(), "-;Market;Well;");
+  EXPECT_EQ(RedoCount(), 0);
+  ASSERT_TRUE(Undo());
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Locations(), "-;");
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Locations(), "-;Market;");
+  EXPECT_STREQ(door->labels->location, "Market");
+  EXPECT_EQ(door->labels->location, LocList->name) << "the list's own entry";
+  // Chosen by its name again, it is the same entry, never a copy.
+  objsel = chest;
+  ask.picks.push_back("+market");
+  OB_Location();
+  UndoCommit();
+  EXPECT_EQ(chest->labels->location, LocList->name);
+  EXPECT_EQ(Locations(), "-;Market;");
+}
+
+TEST_F(ObjectUndo, ACopyIsNoUndoStepOfItsOwn) {
+  const std::string start = Files();
+  objsel = door;
+  ask.texts.push_back("Gate");
+  OB_PersonalName();
+  UndoCommit();
+  const std::string named = Files();
+  OB_CopyView(nullptr);
+  UndoCommit();
+  ASSERT_GT(Held(), 0);
+  EXPECT_EQ(Files(), named) << "a copy shows nothing on the map";
+  key_shifts = KB_CTRL_FLAG;
+  Press(KEY_Z);
+  key_shifts = 0;
+  EXPECT_EQ(Files(), start) << "the first Ctrl+Z takes the name back";
+  EXPECT_EQ(Held(), 0) << "and the holder is as it was then";
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Files(), named);
+  EXPECT_GT(Held(), 0) << "the copy is made again with the name";
+  mapx = mapy = 16;
+  OB_PasteView(nullptr);
+  UndoCommit();
+  const std::string pasted = Files();
+  ASSERT_NE(pasted, named);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Files(), named) << "a paste is a step of its own";
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Files(), start);
+  EXPECT_FALSE(Undo());
+  ASSERT_TRUE(Redo());
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Files(), pasted);
+  EXPECT_FALSE(Redo());
+  // A copy that replaced a cut's objects: they come back with the cut's
+  // undo, and the holder holds again what it held before the cut. (The
+  // copy changes the save ids: the cut objects left MasterList with it.)
+  UndoClear();
+  mapx = mapy = 0;
+  const std::string uncut = Files();
+  const int live = Live(), held = Held();
+  OB_CutView(nullptr);
+  UndoCommit();
+  mapx = mapy = 8;
+  OB_CopyView(nullptr);  // the key at 12, 12
+  UndoCommit();
+  const std::string copied = Files();
+  EXPECT_EQ(Held(), 1);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Files(), uncut);
+  EXPECT_EQ(Live(), live);
+  EXPECT_EQ(Held(), held);
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(Files(), copied);
+  EXPECT_EQ(Held(), 1);
+  // A copy with no edit before it is taken back alone.
+  UndoClear();
+  mapx = mapy = 16;  // the first paste
+  OB_CopyView(nullptr);
+  UndoCommit();
+  EXPECT_GT(Held(), 1);
+  EXPECT_TRUE(Undo());
+  EXPECT_EQ(Files(), copied);
+  EXPECT_EQ(Held(), 1);
+  EXPECT_FALSE(Undo());
+}
+
 TEST_F(ObjectUndo, ACancelledDialogIsNoEdit) {
   objsel = door;
   ask.picks.push_back("");
@@ -464,7 +620,7 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
     };
     for (int step = 0; step < 80; step++) {
       SCOPED_TRACE(step);
-      int what = pick(12);
+      int what = pick(13);
       Fresh();
       mapx = pick(3) * 8;
       mapy = pick(3) * 8;
@@ -498,6 +654,7 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
           case 8: OB_CutView(nullptr); break;
           case 9: OB_PasteView(nullptr); break;
           case 10: OB_ClearView(); break;
+          case 12: OB_CopyView(nullptr); break;
           default:
             if (o && o->stats && !OB_IsDecorative(o)) {
               objsel = o;
@@ -511,8 +668,12 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
         UndoCommit();
         if (UndoCount() > count) {
           states.resize(at + 1);
-          states.push_back(Files());
-          at++;
+          if (what == 12 && at > 0) {
+            states[at] = Files();  // a copy is one step with the edit before it
+          } else {
+            states.push_back(Files());
+            at++;
+          }
         }
       }
       ASSERT_EQ(Files(), states[at]);
@@ -522,6 +683,185 @@ TEST_F(ObjectUndo, RandomSequencesMatchTheirSnapshots) {
     }
     EXPECT_EQ(Files(), states[0]);
     UndoClear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A template record placed on squares as the game places the types it reads
+// as decorative (IS_DECOR): one shared record ends every chain that holds it.
+// No Sprites edit may free, move or rewrite it, and every edit around it is
+// still taken back and made again byte for byte.
+class PlacedTemplate : public ObjectUndo {
+ protected:
+  void SetUp() override {
+    ObjectUndo::SetUp();
+    shared = &CHlist[getnum4char("boat")];
+    shared->flags |= IS_DECOR;
+    OB_Decor("boat");
+    for (const Cell &c : kCells) ForceDropObject(c.x, c.y, shared);
+    At("coin", kCells[0].x, kCells[0].y);  // before it on its square
+    memcpy(image, static_cast<void *>(shared), sizeof image);
+  }
+  void TearDown() override {
+    UndoClear();
+    for (const Cell &c : kCells) DelDecor(c.x, c.y, shared);
+    shared->flags &= ~IS_DECOR;
+    ObjectUndo::TearDown();
+  }
+  // The record as it was placed, ending both chains, each still its square's.
+  void ExpectUntouched() {
+    EXPECT_EQ(memcmp(image, static_cast<void *>(shared), sizeof image), 0) << "the shared record is unchanged";
+    for (const Cell &c : kCells) {
+      OBJECT *last = GetRawObjectBase(c.x, c.y);
+      while (last && last->next) last = last->next;
+      EXPECT_EQ(last, shared) << c.x << "," << c.y;
+    }
+    const std::string text = objectfile_text();
+    for (const Cell &c : kCells)
+      EXPECT_NE(text.find("\tdecorative boat at " + std::to_string(c.x) + " " + std::to_string(c.y) + "\n"),
+                std::string::npos);
+    EXPECT_EQ(ML_InList(&MasterList, shared), 0);
+    EXPECT_EQ(OB_CheckMap().consistent, 1);
+  }
+  struct Cell {
+    int x, y;
+  };
+  static constexpr Cell kCells[] = {{4, 5}, {6, 5}};
+  OBJECT *shared = nullptr;
+  alignas(OBJECT) unsigned char image[sizeof(OBJECT)];
+};
+
+TEST_F(PlacedTemplate, EveryEditLeavesTheSharedRecordAloneAndIsTakenBack) {
+  auto none = [] {};
+  int live_at_start = 0;
+  const std::vector<ObjectEdit> edits = {
+      {"cut", none, [] { OB_CutView(nullptr); }},
+      {"copy, then paste", [] { OB_CopyView(nullptr); UndoCommit(); },
+       [] { mapx = 1; OB_PasteView(nullptr); }},
+      {"cut, then paste back", [] { OB_CutView(nullptr); UndoCommit(); }, [] { OB_PasteView(nullptr); }},
+      {"clear", none, [] { OB_ClearView(); }},
+      {"uproot", [] { WriteMap(6, 5, NO_TILE); WriteMap(4, 5, NO_TILE); }, [] { OB_UprootRandom(nullptr); }},
+      {"pick on its square, then delete", none,
+       [this] {
+         Hover(6, 5);
+         OB_Pick();
+         OB_Delete();
+         Hover(4, 5);
+         OB_Pick();
+         OB_Delete();
+       }},
+      {"pick on its square, then name, tag and turn", none,
+       [this] {
+         Hover(6, 5);
+         OB_Pick();
+         EXPECT_EQ(objsel, nullptr) << "the square's record is no object to select";
+         ask.texts.push_back("Shared");
+         OB_PersonalName();
+         ask.numbers.push_back(7);
+         OB_SetTag();
+         OB_DirL();
+         Hover(4, 5);
+         OB_Pick();
+         ask.numbers.push_back(7);
+         OB_SetTag();  // the coin above it
+       }},
+      {"pick on its square and drag", none,
+       [this] {
+         Hover(6, 5);
+         OB_Pick();
+         dragflag = 1;
+         Hover(6, 6);
+         OB_Pick();
+         Hover(4, 5);
+         OB_Pick();
+         dragflag = 1;
+         Hover(4, 6);
+         OB_Pick();
+         dragflag = 0;
+       }},
+      {"insert of its type", none,
+       [this] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "boat");
+         Hover(1, 6);
+         OB_QuickInsert();
+         EXPECT_EQ(GetRawObjectBase(1, 6), nullptr) << "no object of its type";
+         snprintf(OB_lasttype, sizeof OB_lasttype, "coin");
+         Hover(2, 6);
+         OB_QuickInsert();
+       }},
+      {"type change to its type", none,
+       [this] {
+         objsel = door;
+         ask.picks.push_back("BOAT");
+         OB_Edit();
+         EXPECT_TRUE(ask.noticed("This type is a shared decoration:"));
+         EXPECT_STREQ(door->name, "door");
+         objsel = cob;
+         ask.picks.push_back("COIN");
+         OB_Edit();
+       }},
+      {"new item and a pocket's content when the first type is one", none,
+       [this, &live_at_start] {
+         // The placed type is the first template for this case.
+         std::swap(CHlist[0].flags, shared->flags);
+         ask.picks.push_back("DOOR");
+         OB_SlowInsert();
+         objsel = chest;
+         OB_Pockets();
+         ask.picks.push_back("COIN");
+         Dispatch(384 + 6, 80 + 6, 1);
+         std::swap(CHlist[0].flags, shared->flags);
+         EXPECT_EQ(Live(), live_at_start + 2);
+       }},
+      {"random scatter of its type", [] { for (int x0 = 8; x0 < 14; x0++) WriteMap(x0, 20, NO_TILE); },
+       [] {
+         snprintf(OB_lasttype, sizeof OB_lasttype, "boat");
+         srand(3);
+         OB_ScatterRandom(100);
+         snprintf(OB_lasttype, sizeof OB_lasttype, "coin");
+         OB_ScatterRandom(100);
+       }},
+  };
+  const std::string initial = Files();
+  for (const ObjectEdit &c : edits) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    c.setup();
+    UndoCommit();
+    live_at_start = Live();
+    const std::string before = Files();
+    c.edit();
+    UndoCommit();
+    ExpectUntouched();
+    const std::string after = Files();
+    if (after != before) {
+      EXPECT_TRUE(Undo());
+      EXPECT_EQ(Files(), before);
+      EXPECT_TRUE(Redo());
+      EXPECT_EQ(Files(), after);
+      ExpectUntouched();
+    }
+    while (Undo()) {
+    }
+    EXPECT_EQ(Files(), initial);
+    ExpectUntouched();
+    UndoClear();
+  }
+  // Without a history the edits destroy for good: the record stays all the
+  // same. (Each case on a world of its own: the objects it names are alive.)
+  for (const ObjectEdit &c : edits) {
+    SCOPED_TRACE(std::string("recording off: ") + c.name);
+    TearDown();
+    SetUp();
+    UndoSetLimit(0);
+    Fresh();
+    c.setup();
+    live_at_start = Live();
+    c.edit();
+    ExpectUntouched();
   }
 }
 
