@@ -76,18 +76,20 @@ class OddTextE2E : public testing::Test {
     ed_.key("ctrl+a ctrl+b ctrl+e ctrl+u ctrl+w", false);
   }
   // Everything odd, into the dialog that is open. The editor reads the keys
-  // of the long text well after they were typed; the Backspace at the end
-  // (which shows) tells when it has read them all.
-  void odd_text() {
+  // of the long text well after they were typed (and may drop some when its
+  // key buffer is full); the key at the end, which always shows, tells when
+  // it has read them all: Backspace in a text field, which is full, and a
+  // digit in a number field, which holds 0 or -0 after the text.
+  void odd_text(const char *last = "BackSpace") {
     odd_short();
     ed_.type_text(overlong(), 1, false);
-    ed_.key_within("BackSpace", 60);
+    ed_.key_within(last, 60);
   }
   // A number field: the odd text and a run of 40 digits (the field keeps a
   // number that fits), Escape, then the field again with a number.
   void odd_number(int fx, int fy, int value) {
     ed_.click(fx + INTO, fy + INTO);
-    odd_text();
+    odd_text("5");
     ed_.type_text(std::string(40, '9'), 2);
     ed_.key("Escape");
     ed_.click(fx + INTO, fy + INTO);
@@ -117,8 +119,10 @@ TEST_F(OddTextE2E, EveryFieldStaysBoundedAndTheSavedMapLoads) {
   e2e::Shot named = ed_.snap("oddtext_named");
   ASSERT_TRUE(picked.ok() && named.ok());
   // The long texts stayed inside their fields: the controls beside them
-  // are drawn as they were.
-  EXPECT_TRUE(picked.same(named, 300, 250, 639, 420)) << "see e2e-artifacts/editor/oddtext_*.bmp";
+  // are drawn as they were (apart from where the pointer rests, which the
+  // editor draws into its picture).
+  EXPECT_TRUE(picked.same(named, 300, 250, 599, 420) && picked.same(named, 600, 320, 639, 420))
+      << "see e2e-artifacts/editor/oddtext_*.bmp";
 
   ed_.click(32 + INTO, 400 + INTO, 3);  // the owner from the list of names, which shows the odd one
   odd_short();
@@ -165,13 +169,13 @@ TEST_F(OddTextE2E, EveryFieldStaysBoundedAndTheSavedMapLoads) {
   ed_.key("1");                       // World view
   ed_.click(496 + INTO, 384 + INTO);  // "Connections"
   ed_.click(280 + INTO, 152 + INTO);  // the map to the north, by number
-  odd_text();
+  odd_text("5");
   ed_.key("Escape");
   ed_.grab("oddtext_connections");
   ed_.click(160 + INTO, 288 + INTO);  // "Finish"
 
   ed_.key("F2");  // the map number to save under, given the odd text: cancelled
-  odd_text();
+  odd_text("5");
   ed_.key("Escape");
   ed_.key("F2");
   ed_.key("Return");  // under its own number
