@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,36 @@ void tool_load_resources(const char *tool, const char *headline) {
   Init_Funcs();
   loading = false;
   progress.clear();
+}
+
+namespace {
+
+char stopped_text[128];
+size_t stopped_length;
+
+void on_stop_signal(int sig) {
+  // Only async-signal-safe calls: the number is written by hand.
+  char text[sizeof stopped_text + 8];
+  memcpy(text, stopped_text, stopped_length);
+  size_t n = stopped_length;
+  if (sig >= 10) text[n++] = static_cast<char>('0' + sig / 10);
+  text[n++] = static_cast<char>('0' + sig % 10);
+  text[n++] = '\n';
+  ssize_t ignored = write(2, text, n);
+  (void)ignored;
+  _exit(1);
+}
+
+}  // namespace
+
+void tool_end_on_signals(const char *tool) {
+  snprintf(stopped_text, sizeof stopped_text, "%s: stopped by signal ", tool);
+  stopped_length = strlen(stopped_text);
+  struct sigaction sa = {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) signal(sig, SIG_DFL);
 }
 
 bool tool_map_number(const std::string &text, int *n) {

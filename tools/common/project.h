@@ -39,6 +39,15 @@ int tool_keep_progress(const char *fmt, ...);
 // program, "TOOL: HEADLINE:" and what it printed go to standard error.
 void tool_load_resources(const char *tool, const char *headline);
 
+// Ctrl-C, kill, a hang-up or a crash while the tool's window is open ends
+// the process at once: "TOOL: stopped by signal N" on standard error and
+// status 1 for the first three, the signal's own death for a crash. Allegro's
+// handlers would shut the library down inside the signal, freeing what the
+// interrupted code may be freeing or holding the lock of (a double free,
+// then a hang that no further signal ends). The X server drops the window
+// when the connection closes. Call it once the media layer is up.
+void tool_end_on_signals(const char *tool);
+
 // A map number given on the command line, 1 to 9999, into *n; false for
 // anything else.
 bool tool_map_number(const std::string &text, int *n);

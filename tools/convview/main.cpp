@@ -233,13 +233,16 @@ int main(int argc, char **argv) {
   tool_world_lists();
 
   init_media(0);
+  tool_end_on_signals("convview");
   // The fonts the game's options register (-loadfont N FILE): the speech
   // font (-speechfont N) is one of them.
   zarcon_loadfonts();
   quil_bugconsole = on_bug;
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
-  LoadResources("resource.txt");
-  Init_Funcs();
+  // A fault in the resource script is reported on standard error and ends
+  // the run, with no key to wait for in a window nobody may be watching.
+  ilog_printf = tool_keep_progress;
+  tool_load_resources("convview", "the project's resources could not be loaded");
   zarcon_term();
   ilog_printf = ilog_quiet;
   ilog_break = 0;

@@ -18,10 +18,12 @@
 #include <allegro.h>
 #include <sys/wait.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -448,6 +450,33 @@ int check(std::vector<int> maps) {
   return bad ? 1 : 0;
 }
 
+// Loading a large map touches some hundred megabytes of fresh heap, and
+// taking it in 4 KB pages costs a page fault each, a good part of the whole
+// run. The kernel gives 2 MB pages only to ranges asked for them, and a heap
+// grown later forms a range of its own, so the heap is grown once, up front,
+// by more than a large map needs and that range is asked for. Untouched
+// parts cost nothing; where the kernel says no, pages stay small.
+void back_heap_with_huge_pages() {
+  constexpr size_t reserve = size_t(256) << 20, huge = size_t(2) << 20;
+  // Nothing given back to the system before the exit: a heap that shrank
+  // and grew again would be a new range, in small pages.
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_TOP_PAD, static_cast<int>(reserve));
+  // Beyond the first small top, from the heap rather than a mapping of its
+  // own: the heap grows by the pad.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  void *grow = malloc(1 << 20);
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  char *end = static_cast<char *>(sbrk(0));
+  if (grow && end != reinterpret_cast<char *>(-1)) {
+    uintptr_t from = (reinterpret_cast<uintptr_t>(grow) + huge - 1) & ~(huge - 1);
+    uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+  }
+  free(grow);
+  mallopt(M_TOP_PAD, 32 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -455,6 +484,7 @@ int main(int argc, char **argv) {
   // grows in steps of 32 MB rather than a few pages at a time (a system call
   // and a new mapping each). Untouched parts of a step cost nothing.
   mallopt(M_TOP_PAD, 32 << 20);
+  back_heap_with_huge_pages();
   Options opt = parse(argc, argv);
   start(opt);
   int status = opt.command == "info"         ? info(opt.maps[0])

@@ -4,8 +4,11 @@
 // screenshots of the steps are kept in screenshots/ of the build folder.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -363,6 +366,36 @@ TEST_F(ConvviewE2E, TheLinkCheckerFindsNoBrokenLinkInTheDemo) {
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(report.find("not found"), std::string::npos) << report;
   EXPECT_EQ(report.find("errors found"), std::string::npos) << report;
+}
+
+// A resource script the reader stops on, and a kill while a page waits:
+// each ends the run with status 1 and says why on standard error, instead of
+// waiting for a key nobody presses or freeing the library's memory twice
+// inside the signal and hanging.
+TEST_F(ConvviewE2E, AFaultOrAKillEndsItWithStatusOne) {
+  std::string script = testutil::read_file(game_ + "/demo/resource.txt");
+  const std::string tiles = "SECTION: TILES\nname grass\n";
+  size_t at = script.find(tiles);
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at + tiles.size(), "  frobnicate 12\n");
+  testutil::write_file(game_ + "/demo/resource.txt", script);
+  start({"demo", "talk/villager.txt", "--speaker", "villager"});
+  EXPECT_EQ(run_->wait(60), 1) << out();
+  EXPECT_TRUE(has(out(), "convview: the project's resources could not be loaded:\n"));
+  // The reader counts lines from 0.
+  std::string line = std::to_string(std::count(script.begin(), script.begin() + at + tiles.size(), '\n'));
+  EXPECT_TRUE(has(out(), "Error in resource.txt at line " + line + ": Unknown keyword:\r\n"));
+  EXPECT_TRUE(has(out(), ": frobnicate 12\r\n"));
+  EXPECT_EQ(out().find("double free"), std::string::npos) << out();
+
+  script.erase(at + tiles.size(), std::string("  frobnicate 12\n").size());
+  testutil::write_file(game_ + "/demo/resource.txt", script);
+  start({"demo", "talk/villager.txt", "--speaker", "villager"});
+  EXPECT_TRUE(has(next_wait(), "page: start\n"));
+  run_->signal(SIGTERM);
+  EXPECT_EQ(run_->wait(30), 1) << out();
+  EXPECT_TRUE(has(out(), "convview: stopped by signal 15\n"));
+  EXPECT_EQ(out().find("double free"), std::string::npos) << out();
 }
 
 // What a designer gets wrong on the command line.
