@@ -182,17 +182,23 @@ std::string bug_file;     // where a Bug() of the running check is said to come 
 bool bug_told = false;    // the Bug() that follows a map problem report is that problem
 bool fatal_told = false;  // the stop under way was reported by a hook already
 
-void on_resource_error(const char *file, long line, const char *message, const char *hint) {
+// A report's message and the word it is about, as one line. Many messages
+// already end with their colon ("Unknown keyword:"), which needs no second.
+std::string joined(const char *message, const char *detail) {
   std::string text = message ? message : "";
-  if (hint && hint[0]) text += ": " + std::string(hint);
+  if (!detail || !detail[0]) return text;
+  return text + (!text.empty() && text.back() == ':' ? " " : ": ") + detail;
+}
+
+void on_resource_error(const char *file, long line, const char *message, const char *hint) {
+  std::string text = joined(message, hint);
   send_finding('K', CHECK_RESOURCES, shown_project_file(file), line + 1, text);
   send("R\t" + std::to_string(line));
   fatal_told = true;
 }
 
 void on_compile_error(const char *file, long line, const char *message, const char *detail) {
-  std::string text = message ? message : "";
-  if (detail && detail[0]) text += ": " + std::string(detail);
+  std::string text = joined(message, detail);
   send_finding('K', CHECK_SCRIPTS, shown_project_file(file), line + 1, text);
   send("S\t" + upper(file ? file : "") + "\t" + std::to_string(line));
   fatal_told = true;

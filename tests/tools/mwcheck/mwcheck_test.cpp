@@ -218,7 +218,7 @@ TEST_F(MwcheckTest, AMissingPictureIsReportedAtItsLineAndTheLoadGoesOn) {
                          ": error: QN: Could not find this sprite: egg\n";
   const int down = line_of("resource.txt", "  down egg");
   for (int k = 0; k < 4; k++)
-    expected += "game/demo/resource.txt:" + std::to_string(down + k) + ": error: Could not find sequence:: egg\n";
+    expected += "game/demo/resource.txt:" + std::to_string(down + k) + ": error: Could not find sequence: egg\n";
   expected += "game/demo/demo0001.mz1:" + std::to_string(line_of("demo0001.mz1", "object 9\n")) +
               ": error: object 9 (bag) is inside itself\n";
   Outcome r = mwcheck("game");
