@@ -11,6 +11,14 @@
 OBJECT **party;
 char **partyname;
 
+void world_lists_start() {
+  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
+  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
+  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
+  LLcache_register(&MasterList);
+  LLcache_register(&ActiveList);
+}
+
 namespace {
 
 void push_pocket(OBJECT *c, OBJECT *o) {

@@ -110,6 +110,10 @@ constexpr int MAX_PARTY = 128;
 extern OBJECT **party;     // 128 slots
 extern char **partyname;   // 128 texts of 128 characters
 
+// Allocates the party's slots and names and registers MasterList and
+// ActiveList with the tail cache: what a program needs before it loads a map.
+void world_lists_start();
+
 // System function numbers, -1 until bound.
 extern int Sysfunc_status, Sysfunc_erase, Sysfunc_splash, Sysfunc_scheduler;
 extern int Sysfunc_updatelife, Sysfunc_trackstop, Sysfunc_wakeup, Sysfunc_follower;

@@ -49,12 +49,7 @@ Clock::duration paint(long cells, int trail, int base) {
 int main(int argc, char **argv) {
   long n = argc > 1 ? atol(argv[1]) : 100000;
   std::string dir = "/tmp/mw_undo_bench";
-  std::string mk = "mkdir -p " + dir;
-  if (system(mk.c_str())) return 1;
-  ilog_start((dir + "/bootlog.txt").c_str(), (dir + "/bootlog.prv").c_str());
-  ilog_printf = ilog_quiet;
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  if (!benchutil::start_quiet_world(dir)) return 1;
   one_template();
   MAP_Alloc(curmap, SIDE, SIDE);
   for (long k = 0; k < n; k++) {

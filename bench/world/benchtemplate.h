@@ -3,7 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
+#include "core/quillib.h"
 #include "world/world.h"
 
 namespace benchutil {
@@ -12,6 +15,18 @@ using Clock = std::chrono::steady_clock;
 
 inline double ns_per(Clock::time_point t0, Clock::time_point t1, long n) {
   return std::chrono::duration<double, std::nano>(t1 - t0).count() / (n ? n : 1);
+}
+
+// A quiet log in dir (made when missing) and the object lists' tail cache,
+// as a benchmark's world starts. False when dir cannot be made.
+inline bool start_quiet_world(const std::string &dir) {
+  std::string mk = "mkdir -p " + dir;
+  if (system(mk.c_str())) return false;
+  ilog_start((dir + "/bootlog.txt").c_str(), (dir + "/bootlog.prv").c_str());
+  ilog_printf = ilog_quiet;
+  LLcache_register(&MasterList);
+  LLcache_register(&ActiveList);
+  return true;
 }
 
 inline void one_template() {

@@ -25,12 +25,7 @@ void report(const char *what, long n, double ns) { printf("%-52s %8ld  %10.1f ns
 int main(int argc, char **argv) {
   long n = argc > 1 ? atol(argv[1]) : 100000;
   std::string dir = "/tmp/mw_world_bench";
-  std::string mk = "mkdir -p " + dir;
-  if (system(mk.c_str())) return 1;
-  ilog_start((dir + "/bootlog.txt").c_str(), (dir + "/bootlog.prv").c_str());
-  ilog_printf = ilog_quiet;
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  if (!benchutil::start_quiet_world(dir)) return 1;
 
   // Bare list nodes.
   std::vector<OBJECT> dummies(n);

@@ -120,11 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   mkdir("talk", 0700);
   mkdir("books", 0700);
   swapscreen = create_bitmap(640, 480);
-  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
+  world_lists_start();
   curmap = &worldcache;
   fuzz::warm_up([] {
     LoadResources("resource.txt");

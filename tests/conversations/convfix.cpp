@@ -137,11 +137,7 @@ class ProjectEnvironment : public testing::Environment {
     WriteFile("tick.cel", testutil::grey_cel(28, 22, 42));
     WriteFile("resource.txt", kResources);
     LoadResources("resource.txt");
-    party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-    partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-    for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-    LLcache_register(&MasterList);
-    LLcache_register(&ActiveList);
+    world_lists_start();
     curmap = &worldcache;
     media_install_key_hooks(typist_keypressed, typist_readkey);
   }

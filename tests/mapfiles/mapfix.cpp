@@ -223,11 +223,7 @@ class GameEnvironment : public testing::Environment {
     in_editor = 1;
     quil_devmode = 1;
     curmap = &worldcache;
-    LLcache_register(&MasterList);
-    LLcache_register(&ActiveList);
-    party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-    partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-    for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
+    world_lists_start();
     LoadResources("resource.txt");
     ASSERT_EQ(TItot, 3);
     Init_Funcs();

@@ -42,14 +42,6 @@ MwStatus tool_open_project(const std::string &gamedir, char *home, const std::st
   return MwStatus::success();
 }
 
-void tool_world_lists() {
-  party = static_cast<OBJECT **>(M_get(MAX_PARTY, sizeof(OBJECT *)));
-  partyname = static_cast<char **>(M_get(MAX_PARTY, sizeof(char *)));
-  for (int k = 0; k < MAX_PARTY; k++) partyname[k] = static_cast<char *>(M_get(1, 128));
-  LLcache_register(&MasterList);
-  LLcache_register(&ActiveList);
-}
-
 namespace {
 
 std::string progress;

@@ -25,9 +25,6 @@ std::string tool_shown_dir(const std::string &gamedir);
 // for the editor's files (IFILE_PATHMAX bytes).
 MwStatus tool_open_project(const std::string &gamedir, char *home, const std::string &script = "resource.txt");
 
-// The party and the object lists that loading a map fills.
-void tool_world_lists();
-
 // The progress printer (for ilog_printf) of a tool whose output is its
 // results: the resource loader prints its reports through it and then ends
 // the program, so what it prints while tool_load_resources runs is kept

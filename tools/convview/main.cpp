@@ -230,7 +230,7 @@ int main(int argc, char **argv) {
   ilog_start(logpath, oldlog);
   ilog_printf = ilog_quiet;  // standard output is the conversation's
 
-  tool_world_lists();
+  world_lists_start();
 
   init_media(0);
   tool_end_on_signals("convview");

@@ -268,7 +268,7 @@ void start(const Options &opt) {
   static char home[IFILE_PATHMAX];
   if (MwStatus open = tool_open_project(opt.gamedir, home); !open) fail(open.message);
 
-  tool_world_lists();
+  world_lists_start();
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 
   tool_load_resources("maptool", "the project's resources could not be loaded");

@@ -552,7 +552,7 @@ void start(const std::string &gamedir) {
   static char home[IFILE_PATHMAX];
   if (MwStatus open = tool_open_project(gamedir, home, resource_file); !open) fail(open.message);
 
-  tool_world_lists();
+  world_lists_start();
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
 }
 

@@ -381,7 +381,7 @@ int save(const Options &opt) {
   quil_userexitfunction = tool_fatal_to_stderr;
   static char home[IFILE_PATHMAX];
   if (MwStatus open = tool_open_project(opt.gamedir, home); !open) fail(open.message);
-  tool_world_lists();
+  world_lists_start();
   limbo.flags |= IS_ON;
   startup_makepath(imgcachedir, true, "the sprite cache", "%s/cache/%s.%d/", home, projectname, zar_bpp);
   tool_load_resources("savetool", "the game could not be loaded");
