@@ -76,6 +76,26 @@ bool holds_all_of(const OBJECT *o, const OBJECT *holder) {
          o->user.get() == holder->user.get() && o->labels.get() == holder->labels.get();
 }
 
+// The records an object takes over from its template or from the object it
+// copies: maximum statistics, behaviours, rank/race/party and the decorative
+// state. The object owns its records then, so a shrunk source (decorative
+// state 2) gives an expanded object (1).
+void take_records_of(OBJECT *o, const OBJECT *src) {
+  if (o->maxstats && src->maxstats) *OB_Own(o, &OBJECT::maxstats) = *src->maxstats;
+  if (o->funcs && src->funcs) {
+    *OB_Own(o, &OBJECT::funcs) = *src->funcs;
+    OB_Funcs(o);
+  }
+  if (o->labels && src->labels) {
+    LABELS *l = OB_Own(o, &OBJECT::labels);
+    l->rank = src->labels->rank;
+    l->race = src->labels->race;
+    l->party = src->labels->party;
+  }
+  if (o->user && src->user)
+    OB_Own(o, &OBJECT::user)->decorstate = src->user->decorstate == 2 ? 1 : src->user->decorstate;
+}
+
 // What OB_Init does to the sub-records of an object of template t. For an
 // object with empty records the result depends only on t (and in_editor),
 // which is what a prototype holds.
@@ -87,19 +107,7 @@ void init_records(OBJECT *o, const OBJECT *t) {
     if (o->stats && t->stats) OB_Own(o, &OBJECT::stats)->npcflags = t->stats->npcflags;
     return;
   }
-  if (o->maxstats && t->maxstats) *OB_Own(o, &OBJECT::maxstats) = *t->maxstats;
-  if (o->funcs && t->funcs) {
-    *OB_Own(o, &OBJECT::funcs) = *t->funcs;
-    OB_Funcs(o);
-  }
-  if (o->labels && t->labels) {
-    LABELS *l = OB_Own(o, &OBJECT::labels);
-    l->rank = t->labels->rank;
-    l->race = t->labels->race;
-    l->party = t->labels->party;
-  }
-  if (o->user && t->user)
-    OB_Own(o, &OBJECT::user)->decorstate = t->user->decorstate == 2 ? 1 : t->user->decorstate;
+  take_records_of(o, t);
   if (o->schedule && t->schedule)
     memcpy(OB_Own(o, &OBJECT::schedule), t->schedule.get(), SCHEDULE_ENTRIES * sizeof(SCHEDULE));
 
@@ -217,20 +225,7 @@ OBJECT *OB_Copy(OBJECT *src) {
   OB_Init(o, src->name);
 
   if (o->stats && src->stats) *OB_Own(o, &OBJECT::stats) = *src->stats;
-  if (o->maxstats && src->maxstats) *OB_Own(o, &OBJECT::maxstats) = *src->maxstats;
-  if (o->funcs && src->funcs) {
-    *OB_Own(o, &OBJECT::funcs) = *src->funcs;
-    OB_Funcs(o);
-  }
-  if (o->labels && src->labels) {
-    LABELS *l = OB_Own(o, &OBJECT::labels);
-    l->rank = src->labels->rank;
-    l->race = src->labels->race;
-    l->party = src->labels->party;
-  }
-  // The copy owns its records, so a shrunk source (2) gives an expanded copy.
-  if (o->user && src->user)
-    OB_Own(o, &OBJECT::user)->decorstate = src->user->decorstate == 2 ? 1 : src->user->decorstate;
+  take_records_of(o, src);
   o->curdir = src->curdir;
   o->form = src->form;
   o->hotx = src->hotx;
